@@ -1,0 +1,53 @@
+#pragma once
+#include <optional>
+#include <string>
+
+// Message box flags and answers, as the window system of the original platform numbers them.
+// (Own names: the platform's headers define the usual ones as macros.)
+constexpr unsigned MbOk = 0x0, MbOkCancel = 0x1, MbYesNo = 0x4;
+constexpr unsigned MbIconError = 0x10, MbIconWarning = 0x30;
+constexpr int IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7;
+
+// Screen cursors of the write phase.
+constexpr int crDefault = 0, crHourGlass = -11;
+
+// The PIN dialog as the logic sees it.
+class TPasswordDlg {
+public:
+    virtual ~TPasswordDlg() = default;
+    // Asks for a PIN of at most maxLen characters (0 = no limit); true when confirmed.
+    virtual bool Execute(int maxLen) = 0;
+    // The typed text after a confirmed Execute.
+    virtual std::string Password() const = 0;
+    // Forgets the typed text once the caller has read it.
+    virtual void ClearPassword() = 0;
+};
+
+// What the main window's logic needs from a window, and nothing more.
+class TView {
+public:
+    virtual ~TView() = default;
+
+    // Token list: entries carry the slot index of the module's slot list.
+    virtual void AddToken(const std::string& text, int slotIndex) = 0;
+    virtual int TokenCount() const = 0;
+    virtual int SelectedToken() const = 0;  // entry position, -1 when none
+    virtual void SelectToken(int position) = 0;
+    virtual int TokenSlot(int position) const = 0;
+
+    virtual std::string FolderText() const = 0;
+    virtual void SetFolderText(const std::string& text) = 0;
+
+    // A modal box owned by the main window; returns IdOk, IdCancel, IdYes or IdNo.
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // Directory picker; start is empty when there is no starting selection. Nothing on cancel.
+    virtual std::optional<std::string> PickFolder(const std::string& title, const std::string& start) = 0;
+
+    virtual TPasswordDlg& PasswordDlg() = 0;
+
+    virtual void SetScreenCursor(int cursor) = 0;
+    virtual void Repaint() = 0;
+    // Queues the start-up check to run once the window is shown and painted.
+    virtual void PostAutoStart() = 0;
+    virtual void Close() = 0;
+};

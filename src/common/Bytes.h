@@ -1,0 +1,9 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Every value made of bytes (file contents, DER data, attribute values) travels as TBytes.
+using TBytes = std::vector<std::uint8_t>;
+
+// True when both hold the same bytes; two empty arrays are equal.
+bool SameBytes(const TBytes& a, const TBytes& b);

@@ -1,0 +1,8 @@
+#pragma once
+#include <exception>
+
+// Ends the current handler without any message (a cancelled PIN entry, a refused login).
+class ESilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "aborted"; }
+};
