@@ -1,0 +1,42 @@
+#include "certs/CertFolder.h"
+
+#include "certs/CertPaths.h"
+#include "certs/FileSystem.h"
+#include "der/DerCodec.h"
+
+namespace {
+
+// Certificate files are 151 to 7999 bytes long.
+constexpr std::uint64_t kSizeAbove = 150, kSizeBelow = 8000;
+
+// "*.c*": the part of the name after its last dot begins with c or C.
+bool MatchesCertPattern(std::string_view name)
+{
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && dot + 1 < name.size() && (name[dot + 1] | 0x20) == 'c';
+}
+
+bool HoldsCertificate(const TBytes& der)
+{
+    int pos = -1, len = 0;
+    return der.size() > 8 && der[0] == 0x30 && DerLocate(der, certpath::kSubjectPublicKey, pos, len) == DER_OK;
+}
+
+} // namespace
+
+std::vector<TBytes> LoadCertificates(const std::string& folder)
+{
+    std::string dir = folder;
+    if (dir.empty() || dir.back() != kFolderSeparator)
+        dir += kFolderSeparator;
+
+    std::vector<TBytes> certs;
+    ListFolder(dir, MatchesCertPattern, [&](const TFolderEntry& entry) {
+        if (!entry.regular || entry.size <= kSizeAbove || entry.size >= kSizeBelow)
+            return;
+        TBytes der = DecodeCertFile(ReadFileBytes(dir + entry.name));
+        if (HoldsCertificate(der))
+            certs.push_back(std::move(der));
+    });
+    return certs;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <string_view>
+
+// DER paths into an X.509 certificate.
+namespace certpath {
+inline constexpr std::string_view kSubjectPublicKey = "SSoe0issssSsg";
+inline constexpr std::string_view kIssuer = "SSoe0iss";
+inline constexpr std::string_view kSubject = "SSoe0issss";
+inline constexpr std::string_view kNotAfter = "SSoe0issStT";
+inline constexpr std::string_view kKeyUsage = "SSoe0isssssoy1oy2E3 f2.5.29.15 obQ=G";
+inline constexpr std::string_view kSubjectKeyId = "SSoe0isssssoy1oy2E3 f2.5.29.14 obQ=Q";
+}

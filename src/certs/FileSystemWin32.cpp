@@ -1,0 +1,65 @@
+#include "certs/CertFolder.h"
+#include "certs/FileSystem.h"
+#include "common/WideText.h"
+
+#include <windows.h>
+
+const char kFolderSeparator = '\\';
+
+namespace {
+// Read-only, hidden, system and archive files are listed; directories and volume labels not.
+constexpr DWORD kSearchAttributes = 0x27;
+constexpr DWORD kExcludedAttributes = ~kSearchAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                             0x08 /* volume label */ | FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                const std::function<void(const TFolderEntry&)>& onEntry)
+{
+    WIN32_FIND_DATAW found;
+    // The system applies "*.c*" (short names included); wanted then holds every name to the
+    // extension rule the other platforms use.
+    const HANDLE search = FindFirstFileW(Widen(folder + "*.c*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (found.dwFileAttributes & kExcludedAttributes)
+            continue;
+        const std::string name = Narrow(found.cFileName);
+        if (!wanted(name))
+            continue;
+        const std::uint64_t size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        // Directories were skipped above; what is left is a file.
+        onEntry(TFolderEntry{name, size, true});
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+TBytes ReadFileBytes(const std::string& fileName)
+{
+    // Shared for reading, writing and deleting: the scan must not lock anyone else out.
+    const HANDLE file = CreateFileW(Widen(fileName).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    TBytes data;
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        // The size is a 32-bit count, as for every file the scan reads.
+        const DWORD size = SetFilePointer(file, 0, nullptr, FILE_END);
+        if (size != INVALID_SET_FILE_POINTER && size <= INT32_MAX &&
+            SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0) {
+            data.resize(size);
+            // A short read leaves the rest zero: the size stays the one found at opening.
+            DWORD got = 0;
+            while (got < size) {
+                DWORD n = 0;
+                if (!ReadFile(file, data.data() + got, size - got, &n, nullptr) || n == 0)
+                    break;
+                got += n;
+            }
+        }
+    }
+    CloseHandle(file);
+    return data;
+}

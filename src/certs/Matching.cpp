@@ -1,0 +1,125 @@
+#include "certs/Matching.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <span>
+
+#include "certs/CertPaths.h"
+#include "der/DerCodec.h"
+
+namespace {
+
+// Key usage bits that allow encipherment: keyEncipherment, dataEncipherment, keyAgreement.
+constexpr std::uint8_t kEncipherUsage = 0x38;
+// Leading bytes of a token key value that are never compared (tag and short length of an
+// EC point, or the two leading bytes of a modulus).
+constexpr std::size_t kSkippedKeyBytes = 2;
+constexpr std::uint8_t kOctetStringTag = 0x04;
+
+// Length of the header when value is exactly one DER OCTET STRING with a definite length of
+// any form, 0 otherwise.
+std::size_t OctetStringHeaderSize(std::span<const std::uint8_t> value)
+{
+    if (value.size() < 2 || value[0] != kOctetStringTag)
+        return 0;
+    if (value[1] < 0x80)
+        return value[1] == value.size() - 2 ? 2 : 0;
+    const std::size_t lengthBytes = value[1] & 0x7F;
+    if (lengthBytes == 0 || 2 + lengthBytes > value.size())
+        return 0;
+    const std::size_t header = 2 + lengthBytes;
+    std::size_t contentLen = 0;
+    for (std::size_t i = 2; i < header; ++i) {
+        contentLen = (contentLen << 8) | value[i];
+        if (contentLen > value.size())
+            return 0;
+    }
+    return header + contentLen == value.size() ? header : 0;
+}
+
+// The part of the token's key value that must occur in the certificate. An EC point with a
+// long-form length (P-521) keeps a length byte in third place, so a whole OCTET STRING loses
+// its whole header.
+std::span<const std::uint8_t> ComparedKeyBytes(const TBytes& pubkey)
+{
+    const std::size_t header = OctetStringHeaderSize(pubkey);
+    const std::size_t skip = header != 0 ? header : kSkippedKeyBytes;
+    if (pubkey.size() <= skip)
+        return {};
+    return std::span<const std::uint8_t>(pubkey).subspan(skip);
+}
+
+bool IsSelfIssued(const TBytes& cert)
+{
+    return SameBytes(DerGetBytes(cert, certpath::kIssuer), DerGetBytes(cert, certpath::kSubject));
+}
+
+// True when the certificate's key usage cannot be read as one byte or allows encipherment.
+bool AllowsEncipherment(const TBytes& cert)
+{
+    std::uint8_t usage = 0;
+    int len = 0;
+    const int rc = DerGetValue(cert, certpath::kKeyUsage, &usage, len, 1);
+    return rc != DER_OK || len != 1 || (usage & kEncipherUsage) != 0;
+}
+
+} // namespace
+
+bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
+                      const std::uint8_t* tokenBytes, std::int32_t tokenLen)
+{
+    // An empty token value would be found everywhere; it matches nothing.
+    if (tokenLen < 1 || certLen < tokenLen)
+        return false;
+    const std::uint8_t* certEnd = certBytes + certLen;
+    const std::uint8_t* tokenEnd = tokenBytes + tokenLen;
+    if (std::search(certBytes, certEnd, tokenBytes, tokenEnd) != certEnd)
+        return true;
+    return std::search(certBytes, certEnd, std::make_reverse_iterator(tokenEnd),
+                       std::make_reverse_iterator(tokenBytes)) != certEnd;
+}
+
+bool IsNewerCertificate(const TBytes& newCert, const TBytes& curCert, bool& someEquals)
+{
+    if (curCert.empty())
+        return true;
+    if (SameBytes(newCert, curCert)) {
+        someEquals = true;
+        return false;
+    }
+    if (IsSelfIssued(curCert) && !IsSelfIssued(newCert))
+        return true;
+    // An unreadable expiry never makes a certificate newer, nor keeps an old one in place.
+    double newNotAfter = 0, curNotAfter = 0;
+    if (DerGetTime(newCert, certpath::kNotAfter, newNotAfter) != DER_OK)
+        return false;
+    if (DerGetTime(curCert, certpath::kNotAfter, curNotAfter) != DER_OK)
+        return true;
+    return newNotAfter > curNotAfter;
+}
+
+void MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals)
+{
+    for (TKeyRecord& key : keys)
+        key.params.clear();
+    someEquals = false;
+
+    for (const TBytes& cert : certs) {
+        int pos = -1, len = 0;
+        if (DerLocate(cert, certpath::kSubjectPublicKey, pos, len) != DER_OK || pos < 0)
+            continue;
+        for (TKeyRecord& key : keys) {
+            const auto compared = ComparedKeyBytes(key.pubkey);
+            if (!PublicKeyMatches(cert.data() + pos, len, compared.data(),
+                                  static_cast<std::int32_t>(compared.size())))
+                continue;
+            if (!IsNewerCertificate(cert, key.cert, someEquals))
+                continue;
+            // A later certificate of the list that passes too overwrites this choice.
+            key.encAllow = AllowsEncipherment(cert);
+            key.kid = DerGetBytes(cert, certpath::kSubjectKeyId);
+            key.params = cert;
+        }
+    }
+}

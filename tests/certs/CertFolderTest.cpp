@@ -1,0 +1,190 @@
+#include "certs/CertFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Fixtures.h"
+#include "der/DerCodec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TBytes PaddedTo(TBytes data, std::size_t size)
+{
+    data.resize(size, 0);
+    return data;
+}
+
+// The smallest DER that passes the certificate test: Certificate and TBSCertificate
+// holding serialNumber, four empty SEQUENCEs and a subjectPublicKeyInfo.
+const TBytes kSkeleton = {0x30, 0x14, 0x30, 0x12, 0x02, 0x01, 0x01, 0x30, 0x00, 0x30, 0x00, 0x30,
+                          0x00, 0x30, 0x00, 0x30, 0x05, 0x30, 0x00, 0x03, 0x01, 0x00};
+
+// Runs what may open the named pipe at fifo; should it block there, a writer releases it
+// and the test fails instead of hanging.
+template <typename T>
+T WithoutHanging(const fs::path& fifo, const std::function<T()>& run)
+{
+    auto result = std::async(std::launch::async, run);
+    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "blocked opening the named pipe";
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0)
+            close(fd);
+    }
+    return result.get();
+}
+
+TEST(LoadCertificates, NamePattern)
+{
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"x.cer", true},  {"x.CRT", true},   {"x.c", true},      {"x.cert", true},   {"x.Cxx", true},
+        {".cer", true},   {"x.bak.cer", true}, {"x.cer.bak", false}, {"x.pem", false}, {"x.der", false},
+        {"x", false},     {"x.", false},     {"cer", false},
+    };
+    for (const auto& [name, collected] : cases) {
+        TempFolder folder;
+        WriteFile(folder.path() / name, der);
+        EXPECT_EQ(LoadCertificates(folder.text()).size(), collected ? 1u : 0u) << name;
+    }
+}
+
+TEST(LoadCertificates, SizeBounds)
+{
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    struct Case {
+        TBytes data;
+        bool collected;
+    };
+    const std::vector<Case> cases = {
+        {PaddedTo(kSkeleton, 150), false},
+        {PaddedTo(kSkeleton, 151), true},
+        {PaddedTo(der, 7999), true},
+        {PaddedTo(der, 8000), false},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteFile(folder.path() / "x.cer", c.data);
+        const auto certs = LoadCertificates(folder.text());
+        ASSERT_EQ(certs.size(), c.collected ? 1u : 0u) << c.data.size() << " bytes";
+        if (c.collected) {
+            EXPECT_EQ(certs.front(), c.data) << "the file's bytes as they are";
+        }
+    }
+}
+
+TEST(LoadCertificates, Contents)
+{
+    const TBytes der = Fixture("ec-ku-c0.der");
+    TBytes noBitString = der;
+    int pos = -1, len = 0;
+    ASSERT_EQ(DerLocate(noBitString, "SSoe0issssSsg", pos, len), DER_OK);
+    noBitString[static_cast<std::size_t>(pos)] = 0x04;
+    const TBytes cut(der.begin(), der.end() - 10);
+    const TBytes eightBytes = Bytes("-----BEGIN A-----\nMAYCAQECAQE=\n-----END A-----\n" + std::string(120, '\n'));
+
+    struct Case {
+        std::string what;
+        TBytes file;
+        TBytes expected; // empty: dropped
+    };
+    const std::vector<Case> cases = {
+        {"DER", der, der},
+        {"PEM", Fixture("pem-lf.pem"), der},
+        {"encrypted headers", Fixture("pem-headers.pem"), der},
+        {"two blocks", Fixture("pem-two-blocks.pem"), der},
+        {"private key block first", Fixture("pem-key-first.pem"), {}},
+        {"private key as DER", DecodeCertFile(Fixture("pem-key-first.pem")), {}},
+        {"lower-case BEGIN", Fixture("pem-lower-begin.pem"), {}},
+        {"wrapped at 70", Fixture("pem-wrap70.pem"), {}},
+        {"certificate request", Fixture("ec-request.der"), {}},
+        {"no BIT STRING after the algorithm", noBitString, {}},
+        {"lengths past the end", cut, {}},
+        {"8 bytes of DER starting with 0x30", eightBytes, {}},
+        {"text", Bytes(std::string(300, 'x')), {}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteFile(folder.path() / "x.cer", c.file);
+        const auto certs = LoadCertificates(folder.text());
+        if (c.expected.empty()) {
+            EXPECT_TRUE(certs.empty()) << c.what;
+        } else {
+            ASSERT_EQ(certs.size(), 1u) << c.what;
+            EXPECT_EQ(certs.front(), c.expected) << c.what;
+        }
+    }
+}
+
+TEST(LoadCertificates, PemAndDerOfOneCertificateAreTwoEntries)
+{
+    TempFolder folder;
+    WriteFile(folder.path() / "a.cer", Fixture("pem-crlf.pem"));
+    WriteFile(folder.path() / "b.cer", Fixture("ec-ku-c0.der"));
+    const auto certs = LoadCertificates(folder.text());
+    ASSERT_EQ(certs.size(), 2u);
+    EXPECT_EQ(certs[0], Fixture("ec-ku-c0.der"));
+    EXPECT_EQ(certs[1], certs[0]);
+}
+
+TEST(LoadCertificates, FolderText)
+{
+    TempFolder folder;
+    WriteFile(folder.path() / "x.cer", Fixture("rsa-ca-t2.der"));
+    EXPECT_EQ(LoadCertificates(folder.text()).size(), 1u);
+    EXPECT_EQ(LoadCertificates(folder.text() + "/").size(), 1u);
+    EXPECT_TRUE(LoadCertificates(folder.text() + "/missing").empty());
+    EXPECT_TRUE(LoadCertificates((folder.path() / "x.cer").string()).empty()) << "a file is no folder";
+}
+
+TEST(LoadCertificates, KindsOfEntries)
+{
+    TempFolder folder;
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    WriteFile(folder.path() / ".hidden.cer", der);
+    WriteFile(folder.path() / "readonly.cer", der);
+    chmod((folder.path() / "readonly.cer").c_str(), 0444);
+    fs::create_directory(folder.path() / "dir.cer");
+    WriteFile(folder.path() / "dir.cer" / "inner.cer", der);
+    fs::create_directory(folder.path() / "other");
+    WriteFile(folder.path() / "other" / "target.pem", der);
+    fs::create_symlink(folder.path() / "other" / "target.pem", folder.path() / "link.cer");
+    fs::create_symlink(folder.path() / "other", folder.path() / "dirlink.cer");
+    fs::create_symlink(folder.path() / "gone", folder.path() / "dangling.cer");
+    ASSERT_EQ(mkfifo((folder.path() / "pipe.cer").c_str(), 0644), 0);
+
+    const auto certs = WithoutHanging<std::vector<TBytes>>(folder.path() / "pipe.cer",
+                                                           [&] { return LoadCertificates(folder.text()); });
+    // The hidden file, the read-only file and the link to a regular file.
+    EXPECT_EQ(certs, std::vector<TBytes>(3, der));
+}
+
+TEST(ReadFileBytes, RegularFilesOnly)
+{
+    TempFolder folder;
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    WriteFile(folder.path() / "file", der);
+    WriteFile(folder.path() / "empty", {});
+    ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0644), 0);
+
+    EXPECT_EQ(ReadFileBytes((folder.path() / "file").string()), der);
+    EXPECT_TRUE(ReadFileBytes((folder.path() / "empty").string()).empty());
+    EXPECT_TRUE(ReadFileBytes((folder.path() / "missing").string()).empty());
+    EXPECT_TRUE(ReadFileBytes(folder.text()).empty());
+    EXPECT_TRUE(WithoutHanging<TBytes>(folder.path() / "pipe",
+                                       [&] { return ReadFileBytes((folder.path() / "pipe").string()); })
+                    .empty());
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "certs/CertFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+
+namespace {
+
+// Every file holds ec-ku-c0 as PEM in some form.
+TEST(DecodeCertFile, PemFormsThatDecodeExactly)
+{
+    const TBytes der = Fixture("ec-ku-c0.der");
+    for (const char* name : {"pem-lf.pem", "pem-cr.pem", "pem-crlf.pem", "pem-lfcr.pem", "pem-nul.pem",
+                             "pem-wrap76.pem", "pem-trailing-blanks.pem", "pem-headers.pem", "pem-two-blocks.pem"})
+        EXPECT_EQ(DecodeCertFile(Fixture(name)), der) << name;
+}
+
+TEST(DecodeCertFile, PemFormsThatDoNotGiveTheCertificate)
+{
+    const TBytes der = Fixture("ec-ku-c0.der");
+    // 70 symbols a line leave two behind at every line end.
+    const TBytes wrapped70 = DecodeCertFile(Fixture("pem-wrap70.pem"));
+    EXPECT_NE(wrapped70, der);
+    EXPECT_LT(wrapped70.size(), der.size());
+    // The lower-case BEGIN line is decoded as data in front of the certificate.
+    const TBytes lower = DecodeCertFile(Fixture("pem-lower-begin.pem"));
+    ASSERT_GT(lower.size(), der.size());
+    EXPECT_EQ(TBytes(lower.end() - static_cast<std::ptrdiff_t>(der.size()), lower.end()), der);
+    // Only the first block counts, here a private key.
+    const TBytes keyFirst = DecodeCertFile(Fixture("pem-key-first.pem"));
+    EXPECT_FALSE(keyFirst.empty());
+    EXPECT_NE(keyFirst, der);
+}
+
+TEST(DecodeCertFile, TextOrDer)
+{
+    struct Case {
+        std::string what;
+        TBytes data;
+        TBytes expected;
+    };
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    const std::vector<Case> cases = {
+        {"DER unchanged", der, der},
+        {"empty", {}, {}},
+        {"dash, 7 bytes: DER", Bytes("-----BE"), Bytes("-----BE")},
+        {"dash, 8 bytes: text of no bytes", Bytes("-----BEG"), {}},
+        {"text without a block", Bytes("-----END X-----\n\n"), {}},
+        {"text starting with a blank: DER", Bytes(" -----BEGIN A-----\nTWFu\n"), Bytes(" -----BEGIN A-----\nTWFu\n")},
+        {"text starting with a line break: DER", Bytes("\n-----BEGIN A-----\nTWFu\n"), Bytes("\n-----BEGIN A-----\nTWFu\n")},
+        {"first block whatever its label", Bytes("-----BEGIN X509 CRL-----\nTWFu\n"), Bytes("Man")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeCertFile(c.data), c.expected) << c.what;
+}
+
+} // namespace

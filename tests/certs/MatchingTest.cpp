@@ -1,0 +1,211 @@
+#include "certs/Matching.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include "Fixtures.h"
+#include "der/DerCodec.h"
+
+namespace {
+
+TEST(PublicKeyMatches, ForwardsOrReversedAnywhere)
+{
+    const TBytes cert = {1, 2, 3, 4, 5};
+    struct Case {
+        TBytes token;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {{1}, true},          {{5}, true},          {{9}, false},
+        {{3, 4}, true},       {{4, 3}, true},       {{2, 4}, false},
+        {{5, 4, 3}, true},    {{1, 2, 3, 4, 5}, true}, {{5, 4, 3, 2, 1}, true},
+        {{1, 2, 3, 4, 5, 6}, false},
+        {{}, false}, // an empty value would be found everywhere
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PublicKeyMatches(cert.data(), 5, c.token.data(), static_cast<std::int32_t>(c.token.size())), c.matches)
+            << testing::PrintToString(c.token);
+    const std::uint8_t one = 1;
+    EXPECT_FALSE(PublicKeyMatches(cert.data(), 0, &one, 1));
+}
+
+// The certificate with one digit of its notAfter replaced, so that it cannot be decoded.
+TBytes WithBadNotAfter(const std::string& name)
+{
+    TBytes cert = Fixture(name);
+    int pos = -1, len = 0;
+    EXPECT_EQ(DerLocate(cert, "SSoe0issStT", pos, len), DER_OK);
+    cert[static_cast<std::size_t>(pos)] = 'X';
+    return cert;
+}
+
+TEST(IsNewerCertificate, ReplacementRule)
+{
+    struct Case {
+        std::string what;
+        TBytes fresh;
+        TBytes current;
+        bool newer;
+        bool equal;
+    };
+    const auto F = Fixture;
+    const std::vector<Case> cases = {
+        {"token holds none", F("rsa-ca-t1.der"), {}, true, false},
+        {"identical", F("rsa-ca-t2.der"), F("rsa-ca-t2.der"), false, true},
+        {"CA-issued over self-issued, earlier", F("rsa-ca-t1.der"), F("rsa-self-t3.der"), true, false},
+        {"CA-issued, same notAfter", F("rsa-ca-t2b.der"), F("rsa-ca-t2.der"), false, false},
+        {"CA-issued, later", F("rsa-ca-t3.der"), F("rsa-ca-t2.der"), true, false},
+        {"CA-issued, earlier", F("rsa-ca-t1.der"), F("rsa-ca-t2.der"), false, false},
+        {"self-issued, same notAfter", F("rsa-self-t2b.der"), F("rsa-self-t2.der"), false, false},
+        {"self-issued, later", F("rsa-self-t3.der"), F("rsa-self-t2.der"), true, false},
+        {"self-issued, earlier", F("rsa-self-t2.der"), F("rsa-self-t3.der"), false, false},
+        {"self-issued over CA-issued, later", F("rsa-self-t3.der"), F("rsa-ca-t2.der"), true, false},
+        {"self-issued over CA-issued, earlier", F("rsa-self-t2.der"), F("rsa-ca-t3.der"), false, false},
+        {"new notAfter unreadable", WithBadNotAfter("rsa-ca-t3.der"), F("rsa-ca-t1.der"), false, false},
+        {"current notAfter unreadable", F("rsa-ca-t1.der"), WithBadNotAfter("rsa-ca-t3.der"), true, false},
+        {"both notAfter unreadable", WithBadNotAfter("rsa-ca-t3.der"), WithBadNotAfter("rsa-ca-t2.der"), false, false},
+        {"new is no certificate", {0x30, 0x00}, F("rsa-ca-t1.der"), false, false},
+    };
+    for (const auto& c : cases) {
+        bool someEquals = false;
+        EXPECT_EQ(IsNewerCertificate(c.fresh, c.current, someEquals), c.newer) << c.what;
+        EXPECT_EQ(someEquals, c.equal) << c.what;
+    }
+    bool someEquals = true;
+    IsNewerCertificate(Fixture("rsa-ca-t3.der"), Fixture("rsa-ca-t2.der"), someEquals);
+    EXPECT_TRUE(someEquals) << "only matching sets it back";
+}
+
+TKeyRecord Key(const std::string& pubkeyFixture, const std::string& certFixture = "")
+{
+    TKeyRecord key;
+    key.pubkey = Fixture(pubkeyFixture);
+    if (!certFixture.empty())
+        key.cert = Fixture(certFixture);
+    key.kid = {0xEE};
+    return key;
+}
+
+struct MatchCase {
+    std::string what;
+    std::vector<TKeyRecord> keys;
+    std::vector<std::string> certs;
+    std::vector<std::string> chosen; // per key, "" for none
+    bool someEquals;
+};
+
+TEST(MatchCertificates, ChoosesPerKey)
+{
+    const std::vector<MatchCase> cases = {
+        {"no certificate on the token: the last fitting one stays",
+         {Key("rsa.modulus")}, {"rsa-ca-t2.der", "rsa-ca-t1.der"}, {"rsa-ca-t1.der"}, false},
+        {"identical to the token's",
+         {Key("rsa.modulus", "rsa-ca-t2.der")}, {"rsa-ca-t2.der"}, {""}, true},
+        {"identical, but to a key it does not fit",
+         {Key("ec256.point", "rsa-ca-t2.der")}, {"rsa-ca-t2.der"}, {""}, false},
+        {"compared with the token's, never with an earlier choice",
+         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t3.der", "rsa-ca-t2.der"}, {"rsa-ca-t2.der"}, false},
+        {"older ones pass by",
+         {Key("rsa.modulus", "rsa-ca-t2.der")}, {"rsa-ca-t3.der", "rsa-ca-t1.der"}, {"rsa-ca-t3.der"}, false},
+        {"each key its own",
+         {Key("rsa.modulus"), Key("ec256.point"), Key("ec521.point")},
+         {"ec-ku-c0.der", "ec521-ca.der", "rsa-ca-t2.der"}, {"rsa-ca-t2.der", "ec-ku-c0.der", "ec521-ca.der"}, false},
+        {"one certificate for two keys with one value",
+         {Key("rsa.modulus"), Key("rsa.modulus")}, {"rsa-ca-t2.der"}, {"rsa-ca-t2.der", "rsa-ca-t2.der"}, false},
+        {"key value stored backwards in the certificate",
+         {Key("rsa.modulus")}, {"rsa-reversed.der"}, {"rsa-reversed.der"}, false},
+        {"nothing fits", {Key("ec521.point")}, {"rsa-ca-t2.der", "ec-ku-c0.der"}, {""}, false},
+    };
+    for (auto c : cases) {
+        std::vector<TBytes> certs;
+        for (const auto& name : c.certs)
+            certs.push_back(Fixture(name));
+        bool someEquals = !c.someEquals;
+        MatchCertificates(c.keys, certs, someEquals);
+        EXPECT_EQ(someEquals, c.someEquals) << c.what;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            const TBytes expected = c.chosen[i].empty() ? TBytes() : Fixture(c.chosen[i]);
+            EXPECT_EQ(c.keys[i].params, expected) << c.what << ", key " << i;
+        }
+    }
+}
+
+TEST(MatchCertificates, KeyValuesOfOddShapes)
+{
+    const TBytes cert = Fixture("rsa-ca-t2.der");
+    TBytes tooLong = {0, 0};
+    tooLong.resize(2 + cert.size(), 0x30);
+    struct Case {
+        std::string what;
+        TBytes pubkey;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, false},
+        {"two bytes", {0x04, 0x01}, false},
+        {"empty OCTET STRING, long-form length", {0x04, 0x81, 0x00}, false},
+        // The BIT STRING's own tag 0x03 is inside the compared element.
+        {"three bytes: the last one alone", {0xAA, 0xBB, 0x03}, true},
+        {"longer than the element", tooLong, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<TKeyRecord> keys(1);
+        keys[0].pubkey = c.pubkey;
+        bool someEquals = false;
+        MatchCertificates(keys, {cert}, someEquals);
+        EXPECT_EQ(!keys[0].params.empty(), c.matches) << c.what;
+    }
+}
+
+TEST(MatchCertificates, StartsAfreshAndSkipsWhatIsNoCertificate)
+{
+    std::vector<TKeyRecord> keys = {Key("rsa.modulus")};
+    keys[0].params = {1, 2, 3};
+    keys[0].encAllow = true;
+    bool someEquals = true;
+    MatchCertificates(keys, {TBytes{0x30, 0x00}, Fixture("ec-ku-c0.der")}, someEquals);
+    EXPECT_TRUE(keys[0].params.empty());
+    EXPECT_FALSE(someEquals);
+    EXPECT_EQ(keys[0].kid, TBytes{0xEE}) << "kept without a choice";
+    EXPECT_TRUE(keys[0].encAllow) << "kept without a choice";
+}
+
+// The subject key identifier as libcrypto reads it, empty when there is none.
+TBytes WitnessKeyId(const TBytes& der)
+{
+    const unsigned char* p = der.data();
+    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
+    const ASN1_OCTET_STRING* id = cert ? X509_get0_subject_key_id(cert.get()) : nullptr;
+    if (id == nullptr)
+        return {};
+    return TBytes(ASN1_STRING_get0_data(id), ASN1_STRING_get0_data(id) + ASN1_STRING_length(id));
+}
+
+TEST(MatchCertificates, KeyIdentifierAndKeyUsage)
+{
+    const std::map<std::string, bool> encAllow = {
+        {"ec-ku-c0.der", false},       {"ec-ku-08.der", true}, {"ec-ku-10.der", true}, {"ec-ku-20.der", true},
+        {"ec-ku-two-bytes.der", true}, {"ec-v1.der", true},    {"ec-no-ski.der", false},
+    };
+    for (const auto& [name, allowed] : encAllow) {
+        const TBytes cert = Fixture(name);
+        std::vector<TKeyRecord> keys = {Key("ec256.point")};
+        keys[0].encAllow = !allowed;
+        bool someEquals = false;
+        MatchCertificates(keys, {cert}, someEquals);
+        ASSERT_EQ(keys[0].params, cert) << name;
+        EXPECT_EQ(keys[0].encAllow, allowed) << name;
+        EXPECT_EQ(keys[0].kid, WitnessKeyId(cert)) << name;
+    }
+    EXPECT_TRUE(WitnessKeyId(Fixture("ec-no-ski.der")).empty());
+    EXPECT_FALSE(WitnessKeyId(Fixture("ec-ku-c0.der")).empty());
+}
+
+} // namespace
