@@ -1,0 +1,69 @@
+#include <limits>
+
+#include "common/Errors.h"
+#include "common/Wipe.h"
+#include "token/Pkcs11Session.h"
+#include "token/Pkcs11Token.h"
+#include "token/TokenOps.h"
+
+namespace {
+struct TWipeOnExit {
+    std::string& secret;
+    ~TWipeOnExit() { SecureWipe(secret); }
+};
+
+// Logs in as the user and wipes the PIN right after the call, whatever its outcome.
+bool LoginAndWipe(TPKCS11Session& session, std::string& pin)
+{
+    TWipeOnExit wipe{pin};
+    return session.Login(CKU_USER, pin);
+}
+
+// The dialog's length limit; a maximum that does not fit it counts as no limit.
+int DialogPinLimit(TPKCS11Token& token)
+{
+    const CK_ULONG maxLen = token.GetMaxPinLen();
+    return maxLen > static_cast<CK_ULONG>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(maxLen);
+}
+
+bool FinalTryReported(TPKCS11Token& token)
+{
+    // The final-try flag must come fresh from the token, never from the cached copy.
+    const bool caching = token.GetCacheTokenInfo();
+    token.SetCacheTokenInfo(false);
+    CK_TOKEN_INFO info{};
+    const bool read = token.GetTokenInfo(info);
+    token.SetCacheTokenInfo(caching);
+    return read && (info.flags & CKF_USER_PIN_FINAL_TRY) != 0;
+}
+}
+
+void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string* commandLinePin,
+                 TLoginPort& port)
+{
+    if (session.GetLoggedIn())
+        return;
+    std::string pin;
+    TWipeOnExit wipe{pin};  // also what a cancelled dialog may have left
+    auto askAndLogin = [&] {
+        if (!port.AskPin(DialogPinLimit(token), pin))
+            throw ESilentAbort();
+        return LoginAndWipe(session, pin);
+    };
+    bool loggedIn;
+    if (commandLinePin != nullptr) {
+        pin = *commandLinePin;
+        loggedIn = LoginAndWipe(session, pin);
+    } else {
+        loggedIn = askAndLogin();
+    }
+    while (!loggedIn) {
+        if (session.LastRV() != CKR_PIN_INCORRECT) {
+            port.ShowError("Помилка: " + session.LastRVString());
+            throw ESilentAbort();
+        }
+        port.ShowError(FinalTryReported(token) ? "Помилка: Неправильний ПІН-код.\r\nЗалишилась остання спроба!"
+                                               : "Помилка: Неправильний ПІН-код");
+        loggedIn = askAndLogin();
+    }
+}

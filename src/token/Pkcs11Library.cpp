@@ -1,0 +1,104 @@
+#include "token/Pkcs11Library.h"
+
+#include "token/ModuleLoader.h"
+#include "token/Pkcs11Token.h"
+
+namespace {
+// Entry points from the module's own list when it gives one, else from its exported names.
+CK_FUNCTION_LIST ReadEntryPoints(void* module)
+{
+    auto getList = reinterpret_cast<CK_C_GetFunctionList>(ModuleSymbol(module, "C_GetFunctionList"));
+    CK_FUNCTION_LIST_PTR given = nullptr;
+    if (getList != nullptr && getList(&given) == CKR_OK && given != nullptr)
+        return *given;
+    CK_FUNCTION_LIST list{};
+#define CRYPTOKI_EXPORTED(name) list.name = reinterpret_cast<CK_##name>(ModuleSymbol(module, #name));
+    CRYPTOKI_FUNCTIONS(CRYPTOKI_EXPORTED)
+#undef CRYPTOKI_EXPORTED
+    return list;
+}
+
+bool HasRequiredEntries(const CK_FUNCTION_LIST& list)
+{
+    return list.C_Initialize != nullptr && list.C_GetInfo != nullptr && list.C_GetSlotList != nullptr &&
+           list.C_GetSlotInfo != nullptr && list.C_OpenSession != nullptr;
+}
+}
+
+TPKCS11Library::TPKCS11Library(const std::string& fileName) : TPKCS11API(FList)
+{
+    void* module = LoadModule(fileName);
+    if (module == nullptr)
+        throw ETokenError("Unable to locate/load PKCS#11 library: " + fileName);
+    FList = ReadEntryPoints(module);
+    if (!HasRequiredEntries(FList)) {
+        UnloadModule(module);
+        throw ETokenError("Library specified doesn't support the PKCS#11 API");
+    }
+}
+
+bool TPKCS11Library::Initialize()
+{
+    return P11_CALL(C_Initialize, nullptr) == CKR_OK;
+}
+
+void TPKCS11Library::ClearSlotCache()
+{
+    FSlots.reset();
+}
+
+const std::vector<CK_SLOT_ID>& TPKCS11Library::Slots()
+{
+    if (!FSlots) {
+        std::vector<CK_SLOT_ID> slots;
+        CK_ULONG count = 0;
+        if (P11_CALL(C_GetSlotList, CK_FALSE, nullptr, &count) == CKR_OK && count > 0) {
+            slots.resize(count);
+            if (P11_CALL(C_GetSlotList, CK_FALSE, slots.data(), &count) == CKR_OK)
+                slots.resize(count);
+            else
+                slots.clear();
+        }
+        FSlots = std::move(slots);
+    }
+    return *FSlots;
+}
+
+int TPKCS11Library::GetCountSlots()
+{
+    return static_cast<int>(Slots().size());
+}
+
+TPKCS11Slot TPKCS11Library::GetSlotByArrayIdx(int index)
+{
+    const std::vector<CK_SLOT_ID>& slots = Slots();
+    if (index < 0 || static_cast<std::size_t>(index) >= slots.size())
+        throw ETokenError("Slot index out of range");
+    return TPKCS11Slot(FList, slots[static_cast<std::size_t>(index)]);
+}
+
+bool TPKCS11Slot::GetSlotInfo(CK_SLOT_INFO& info)
+{
+    return P11_CALL(C_GetSlotInfo, FSlotID, &info) == CKR_OK;
+}
+
+std::string TPKCS11Slot::GetDescription()
+{
+    CK_SLOT_INFO info{};
+    if (!GetSlotInfo(info))
+        return {};
+    return std::string(reinterpret_cast<const char*>(info.slotDescription), sizeof info.slotDescription);
+}
+
+bool TPKCS11Slot::GetTokenPresent()
+{
+    CK_SLOT_INFO info{};
+    return GetSlotInfo(info) && (info.flags & CKF_TOKEN_PRESENT) != 0;
+}
+
+std::unique_ptr<TPKCS11Token> TPKCS11Slot::GetToken()
+{
+    if (!GetTokenPresent())
+        throw ETokenError("Token not present");
+    return std::make_unique<TPKCS11Token>(Functions(), FSlotID);
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "token/Pkcs11Api.h"
+
+class TPKCS11Token;
+
+// One slot of the module's slot list.
+class TPKCS11Slot : public TPKCS11API {
+public:
+    TPKCS11Slot(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) {}
+
+    CK_SLOT_ID SlotID() const { return FSlotID; }
+    // The 64 bytes of slotDescription as they are; empty when the module cannot tell.
+    std::string GetDescription();
+    // False when the module cannot tell.
+    bool GetTokenPresent();
+    // A token object for this slot; raises "Token not present" when the slot is empty.
+    std::unique_ptr<TPKCS11Token> GetToken();
+
+private:
+    bool GetSlotInfo(CK_SLOT_INFO& info);
+
+    CK_SLOT_ID FSlotID;
+};
+
+// A loaded module. It is never finalised nor unloaded: other code of the process may hold
+// its entry points, and many modules cannot be loaded twice.
+class TPKCS11Library : public TPKCS11API {
+public:
+    // Loads fileName; raises the loader's error text when the file cannot be loaded or
+    // lacks one of the entry points every run needs.
+    explicit TPKCS11Library(const std::string& fileName);
+    TPKCS11Library(const TPKCS11Library&) = delete;
+    TPKCS11Library& operator=(const TPKCS11Library&) = delete;
+
+    // C_Initialize without arguments.
+    bool Initialize();
+    // Forgets the slot list so that the next use reads it afresh.
+    void ClearSlotCache();
+    // Number of slots, with or without a token; 0 when the module cannot list them.
+    int GetCountSlots();
+    // The slot at index of the slot list (0-based); raises on an index out of range.
+    TPKCS11Slot GetSlotByArrayIdx(int index);
+
+private:
+    const std::vector<CK_SLOT_ID>& Slots();
+
+    CK_FUNCTION_LIST FList{};
+    std::optional<std::vector<CK_SLOT_ID>> FSlots;
+};

@@ -1,0 +1,37 @@
+#include "token/Pkcs11Token.h"
+
+#include "token/Pkcs11Session.h"
+
+bool TPKCS11Token::GetTokenInfo(CK_TOKEN_INFO& info)
+{
+    if (FCacheTokenInfo && FTokenInfo) {
+        info = *FTokenInfo;
+        return true;
+    }
+    if (P11_CALL(C_GetTokenInfo, FSlotID, &info) != CKR_OK)
+        return false;
+    if (FCacheTokenInfo)
+        FTokenInfo = info;
+    return true;
+}
+
+void TPKCS11Token::SetCacheTokenInfo(bool cache)
+{
+    FCacheTokenInfo = cache;
+    if (!cache)
+        FTokenInfo.reset();
+}
+
+CK_ULONG TPKCS11Token::GetMaxPinLen()
+{
+    CK_TOKEN_INFO info{};
+    return GetTokenInfo(info) ? info.ulMaxPinLen : 0;
+}
+
+std::unique_ptr<TPKCS11Session> TPKCS11Token::OpenSession(CK_FLAGS flags)
+{
+    CK_SESSION_HANDLE handle = 0;
+    if (P11_CALL(C_OpenSession, FSlotID, flags, nullptr, nullptr, &handle) != CKR_OK)
+        return nullptr;
+    return std::make_unique<TPKCS11Session>(Functions(), handle);
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "token/Pkcs11Api.h"
+
+class TPKCS11Session;
+
+// The token in one slot.
+class TPKCS11Token : public TPKCS11API {
+public:
+    TPKCS11Token(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) {}
+
+    // The token information; while caching is on, the copy of the last successful read.
+    bool GetTokenInfo(CK_TOKEN_INFO& info);
+    bool GetCacheTokenInfo() const { return FCacheTokenInfo; }
+    // Turning caching off forgets the copy.
+    void SetCacheTokenInfo(bool cache);
+    // ulMaxPinLen, or 0 when the token information cannot be read.
+    CK_ULONG GetMaxPinLen();
+    // A session with flags, or null when the module refuses one.
+    std::unique_ptr<TPKCS11Session> OpenSession(CK_FLAGS flags);
+
+private:
+    CK_SLOT_ID FSlotID;
+    bool FCacheTokenInfo = true;
+    std::optional<CK_TOKEN_INFO> FTokenInfo;
+};

@@ -1,0 +1,288 @@
+// A PKCS#11 module for tests: forwards every call to a real module and can be told to
+// misbehave. Environment:
+//   P11FAULT_MODULE      the real module (default: SoftHSM2's)
+//   P11FAULT             directives, separated by ",":
+//     fail:NAME=VALUE      NAME (e.g. C_CreateObject) returns VALUE (hex or decimal) instead
+//     fail:NAME=VALUE@N    ... on its N-th call only (counted from C_Initialize)
+//     null:NAME            the function list carries no entry for NAME
+//     listfail             C_GetFunctionList fails (callers fall back to the exported names)
+//     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
+//     vendorkey            CKA_KEY_TYPE reads as the vendor type 0x80420131
+//     absent:N             the slot at index N of the slot list reports no token
+//     desc:TEXT            every slot description reads "\t  TEXT", padded with blanks and NULs
+//   P11FAULT_COUNT_FILE  at exit, the number of calls the module received since it last
+//                        gave out its function list (in a program: since it was loaded) is
+//                        written there
+// The directives are read again by C_Initialize and C_GetFunctionList.
+// Built in variants: without the export C_GetFunctionList (FAULT_NO_FUNCTION_LIST), and
+// also without C_GetSlotInfo (FAULT_NO_SLOT_INFO).
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "token/Cryptoki.h"
+
+#define FAULT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+enum TEntry {
+#define FAULT_ENTRY_INDEX(name) I_##name,
+    CRYPTOKI_FUNCTIONS(FAULT_ENTRY_INDEX)
+#undef FAULT_ENTRY_INDEX
+        EntryCount
+};
+
+const char* const EntryNames[] = {
+#define FAULT_ENTRY_NAME(name) #name,
+    CRYPTOKI_FUNCTIONS(FAULT_ENTRY_NAME)
+#undef FAULT_ENTRY_NAME
+};
+
+struct TFailure {
+    CK_RV rv = CKR_OK;
+    unsigned onlyCall = 0;  // 0: every call
+};
+
+struct TConfig {
+    std::map<int, TFailure> failures;
+    std::set<int> nulls;
+    bool listFails = false, finalTry = false, vendorKey = false;
+    std::optional<unsigned long> absentSlot;
+    std::optional<std::string> description;
+};
+
+TConfig config;
+unsigned callsPerEntry[EntryCount];
+unsigned long totalCalls = 0;
+
+int EntryIndex(const std::string& name)
+{
+    for (int i = 0; i < EntryCount; ++i)
+        if (name == EntryNames[i])
+            return i;
+    std::fprintf(stderr, "fault module: unknown function %s\n", name.c_str());
+    std::abort();
+}
+
+void ReadConfig()
+{
+    config = TConfig{};
+    std::memset(callsPerEntry, 0, sizeof callsPerEntry);
+    const char* text = std::getenv("P11FAULT");
+    std::string all = text != nullptr ? text : "";
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find(',', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string item = all.substr(start, end - start);
+        start = end + 1;
+        const std::size_t colon = item.find(':');
+        const std::string word = item.substr(0, colon), arg = colon == std::string::npos ? "" : item.substr(colon + 1);
+        if (word == "fail") {
+            const std::size_t eq = arg.find('='), at = arg.find('@');
+            TFailure failure;
+            failure.rv = std::strtoul(arg.c_str() + eq + 1, nullptr, 0);
+            if (at != std::string::npos)
+                failure.onlyCall = static_cast<unsigned>(std::strtoul(arg.c_str() + at + 1, nullptr, 10));
+            config.failures[EntryIndex(arg.substr(0, eq))] = failure;
+        } else if (word == "null") {
+            config.nulls.insert(EntryIndex(arg));
+        } else if (word == "listfail") {
+            config.listFails = true;
+        } else if (word == "finaltry") {
+            config.finalTry = true;
+        } else if (word == "vendorkey") {
+            config.vendorKey = true;
+        } else if (word == "absent") {
+            config.absentSlot = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "desc") {
+            config.description = arg;
+        } else if (!word.empty()) {
+            std::fprintf(stderr, "fault module: unknown directive %s\n", word.c_str());
+            std::abort();
+        }
+    }
+}
+
+CK_FUNCTION_LIST& Real()
+{
+    static CK_FUNCTION_LIST_PTR real = [] {
+        const char* path = std::getenv("P11FAULT_MODULE");
+        void* module = dlopen(path != nullptr ? path : "/usr/lib/softhsm/libsofthsm2.so", RTLD_NOW | RTLD_LOCAL);
+        auto getList = module != nullptr
+                           ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(module, "C_GetFunctionList"))
+                           : nullptr;
+        CK_FUNCTION_LIST_PTR list = nullptr;
+        if (getList == nullptr || getList(&list) != CKR_OK) {
+            std::fprintf(stderr, "fault module: cannot load the real module\n");
+            std::abort();
+        }
+        return list;
+    }();
+    return *real;
+}
+
+// Counts the call and tells whether it is to fail instead of being forwarded.
+std::optional<CK_RV> Injected(int index)
+{
+    ++totalCalls;
+    const unsigned call = ++callsPerEntry[index];
+    auto failure = config.failures.find(index);
+    if (failure == config.failures.end() || (failure->second.onlyCall != 0 && failure->second.onlyCall != call))
+        return std::nullopt;
+    return failure->second.rv;
+}
+
+template <int Index, auto Entry, class Fn>
+struct TForward;
+
+template <int Index, auto Entry, class... Args>
+struct TForward<Index, Entry, CK_RV(CK_CALL_SPEC*)(Args...)> {
+    static CK_RV CK_CALL_SPEC Call(Args... args)
+    {
+        if (std::optional<CK_RV> rv = Injected(Index))
+            return *rv;
+        return (Real().*Entry)(args...);
+    }
+};
+
+#define FAULT_FORWARD(name) TForward<I_##name, &CK_FUNCTION_LIST::name, CK_##name>::Call
+
+CK_RV CK_CALL_SPEC Initialize(CK_VOID_PTR args)
+{
+    ReadConfig();
+    return FAULT_FORWARD(C_Initialize)(args);
+}
+
+CK_RV CK_CALL_SPEC GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
+{
+    const CK_RV rv = FAULT_FORWARD(C_GetSlotInfo)(slot, info);
+    if (rv != CKR_OK)
+        return rv;
+    if (config.description) {
+        std::memset(info->slotDescription, ' ', sizeof info->slotDescription);
+        const std::string text = "\t  " + *config.description;
+        std::memcpy(info->slotDescription, text.data(), std::min(text.size(), sizeof info->slotDescription));
+        for (std::size_t i = text.size() + 1; i < sizeof info->slotDescription; i += 2)
+            info->slotDescription[i] = 0;
+    }
+    if (config.absentSlot) {
+        CK_SLOT_ID slots[16];
+        CK_ULONG count = 16;
+        if (Real().C_GetSlotList(CK_FALSE, slots, &count) == CKR_OK && *config.absentSlot < count &&
+            slots[*config.absentSlot] == slot)
+            info->flags &= ~CKF_TOKEN_PRESENT;
+    }
+    return rv;
+}
+
+CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
+{
+    const CK_RV rv = FAULT_FORWARD(C_GetTokenInfo)(slot, info);
+    if (rv == CKR_OK && config.finalTry)
+        info->flags |= CKF_USER_PIN_FINAL_TRY;
+    return rv;
+}
+
+CK_RV CK_CALL_SPEC GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR attributes,
+                                     CK_ULONG count)
+{
+    const CK_RV rv = FAULT_FORWARD(C_GetAttributeValue)(session, object, attributes, count);
+    if (rv != CKR_OK || !config.vendorKey)
+        return rv;
+    for (CK_ULONG i = 0; i < count; ++i)
+        if (attributes[i].type == CKA_KEY_TYPE && attributes[i].pValue != nullptr &&
+            attributes[i].ulValueLen == sizeof(CK_KEY_TYPE)) {
+            const CK_KEY_TYPE vendor = 0x80420131;
+            std::memcpy(attributes[i].pValue, &vendor, sizeof vendor);
+        }
+    return rv;
+}
+
+CK_FUNCTION_LIST& Own()
+{
+    static CK_FUNCTION_LIST own = [] {
+        CK_FUNCTION_LIST list{};
+        list.version = CK_VERSION{2, 20};
+#define FAULT_OWN_ENTRY(name) list.name = FAULT_FORWARD(name);
+        CRYPTOKI_FUNCTIONS(FAULT_OWN_ENTRY)
+#undef FAULT_OWN_ENTRY
+        list.C_Initialize = Initialize;
+        list.C_GetSlotInfo = GetSlotInfo;
+        list.C_GetTokenInfo = GetTokenInfo;
+        list.C_GetAttributeValue = GetAttributeValue;
+        return list;
+    }();
+    return own;
+}
+
+struct TCountReport {
+    ~TCountReport()
+    {
+        const char* path = std::getenv("P11FAULT_COUNT_FILE");
+        if (path == nullptr)
+            return;
+        if (std::FILE* file = std::fopen(path, "w")) {
+            std::fprintf(file, "%lu\n", totalCalls);
+            std::fclose(file);
+        }
+    }
+} countReport;
+}
+
+#ifndef FAULT_NO_FUNCTION_LIST
+FAULT_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list)
+{
+    ReadConfig();
+    totalCalls = 1;
+    if (config.listFails)
+        return CKR_GENERAL_ERROR;
+    // A fresh copy each time, so that every load sees the directives of its moment.
+    static CK_FUNCTION_LIST given;
+    given = Own();
+    given.C_GetFunctionList = C_GetFunctionList;
+#define FAULT_NULL_ENTRY(name) \
+    if (config.nulls.count(I_##name)) given.name = nullptr;
+    CRYPTOKI_FUNCTIONS(FAULT_NULL_ENTRY)
+#undef FAULT_NULL_ENTRY
+    *list = &given;
+    return CKR_OK;
+}
+#endif
+
+// The exported names of what this program calls, for loaders that use them.
+#define FAULT_EXPORT_AS(name, params, args) \
+    FAULT_EXPORT CK_RV name params { return Own().name args; }
+
+FAULT_EXPORT_AS(C_Initialize, (CK_VOID_PTR a), (a))
+FAULT_EXPORT_AS(C_Finalize, (CK_VOID_PTR a), (a))
+FAULT_EXPORT_AS(C_GetInfo, (CK_INFO_PTR i), (i))
+FAULT_EXPORT_AS(C_GetSlotList, (CK_BBOOL p, CK_SLOT_ID_PTR l, CK_ULONG_PTR n), (p, l, n))
+#ifndef FAULT_NO_SLOT_INFO
+FAULT_EXPORT_AS(C_GetSlotInfo, (CK_SLOT_ID s, CK_SLOT_INFO_PTR i), (s, i))
+#endif
+FAULT_EXPORT_AS(C_GetTokenInfo, (CK_SLOT_ID s, CK_TOKEN_INFO_PTR i), (s, i))
+FAULT_EXPORT_AS(C_OpenSession, (CK_SLOT_ID s, CK_FLAGS f, CK_VOID_PTR a, CK_NOTIFY n, CK_SESSION_HANDLE_PTR h),
+                (s, f, a, n, h))
+FAULT_EXPORT_AS(C_CloseSession, (CK_SESSION_HANDLE h), (h))
+FAULT_EXPORT_AS(C_GetSessionInfo, (CK_SESSION_HANDLE h, CK_SESSION_INFO_PTR i), (h, i))
+FAULT_EXPORT_AS(C_Login, (CK_SESSION_HANDLE h, CK_USER_TYPE u, CK_UTF8CHAR_PTR p, CK_ULONG n), (h, u, p, n))
+FAULT_EXPORT_AS(C_CreateObject, (CK_SESSION_HANDLE h, CK_ATTRIBUTE_PTR t, CK_ULONG n, CK_OBJECT_HANDLE_PTR o),
+                (h, t, n, o))
+FAULT_EXPORT_AS(C_DestroyObject, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE o), (h, o))
+FAULT_EXPORT_AS(C_GetAttributeValue, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_PTR t, CK_ULONG n),
+                (h, o, t, n))
+FAULT_EXPORT_AS(C_SetAttributeValue, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_PTR t, CK_ULONG n),
+                (h, o, t, n))
+FAULT_EXPORT_AS(C_FindObjectsInit, (CK_SESSION_HANDLE h, CK_ATTRIBUTE_PTR t, CK_ULONG n), (h, t, n))
+FAULT_EXPORT_AS(C_FindObjects, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE_PTR o, CK_ULONG m, CK_ULONG_PTR n),
+                (h, o, m, n))
+FAULT_EXPORT_AS(C_FindObjectsFinal, (CK_SESSION_HANDLE h), (h))

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "TestToken.h"
+#include "token/TokenOps.h"
+
+// The whole-run benchmark reads the number of calls from the file the module writes at exit.
+TEST(FaultModule, WritesTheNumberOfCallsItReceivedAtExit)
+{
+    TTestToken testToken;
+    const std::string countFile = testing::TempDir() + "/p11-calls-" + std::to_string(getpid());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("P11FAULT_COUNT_FILE", countFile.c_str(), 1);
+        std::unique_ptr<TPKCS11Library> lib;
+        LoadTokenList(lib, FaultModule);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream file(countFile);
+    unsigned long calls = 0;
+    file >> calls;
+    std::remove(countFile.c_str());
+    // C_GetFunctionList, C_Initialize, C_GetSlotList twice, C_GetSlotInfo twice for each of two slots.
+    EXPECT_EQ(calls, 8UL);
+}

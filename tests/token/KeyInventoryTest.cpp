@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "TestToken.h"
+#include "token/Pkcs11Session.h"
+#include "token/TokenOps.h"
+
+namespace {
+const TKeyRecord* KeyWithId(const std::vector<TKeyRecord>& keys, const std::string& idHex)
+{
+    for (const TKeyRecord& key : keys)
+        if (ToHex(key.kid) == idHex)
+            return &key;
+    return nullptr;
+}
+}
+
+TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
+{
+    const struct {
+        const char* id;
+        const char* name;
+        const char* algOid;
+        std::int32_t keylen;
+        bool hasCert;
+    } cases[] = {
+        {"01", "Ключ RSA", "1.2.840.113549.1.1.1", 2048, true},
+        {"02", "RSA 4096", "1.2.840.113549.1.1.1", 4096, false},
+        // EC key lengths follow the point's length: (L - 2) * 8 - 1, the P-521 point's
+        // two-byte DER length counted in.
+        {"03", "EC P-256", "1.2.840.10045.2.1", (67 - 2) * 8 - 1, true},
+        {"04", "EC P-384", "1.2.840.10045.2.1", (99 - 2) * 8 - 1, false},
+        {"05", "EC P-521", "1.2.840.10045.2.1", (136 - 2) * 8 - 1, true},
+        // Neither modulus nor EC point: the public value identifies the key.
+        {"06", "DSA", "1.2.840.10040.4.1", -17, true},
+    };
+    TTestToken testToken;
+    TOpenToken open = OpenTestToken();
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+    ASSERT_EQ(keys.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const TKeyRecord* key = KeyWithId(keys, c.id);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->name, c.name);
+        EXPECT_EQ(key->algOid, c.algOid);
+        EXPECT_EQ(key->keylen, c.keylen);
+        EXPECT_EQ(ToHex(key->pubkey), ToHex(testToken.Witness(c.id)));
+        EXPECT_EQ(key->cert, c.hasCert ? testToken.CertFile(std::string(c.id) + "-old.der") : TBytes{});
+        EXPECT_TRUE(key->params.empty());
+        EXPECT_TRUE(key->privkey.empty());
+        EXPECT_FALSE(key->encAllow);
+    }
+}
+
+TEST(KeyInventory, VendorKeyTypeGetsItsAlgorithmAndKeepsItsValue)
+{
+    TTestToken testToken("vendorkey");
+    TOpenToken open = OpenTestToken(FaultModule);
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+    const TKeyRecord* key = KeyWithId(keys, "03");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->algOid, "1.2.804.2.1.1.1.1.3.1.1");
+    EXPECT_EQ(key->pubkey, testToken.Witness("03"));
+}
+
+TEST(KeyInventory, FailuresLeaveTheListEmpty)
+{
+    EXPECT_TRUE(LoadTokenKeys(nullptr).empty());
+    // A failing search ends as if nothing were left; a missing entry point ends the listing.
+    for (const char* faults : {"fail:C_FindObjects=0x30", "fail:C_FindObjectsInit=0x30", "null:C_GetAttributeValue"}) {
+        TTestToken testToken(faults);
+        TOpenToken open = OpenTestToken(FaultModule);
+        EXPECT_TRUE(LoadTokenKeys(open.session.get()).empty()) << faults;
+    }
+}
