@@ -1,0 +1,77 @@
+#include "ui/qt/MainWindow.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/FmMain.h"
+
+namespace {
+
+template <class Widget>
+Widget* Place(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(TForm1::Caption));
+    setFixedSize(283, 143);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    setFont(font);
+
+    // The two labels are wider than their original 48 and 123 pixels: the platform's sans
+    // font needs more room for these texts than the font the layout was drawn for.
+    Place<QLabel>(this, "Label1", {8, 8, 58, 13})->setText(QStringLiteral("Пристрій:"));
+    cbToken_ = Place<QComboBox>(this, "CbToken", {8, 22, 265, 21});
+    Place<QLabel>(this, "Label2", {8, 48, 142, 13})->setText(QStringLiteral("Папка з сертифікатами:"));
+    edDirName_ = Place<QLineEdit>(this, "EdDirName", {8, 62, 225, 21});
+    btFolder_ = Place<QPushButton>(this, "BtFolder", {240, 62, 32, 20});
+    btFolder_->setText(QStringLiteral("..."));
+    btUpdate_ = Place<QPushButton>(this, "BtUpdate", {8, 96, 265, 33});
+    btUpdate_->setText(QStringLiteral("Записати сертифікати"));
+
+    setTabOrder(cbToken_, edDirName_);
+    setTabOrder(edDirName_, btFolder_);
+    setTabOrder(btFolder_, btUpdate_);
+}
+
+void MainWindow::PostAutoStart()
+{
+    if (painted_)
+        QMetaObject::invokeMethod(this, &MainWindow::autoStart, Qt::QueuedConnection);
+    else
+        autoStartPending_ = true;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        emit firstShown();
+    }
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    painted_ = true;
+    if (autoStartPending_) {
+        autoStartPending_ = false;
+        QMetaObject::invokeMethod(this, &MainWindow::autoStart, Qt::QueuedConnection);
+    }
+}

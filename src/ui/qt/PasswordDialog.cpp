@@ -1,0 +1,80 @@
+#include "ui/qt/PasswordDialog.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+// The field's own ceiling stands for "no limit".
+constexpr int UnlimitedLength = 32767;
+
+}  // namespace
+
+PasswordDialog::PasswordDialog(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("PasswordDlg"));
+    setWindowTitle(QStringLiteral("ПІН-код пристрою"));
+    setFixedSize(233, 93);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(9);
+    setFont(font);
+
+    auto* label = new QLabel(QStringLiteral("Введіть ПІН-код:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    // Wider than the original 90 pixels, which the platform's sans font overflows.
+    label->setGeometry(8, 9, 107, 15);
+
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("Password"));
+    password_->setGeometry(8, 27, 217, 23);
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setGeometry(70, 59, 75, 25);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* cancel = new QPushButton(QStringLiteral("Відміна"), this);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    cancel->setGeometry(150, 59, 75, 25);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(password_, ok);
+    setTabOrder(ok, cancel);
+}
+
+bool PasswordDialog::Execute(int maxLen)
+{
+    password_->setMaxLength(maxLen > 0 ? maxLen : UnlimitedLength);
+    password_->clear();
+    password_->setFocus();
+    CentreOnScreen();
+    return exec() == QDialog::Accepted;
+}
+
+std::string PasswordDialog::Password() const
+{
+    return password_->text().toStdString();
+}
+
+void PasswordDialog::ClearPassword()
+{
+    password_->clear();
+}
+
+void PasswordDialog::CentreOnScreen()
+{
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}

@@ -1,0 +1,39 @@
+#include "ui/qt/QtFrontEnd.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include "app/FmMain.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/PasswordDialog.h"
+#include "ui/qt/QtView.h"
+
+int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
+{
+    // The command line is the program's alone: Qt gets only the program's name, so that a
+    // folder or PIN that looks like one of Qt's own options is never taken by Qt.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    return RunMainWindow(std::move(args));
+}
+
+int RunMainWindow(std::vector<std::string> args)
+{
+    MainWindow window;
+    PasswordDialog passwordDlg(&window);
+    QtView view(window, passwordDlg);
+    TForm1 form(view, std::move(args));
+
+    form.FormCreate();
+    if (form.Terminated())
+        return form.ExitStatus();
+
+    QObject::connect(&window, &MainWindow::firstShown, [&form] { form.FormShow(); });
+    QObject::connect(&window, &MainWindow::autoStart, [&form] { form.WMAutoStart(); });
+    QObject::connect(window.FolderButton(), &QPushButton::clicked, [&form] { form.BtFolderClick(); });
+    QObject::connect(window.UpdateButton(), &QPushButton::clicked, [&form] { form.BtUpdateClick(); });
+    window.show();
+    QApplication::exec();
+    return form.ExitStatus();
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include "app/View.h"
+
+class MainWindow;
+class PasswordDialog;
+
+// The view port over the main window and the PIN dialog.
+class QtView : public TView {
+public:
+    QtView(MainWindow& window, PasswordDialog& passwordDlg);
+    ~QtView() override;
+
+    void AddToken(const std::string& text, int slotIndex) override;
+    int TokenCount() const override;
+    int SelectedToken() const override;
+    void SelectToken(int position) override;
+    int TokenSlot(int position) const override;
+
+    std::string FolderText() const override;
+    void SetFolderText(const std::string& text) override;
+
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override;
+
+    TPasswordDlg& PasswordDlg() override;
+
+    void SetScreenCursor(int cursor) override;
+    void Repaint() override;
+    void PostAutoStart() override;
+    void Close() override;
+
+private:
+    MainWindow& window_;
+    PasswordDialog& passwordDlg_;
+    bool busy_ = false;
+};

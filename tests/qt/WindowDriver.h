@@ -1,0 +1,50 @@
+#pragma once
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+// Drives windows from timers: a modal dialog's exec() returns only when something inside its
+// own event loop closes it.
+
+// Runs action on the next visible modal widget of type Dialog once it is open.
+template <class Dialog, class Action>
+void OnNextModal(Action action)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(dialog);
+    });
+    poll->start(10);
+}
+
+// The main window Form1 when it is on the screen.
+inline QWidget* MainWindowShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("Form1") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// Runs action once the main window is up and its start-up check has had its turn.
+template <class Action>
+void WhenWindowReady(Action action)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        QWidget* window = MainWindowShown();
+        if (!window || QApplication::activeModalWidget())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTest::qWait(50);
+        action(window);
+    });
+    poll->start(10);
+}

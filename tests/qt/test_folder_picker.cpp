@@ -1,0 +1,67 @@
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "WindowDriver.h"
+#include "ui/qt/FolderPicker.h"
+
+class FolderPickerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void offersExistingFoldersOnly();
+    void cancelGivesNothing();
+    void confirmGivesChosenFolder();
+};
+
+void FolderPickerTest::offersExistingFoldersOnly()
+{
+    QTemporaryDir start;
+    QWidget owner;
+    QString title;
+    QFileDialog::FileMode mode{};
+    QFileDialog::Options options;
+    QString directory;
+    QWidget* parent = nullptr;
+    OnNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        mode = dialog->fileMode();
+        options = dialog->options();
+        directory = dialog->directory().absolutePath();
+        parent = dialog->parentWidget();
+        dialog->reject();
+    });
+    PickQtFolder(&owner, "Вкажіть папку з сертифікатами", start.path().toStdString());
+    QCOMPARE(title, QString("Вкажіть папку з сертифікатами"));
+    QCOMPARE(mode, QFileDialog::Directory);
+    QVERIFY(options.testFlag(QFileDialog::ShowDirsOnly));
+    QVERIFY(options.testFlag(QFileDialog::ReadOnly));  // no "new folder"
+    QVERIFY(options.testFlag(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(directory, QDir(start.path()).absolutePath());
+    QCOMPARE(parent, &owner);
+}
+
+void FolderPickerTest::cancelGivesNothing()
+{
+    QTemporaryDir start;
+    OnNextModal<QFileDialog>([](QFileDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    QCOMPARE(PickQtFolder(nullptr, "t", start.path().toStdString()), std::nullopt);
+}
+
+void FolderPickerTest::confirmGivesChosenFolder()
+{
+    QTemporaryDir parent;
+    QVERIFY(QDir(parent.path()).mkdir("Сертифікати"));
+    const QString chosen = QDir(parent.path()).absoluteFilePath("Сертифікати");
+    OnNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("Сертифікати");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const auto picked = PickQtFolder(nullptr, "t", parent.path().toStdString());
+    QVERIFY(picked);
+    QCOMPARE(QString::fromStdString(*picked), chosen);
+}
+
+QTEST_MAIN(FolderPickerTest)
+#include "test_folder_picker.moc"

@@ -1,0 +1,257 @@
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "WindowDriver.h"
+#include "ui/qt/PasswordDialog.h"
+#include "ui/qt/QtFrontEnd.h"
+
+// Whole runs driven through the window against a throw-away SoftHSM2 token holding one
+// RSA key pair with an old self-signed certificate, and a folder with its renewal.
+// The module stays loaded for the life of the process, so each case runs in a process of
+// its own (see CMakeLists.txt).
+class FullRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void interactiveRun();
+    void unattendedRun_data();
+    void unattendedRun();
+    void startupEndsProgram_data();
+    void startupEndsProgram();
+
+private:
+    // Runs the token script; its standard output.
+    QString Token(const QStringList& args);
+    std::vector<std::string> Args(const QStringList& switches) const;
+    // "<class> <id-hex> <label>" per object on the token, sorted.
+    QStringList Objects();
+    QString StoredCertificateOf(const QString& id);
+    QStringList RenewedObjects() const;
+
+    QTemporaryDir temp_;
+    QString tokenDir_;
+    QString folder_;
+    QString newCert_;
+    QString oldCert_;
+    QString newKeyId_;
+};
+
+namespace {
+
+constexpr const char* Module = "/usr/lib/softhsm/libsofthsm2.so";
+
+template <class T>
+T* Child(QWidget* window, const char* name)
+{
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+struct BoxSeen {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool windowStillShown = false;
+};
+
+void AnswerNextBox(BoxSeen& seen)
+{
+    OnNextModal<QMessageBox>([&seen](QMessageBox* box) {
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.windowStillShown = MainWindowShown() != nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+void AnswerPin(const QString& pin)
+{
+    OnNextModal<PasswordDialog>([pin](PasswordDialog* dialog) {
+        QLineEdit* field = Child<QLineEdit>(dialog, "Password");
+        QTest::keyClicks(field, pin);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+}
+
+void CancelPin()
+{
+    OnNextModal<PasswordDialog>([](PasswordDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+}
+
+}  // namespace
+
+QString FullRunTest::Token(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TOKENCERT_SUPPORT_DIR "/softhsm-token"), args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qFatal("softhsm-token %s: %s", qPrintable(args.join(' ')), process.readAllStandardError().constData());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::vector<std::string> FullRunTest::Args(const QStringList& switches) const
+{
+    std::vector<std::string> args{"tokencert"};
+    for (const QString& s : switches)
+        args.push_back(s.toStdString());
+    return args;
+}
+
+QStringList FullRunTest::Objects()
+{
+    QStringList lines = Token({"objects", tokenDir_}).split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+QString FullRunTest::StoredCertificateOf(const QString& id)
+{
+    const QString out = temp_.filePath("read.der");
+    QFile::remove(out);
+    Token({"read-cert", tokenDir_, id, out});
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toHex()) : QString();
+}
+
+// One certificate, the renewed one, with the key pair under its key identifier.
+QStringList FullRunTest::RenewedObjects() const
+{
+    return {"cert " + newKeyId_ + " signing", "privkey " + newKeyId_ + " signing", "pubkey " + newKeyId_ + " signing"};
+}
+
+void FullRunTest::initTestCase()
+{
+    if (!QFile::exists(Module))
+        QSKIP("SoftHSM2 is not installed");
+    QVERIFY(temp_.isValid());
+    tokenDir_ = temp_.filePath("token");
+    folder_ = temp_.filePath("Сертифікати");
+    QVERIFY(QDir().mkpath(folder_));
+    oldCert_ = temp_.filePath("old.der");
+    newCert_ = folder_ + "/renewed.cer";
+    Token({"init", tokenDir_, "Demo token"});
+    Token({"key", tokenDir_, "rsa2048", "signing", "01"});
+    Token({"mkcert", tokenDir_, "signing", oldCert_, "30"});
+    Token({"cert", tokenDir_, oldCert_, "signing", "01"});
+    Token({"mkcert", tokenDir_, "signing", newCert_, "730"});
+    qputenv("SOFTHSM2_CONF", Token({"env", tokenDir_}).trimmed().section('=', 1).toUtf8());
+
+    QProcess openssl;
+    openssl.start("openssl", {"x509", "-inform", "DER", "-in", newCert_, "-noout", "-ext", "subjectKeyIdentifier"});
+    QVERIFY(openssl.waitForFinished());
+    newKeyId_ = QString::fromLatin1(openssl.readAllStandardOutput()).section('\n', 1).remove(':').trimmed().toLower();
+    QVERIFY(!newKeyId_.isEmpty());
+}
+
+// The user chooses the token and the folder, presses the button and types the PIN.
+void FullRunTest::interactiveRun()
+{
+    QString afterCancel = "unset";
+    QString afterChoice;
+    BoxSeen box;
+    WhenWindowReady([&](QWidget* window) {
+        const auto closeAtEnd = qScopeGuard([window] { window->close(); });
+        auto* tokens = Child<QComboBox>(window, "CbToken");
+        auto* folder = Child<QLineEdit>(window, "EdDirName");
+        // SoftHSM2 lists a free slot after the token's.
+        QCOMPARE(tokens->count(), 2);
+        tokens->setCurrentIndex(0);  // the token's slot
+
+        folder->setText("typed by hand");
+        OnNextModal<QFileDialog>([](QFileDialog* picker) { QTest::keyClick(picker, Qt::Key_Escape); });
+        Child<QPushButton>(window, "BtFolder")->click();
+        afterCancel = folder->text();
+
+        folder->clear();
+        OnNextModal<QFileDialog>([this](QFileDialog* picker) {
+            picker->findChild<QLineEdit*>("fileNameEdit")->setText(folder_);
+            static_cast<QDialog*>(picker)->accept();
+        });
+        Child<QPushButton>(window, "BtFolder")->click();
+        afterChoice = folder->text();
+
+        AnswerPin("1234");
+        AnswerNextBox(box);
+        Child<QPushButton>(window, "BtUpdate")->click();
+    });
+    QCOMPARE(RunMainWindow(Args({"/m", Module})), 0);
+    QCOMPARE(afterCancel, QString("typed by hand"));
+    QCOMPARE(afterChoice, folder_);
+    QCOMPARE(box.text, QString("Сертифікат успішно записаний"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QVERIFY(box.windowStillShown);
+    QCOMPARE(Objects(), RenewedObjects());
+}
+
+// With /a the run starts on its own and the window closes after it, however it ended.
+void FullRunTest::unattendedRun_data()
+{
+    QTest::addColumn<bool>("confirmPin");
+    QTest::addColumn<int>("status");
+    QTest::newRow("PIN typed") << true << 0;
+    QTest::newRow("PIN dialog cancelled") << false << 1;
+}
+
+void FullRunTest::unattendedRun()
+{
+    QFETCH(bool, confirmPin);
+    QFETCH(int, status);
+    BoxSeen box;
+    if (confirmPin) {
+        AnswerPin("1234");
+        AnswerNextBox(box);
+    } else {
+        CancelPin();
+    }
+    QCOMPARE(RunMainWindow(Args({"/m", Module, "/a", "/f", folder_})), status);
+    QVERIFY(!MainWindowShown());
+    if (confirmPin) {
+        QCOMPARE(box.text, QString("Сертифікат успішно записаний"));
+        QVERIFY(box.windowStillShown);
+        QCOMPARE(Objects(), RenewedObjects());
+    } else {
+        QFile old(oldCert_);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(StoredCertificateOf("01"), QString::fromLatin1(old.readAll().toHex()));
+    }
+}
+
+// Help, and a module that cannot be loaded, end the program from the window's start.
+void FullRunTest::startupEndsProgram_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("help") << QStringList{"/m", Module, "/?", "/a"} << "Параметри командного рядка:" << QMessageBox::NoIcon << 0
+                          << false;
+    QTest::newRow("no module") << QStringList{"/m", temp_.filePath("missing.so"), "/a"}
+                               << "Не вдається завантажити бібліотеку PKCS#11\n" << QMessageBox::Critical << 1
+                               << true;
+}
+
+void FullRunTest::startupEndsProgram()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(QString, textStart);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(int, status);
+    QFETCH(bool, windowShown);
+    BoxSeen box;
+    AnswerNextBox(box);
+    QCOMPARE(RunMainWindow(Args(switches)), status);
+    QVERIFY2(box.text.startsWith(textStart), qPrintable(box.text));
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.windowStillShown, windowShown);
+    QVERIFY(!MainWindowShown());
+}
+
+QTEST_MAIN(FullRunTest)
+#include "test_full_run.moc"

@@ -1,0 +1,151 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "WidgetChecks.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/PasswordDialog.h"
+#include "ui/qt/QtView.h"
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlGeometry_data();
+    void controlGeometry();
+    void windowIsFixedWithCaption();
+    void textsFit();
+    void tabOrder();
+    void tokenListKeepsSlotsAndSelection();
+    void folderTextRoundTripsUtf8();
+    void autoStartWaitsForPaint();
+    void busyCursorIsOneOverride();
+};
+
+void MainWindowTest::controlGeometry_data()
+{
+    AddControlColumns();
+    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 58, 13) << "Пристрій:";
+    QTest::newRow("CbToken") << "CbToken" << QRect(8, 22, 265, 21) << "";
+    QTest::newRow("Label2") << "Label2" << QRect(8, 48, 142, 13) << "Папка з сертифікатами:";
+    QTest::newRow("EdDirName") << "EdDirName" << QRect(8, 62, 225, 21) << "";
+    QTest::newRow("BtFolder") << "BtFolder" << QRect(240, 62, 32, 20) << "...";
+    QTest::newRow("BtUpdate") << "BtUpdate" << QRect(8, 96, 265, 33) << "Записати сертифікати";
+}
+
+void MainWindowTest::controlGeometry()
+{
+    MainWindow window;
+    CompareControl(&window);
+}
+
+void MainWindowTest::windowIsFixedWithCaption()
+{
+    MainWindow window;
+    QCOMPARE(window.objectName(), QString("Form1"));
+    QCOMPARE(window.windowTitle(), QString("Запис сертифікатів"));
+    QCOMPARE(window.minimumSize(), QSize(283, 143));
+    QCOMPARE(window.maximumSize(), QSize(283, 143));
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window.font().pointSize(), 8);
+    QVERIFY(!window.TokenList()->isEditable());
+}
+
+// Every label and button shows its whole text in the platform's font.
+void MainWindowTest::textsFit()
+{
+    MainWindow window;
+    QCOMPARE(ClippedTexts(&window), QStringList());
+}
+
+void MainWindowTest::tabOrder()
+{
+    MainWindow window;
+    QCOMPARE(TabChain(window.TokenList()), QStringList({"CbToken", "EdDirName", "BtFolder", "BtUpdate"}));
+}
+
+void MainWindowTest::tokenListKeepsSlotsAndSelection()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    view.AddToken("Токен А", 3);
+    view.AddToken("Token B", 0);
+    QCOMPARE(view.TokenCount(), 2);
+    QCOMPARE(view.SelectedToken(), -1);  // nothing is chosen until the logic chooses
+    view.SelectToken(1);
+    QCOMPARE(view.SelectedToken(), 1);
+    QCOMPARE(view.TokenSlot(0), 3);
+    QCOMPARE(view.TokenSlot(1), 0);
+    QCOMPARE(window.TokenList()->itemText(0), QString("Токен А"));
+}
+
+void MainWindowTest::folderTextRoundTripsUtf8()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    QVERIFY(view.FolderText().empty());
+    const std::string folder = "/home/user/Сертифікати 2024";
+    view.SetFolderText(folder);
+    QCOMPARE(window.FolderEdit()->text(), QString("/home/user/Сертифікати 2024"));
+    QCOMPARE(view.FolderText(), folder);
+}
+
+// The start-up check is queued, and runs only once the window is on the screen and drawn.
+void MainWindowTest::autoStartWaitsForPaint()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    int paints = 0;
+    int paintsBeforeStart = -1;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } counter(paints);
+    window.installEventFilter(&counter);
+    QObject::connect(&window, &MainWindow::autoStart, [&] { paintsBeforeStart = paints; });
+
+    view.PostAutoStart();
+    QTest::qWait(50);
+    QCOMPARE(paintsBeforeStart, -1);  // hidden: not yet
+
+    window.show();
+    QVERIFY(QTest::qWaitFor([&] { return paintsBeforeStart != -1; }));
+    QVERIFY(paintsBeforeStart >= 1);
+
+    // Once painted, a further post is still queued rather than called at once.
+    paintsBeforeStart = -1;
+    view.PostAutoStart();
+    QCOMPARE(paintsBeforeStart, -1);
+    QVERIFY(QTest::qWaitFor([&] { return paintsBeforeStart != -1; }));
+}
+
+void MainWindowTest::busyCursorIsOneOverride()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    {
+        QtView view(window, dialog);
+        view.SetScreenCursor(crHourGlass);
+        view.SetScreenCursor(crHourGlass);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        view.SetScreenCursor(crDefault);
+        QVERIFY(!QApplication::overrideCursor());
+        view.SetScreenCursor(crDefault);
+        QVERIFY(!QApplication::overrideCursor());
+        view.SetScreenCursor(crHourGlass);
+    }
+    QVERIFY(!QApplication::overrideCursor());  // a view going away leaves no busy cursor behind
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

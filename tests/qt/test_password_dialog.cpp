@@ -1,0 +1,147 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include "WidgetChecks.h"
+#include "WindowDriver.h"
+#include "ui/qt/PasswordDialog.h"
+
+class PasswordDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_data();
+    void layout();
+    void dialogIsFixedWithCaption();
+    void tabOrder();
+    void ways_data();
+    void ways();
+    void typedPinIsForgotten();
+};
+
+namespace {
+
+QLineEdit* Field(QWidget* dialog)
+{
+    return dialog->findChild<QLineEdit*>("Password");
+}
+
+// Types text key by key, non-Latin characters too.
+void Type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+}  // namespace
+
+void PasswordDialogTest::layout_data()
+{
+    AddControlColumns();
+    QTest::newRow("Label1") << "Label1" << QRect(8, 9, 107, 15) << "Введіть ПІН-код:";
+    QTest::newRow("Password") << "Password" << QRect(8, 27, 217, 23) << "";
+    QTest::newRow("OKBtn") << "OKBtn" << QRect(70, 59, 75, 25) << "OK";
+    QTest::newRow("CancelBtn") << "CancelBtn" << QRect(150, 59, 75, 25) << "Відміна";
+}
+
+void PasswordDialogTest::layout()
+{
+    PasswordDialog dialog;
+    CompareControl(&dialog);
+}
+
+void PasswordDialogTest::dialogIsFixedWithCaption()
+{
+    PasswordDialog dialog;
+    QCOMPARE(dialog.objectName(), QString("PasswordDlg"));
+    QCOMPARE(dialog.windowTitle(), QString("ПІН-код пристрою"));
+    QCOMPARE(dialog.minimumSize(), QSize(233, 93));
+    QCOMPARE(dialog.maximumSize(), QSize(233, 93));
+    QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(dialog.font().pointSize(), 9);
+    QVERIFY(dialog.findChild<QPushButton*>("OKBtn")->isDefault());
+    QCOMPARE(ClippedTexts(&dialog), QStringList());
+}
+
+void PasswordDialogTest::tabOrder()
+{
+    PasswordDialog dialog;
+    QCOMPARE(TabChain(Field(&dialog)), QStringList({"Password", "OKBtn", "CancelBtn"}));
+}
+
+// Each way of closing the dialog, with what was typed into it.
+void PasswordDialogTest::ways_data()
+{
+    QTest::addColumn<int>("maxLen");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("closing");  // a key, or 0 for the close box
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("pin");
+    const QString longPin(40, QChar('7'));
+    QTest::newRow("Enter confirms") << 8 << "1234" << int(Qt::Key_Return) << true << "1234";
+    QTest::newRow("keypad Enter confirms") << 8 << "1234" << int(Qt::Key_Enter) << true << "1234";
+    QTest::newRow("maxLen 4 refuses a fifth") << 4 << "12345" << int(Qt::Key_Return) << true << "1234";
+    QTest::newRow("maxLen 0 has no limit") << 0 << longPin << int(Qt::Key_Return) << true << longPin;
+    QTest::newRow("empty field confirmed") << 4 << "" << int(Qt::Key_Return) << true << "";
+    QTest::newRow("non-ASCII PIN") << 8 << "пін1" << int(Qt::Key_Return) << true << "пін1";
+    QTest::newRow("Esc cancels") << 8 << "1234" << int(Qt::Key_Escape) << false << "";
+    QTest::newRow("close box cancels") << 8 << "1234" << 0 << false << "";
+}
+
+void PasswordDialogTest::ways()
+{
+    QFETCH(int, maxLen);
+    QFETCH(QString, typed);
+    QFETCH(int, closing);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, pin);
+    QWidget owner;
+    owner.show();
+    PasswordDialog dialog(&owner);
+    QWidget* focused = nullptr;
+    QString shown;
+    QRect where;
+    OnNextModal<PasswordDialog>([&](PasswordDialog* d) {
+        focused = d->focusWidget();
+        where = d->geometry();
+        Type(Field(d), typed);
+        shown = Field(d)->displayText();
+        if (closing)
+            QTest::keyClick(d->focusWidget(), Qt::Key(closing));
+        else
+            d->close();
+    });
+    QCOMPARE(dialog.Execute(maxLen), confirmed);
+    QCOMPARE(focused, Field(&dialog));
+    QCOMPARE(shown, QString(qMin(typed.size(), maxLen ? maxLen : typed.size()), QChar('*')));
+    QVERIFY((where.center() - dialog.screen()->availableGeometry().center()).manhattanLength() <= 2);
+    if (confirmed)
+        QCOMPARE(QString::fromStdString(dialog.Password()), pin);
+}
+
+// A PIN once read is gone: from the dialog, and from its next opening.
+void PasswordDialogTest::typedPinIsForgotten()
+{
+    PasswordDialog dialog;
+    OnNextModal<PasswordDialog>([](PasswordDialog* d) {
+        QTest::keyClicks(Field(d), "0000");
+        QTest::keyClick(Field(d), Qt::Key_Return);
+    });
+    QVERIFY(dialog.Execute(8));
+    QCOMPARE(dialog.Password(), std::string("0000"));
+    dialog.ClearPassword();
+    QVERIFY(dialog.Password().empty());
+
+    Field(&dialog)->setText("9999");  // as if text had stayed behind
+    QString atSecondOpening = "unset";
+    OnNextModal<PasswordDialog>([&](PasswordDialog* d) {
+        atSecondOpening = Field(d)->text();
+        QTest::keyClick(Field(d), Qt::Key_Escape);
+    });
+    QVERIFY(!dialog.Execute(8));
+    QCOMPARE(atSecondOpening, QString());
+}
+
+QTEST_MAIN(PasswordDialogTest)
+#include "test_password_dialog.moc"
