@@ -3,7 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "app/MessageDlg.h"
 #include "app/View.h"
+#include "common/KeyRecord.h"
+
+class TPKCS11Library;
+class TPKCS11Token;
+class TPKCS11Session;
 
 // Exit statuses of the program.
 constexpr int EXIT_WRITTEN = 0;       // certificates written, or no run was needed
@@ -24,6 +30,9 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
+    // Console mode: the run starts at once on the first token and the program ends after it, as with /a.
+    void SetUnattended();
+
     void FormCreate();
     void FormShow();
     void WMAutoStart();
@@ -35,5 +44,41 @@ public:
     // The status the program ends with (that of the last run with /a or in console mode).
     int ExitStatus() const;
 
-    // The rest is filled by the application work.
+    // The program's one message box, captioned Caption; returns the button pressed.
+    int MessageDlgE(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int helpCtx);
+
+private:
+    bool HasSwitch(const char* name) const;
+    bool Unattended() const;
+    std::string GetSwitchValue(const char* name) const;
+
+    void LoadTokenList();
+    void LoadTokenKeys();
+    void LoadCertificates();
+    void MatchCertificates();
+    void EnsureLogin();
+    unsigned long WriteCertificate(const TKeyRecord& record);
+    void UpdateCertificates();
+    void WriteUpdates();
+    void EndRun(int status, const std::string& msg, TMsgDlgType dlgType);
+
+    // Runs a handler's body: an escaping error is shown in an error box, a silent abort ends it quietly.
+    template <class Body> void Dispatch(Body&& body);
+
+    TView& view;
+    std::vector<std::string> args;
+
+    std::unique_ptr<TPKCS11Library> lib;
+    std::unique_ptr<TPKCS11Token> token;
+    std::unique_ptr<TPKCS11Session> session;
+    std::string lastP11Msg;
+    std::vector<TKeyRecord> keys;
+    std::vector<TBytes> certs;
+    std::vector<TKeyRecord> updates;
+    bool someEquals = false;
+
+    bool unattended = false;
+    bool terminated = false;
+    bool startupFailed = false;
+    int runStatus = EXIT_FAILED;
 };

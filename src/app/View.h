@@ -46,6 +46,8 @@ public:
     virtual TPasswordDlg& PasswordDlg() = 0;
 
     virtual void SetScreenCursor(int cursor) = 0;
+    // Called before the first write (written 0) and after each one; a window may ignore it.
+    virtual void WriteProgress(int /*written*/, int /*total*/) {}
     virtual void Repaint() = 0;
     // Queues the start-up check to run once the window is shown and painted.
     virtual void PostAutoStart() = 0;

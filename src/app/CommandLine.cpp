@@ -1,0 +1,56 @@
+#include "app/CommandLine.h"
+
+namespace {
+// Compares without copying: a parameter may be a PIN.
+bool IsSwitch(std::string_view param, std::string_view name)
+{
+    if (param.starts_with('/'))
+        return name.starts_with('-') && param.substr(1) == name.substr(1);
+    return param == name;
+}
+}
+
+bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
+{
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (IsSwitch(args[i], name))
+            return true;
+    return false;
+}
+
+std::string GetSwitchValue(const std::vector<std::string>& args, std::string_view name)
+{
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (IsSwitch(args[i], name))
+            return i + 1 < args.size() ? args[i + 1] : std::string();
+    return {};
+}
+
+std::vector<std::size_t> SwitchValuePositions(const std::vector<std::string>& args, std::string_view name)
+{
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 1; i + 1 < args.size(); ++i)
+        if (IsSwitch(args[i], name))
+            positions.push_back(i + 1);
+    return positions;
+}
+
+std::string ModuleName(const std::vector<std::string>& args)
+{
+    if (HasSwitch(args, "-m"))
+        return GetSwitchValue(args, "-m");
+#ifdef _WIN32
+    return "Qelt5CryptokiD.dll";
+#else
+    return "libQelt5CryptokiD.so";
+#endif
+}
+
+const char* const HelpText =
+    "Параметри командного рядка:\r\n"
+    "/p pincode - встановити ПІН-код\r\n"
+    "/f path        - встановити каталог для пошуку сертифікатів\r\n"
+    "/q                - не виводити повідомлення про завершення\r\n"
+    "/a                - виконати для першого активного пристрою і завершити\r\n"
+    "/m module      - бібліотека PKCS#11 (модуль токена)\r\n"
+    "/c                - працювати в консолі, без вікон\r\n";

@@ -1,0 +1,300 @@
+#include "app/FmMain.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "app/CommandLine.h"
+#include "certs/CertFolder.h"
+#include "certs/Matching.h"
+#include "common/Errors.h"
+#include "common/Wipe.h"
+#include "token/Pkcs11Library.h"
+#include "token/Pkcs11Session.h"
+#include "token/Pkcs11Token.h"
+#include "token/TokenOps.h"
+
+namespace {
+constexpr const char* FolderPickerTitle = "Вкажіть папку з сертифікатами";
+
+// The login asks through the PIN dialog and reports through the main window's message box.
+class TFormLoginPort : public TLoginPort {
+public:
+    TFormLoginPort(TPasswordDlg& dlg, TForm1& form) : dlg(dlg), form(form) {}
+
+    bool AskPin(int maxLen, std::string& pin) override
+    {
+        if (!dlg.Execute(maxLen))
+            return false;
+        pin = dlg.Password();
+        dlg.ClearPassword();
+        return true;
+    }
+
+    void ShowError(const std::string& text) override { form.MessageDlgE(text, mtError, mbOK, 0); }
+
+private:
+    TPasswordDlg& dlg;
+    TForm1& form;
+};
+
+// Puts the default cursor back however the write loop is left.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(TView& view) : view(view) { view.SetScreenCursor(crHourGlass); }
+    ~TBusyCursor() { view.SetScreenCursor(crDefault); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TView& view;
+};
+
+class TWipeOnExit {
+public:
+    explicit TWipeOnExit(std::string& secret) : secret(secret) {}
+    ~TWipeOnExit() { SecureWipe(secret); }
+    TWipeOnExit(const TWipeOnExit&) = delete;
+    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
+
+private:
+    std::string& secret;
+};
+
+std::string WriteErrorText(unsigned long rv)
+{
+    char code[24];
+    std::snprintf(code, sizeof code, "%08lX", rv);
+    return "Помилка запису сертифіката:" + RVToString(rv) + "\r\nКод: " + code;
+}
+
+std::string WrittenText(std::size_t count)
+{
+    if (count == 1)
+        return "Сертифікат успішно записаний";
+    return "Сертифікати успішно записані (" + std::to_string(count) + "шт)";
+}
+}
+
+TForm1::TForm1(TView& view, std::vector<std::string> args) : view(view), args(std::move(args)) {}
+
+TForm1::~TForm1()
+{
+    for (std::size_t i : SwitchValuePositions(args, "-p"))
+        SecureWipe(args[i]);
+}
+
+void TForm1::SetUnattended()
+{
+    unattended = true;
+}
+
+bool TForm1::Unattended() const
+{
+    return unattended || HasSwitch("-a");
+}
+
+bool TForm1::Terminated() const
+{
+    return terminated;
+}
+
+int TForm1::ExitStatus() const
+{
+    if (terminated)
+        return EXIT_WRITTEN;
+    if (startupFailed)
+        return EXIT_FAILED;
+    return Unattended() ? runStatus : EXIT_WRITTEN;
+}
+
+bool TForm1::HasSwitch(const char* name) const
+{
+    return ::HasSwitch(args, name);
+}
+
+std::string TForm1::GetSwitchValue(const char* name) const
+{
+    return ::GetSwitchValue(args, name);
+}
+
+int TForm1::MessageDlgE(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int /*helpCtx*/)
+{
+    return view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, buttons));
+}
+
+template <class Body> void TForm1::Dispatch(Body&& body)
+{
+    try {
+        body();
+    } catch (const ESilentAbort&) {
+    } catch (const std::exception& e) {
+        MessageDlgE(e.what(), mtError, mbOK, 0);
+    }
+}
+
+void TForm1::FormCreate()
+{
+    Dispatch([&] {
+        if (HasSwitch("-?")) {
+            MessageDlgE(HelpText, mtInformation, mbOK, 0);
+            terminated = true;
+        }
+    });
+}
+
+void TForm1::FormShow()
+{
+    Dispatch([&] {
+        view.SetFolderText("");
+        try {
+            LoadTokenList();
+        } catch (const std::exception& e) {
+            lastP11Msg = e.what();
+        }
+        if (HasSwitch("-f"))
+            view.SetFolderText(GetSwitchValue("-f"));
+        view.PostAutoStart();
+    });
+}
+
+void TForm1::WMAutoStart()
+{
+    Dispatch([&] {
+        view.Repaint();
+        if (!lib) {
+            startupFailed = true;
+            MessageDlgE("Не вдається завантажити бібліотеку PKCS#11\r\n" + lastP11Msg, mtError, mbOK, 0);
+            view.Close();
+        } else if (view.SelectedToken() < 0) {
+            startupFailed = true;
+            MessageDlgE("Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію", mtError,
+                        mbOK, 0);
+            view.Close();
+        } else if (Unattended()) {
+            BtUpdateClick();
+        }
+    });
+}
+
+void TForm1::BtFolderClick()
+{
+    Dispatch([&] {
+        const std::string text = view.FolderText();
+        std::error_code ec;
+        const bool exists = !text.empty() && std::filesystem::is_directory(text, ec);
+        if (auto folder = view.PickFolder(FolderPickerTitle, exists ? text : std::string()))
+            view.SetFolderText(*folder);
+    });
+}
+
+void TForm1::BtUpdateClick()
+{
+    runStatus = EXIT_FAILED;
+    Dispatch([&] { UpdateCertificates(); });
+    if (Unattended())
+        view.Close();
+}
+
+void TForm1::LoadTokenList()
+{
+    for (const TTokenEntry& entry : ::LoadTokenList(lib, ModuleName(args)))
+        view.AddToken(entry.text, entry.slotIndex);
+    if (view.SelectedToken() < 0 && view.TokenCount() > 0)
+        view.SelectToken(0);
+}
+
+void TForm1::LoadTokenKeys()
+{
+    keys = ::LoadTokenKeys(session.get());
+}
+
+void TForm1::LoadCertificates()
+{
+    certs = ::LoadCertificates(view.FolderText());
+}
+
+void TForm1::MatchCertificates()
+{
+    ::MatchCertificates(keys, certs, someEquals);
+}
+
+void TForm1::EnsureLogin()
+{
+    TFormLoginPort port(view.PasswordDlg(), *this);
+    const bool pinGiven = HasSwitch("-p");
+    std::string pin = pinGiven ? GetSwitchValue("-p") : std::string();
+    TWipeOnExit wipe(pin);
+    ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, port);
+}
+
+unsigned long TForm1::WriteCertificate(const TKeyRecord& record)
+{
+    return ::WriteCertificate(*session, record);
+}
+
+void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType)
+{
+    runStatus = status;
+    MessageDlgE(msg, dlgType, mbOK, 0);
+}
+
+void TForm1::UpdateCertificates()
+{
+    const int position = view.SelectedToken();
+    if (position < 0 || !lib)
+        return;
+    const int slotIndex = view.TokenSlot(position);
+
+    if (session) {
+        CloseSession(*session);
+        session.reset();
+    }
+    token.reset();
+    token = GetSlotToken(*lib, slotIndex);
+    session = OpenRWSession(*token);
+
+    LoadTokenKeys();
+    LoadCertificates();
+    MatchCertificates();
+
+    updates.clear();
+    for (const TKeyRecord& key : keys) {
+        if (key.params.empty())
+            continue;
+        TKeyRecord update = key;
+        update.cert = std::move(update.params);
+        update.params.clear();
+        updates.push_back(std::move(update));
+    }
+
+    if (keys.empty())
+        return EndRun(EXIT_FAILED, "На токені не знайдено жодного ключа", mtError);
+    if (updates.empty()) {
+        if (someEquals)
+            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtError);
+        return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError);
+    }
+
+    EnsureLogin();
+    WriteUpdates();
+}
+
+void TForm1::WriteUpdates()
+{
+    {
+        TBusyCursor busy(view);
+        const int total = static_cast<int>(updates.size());
+        view.WriteProgress(0, total);
+        for (int i = 0; i < total; ++i) {
+            if (const unsigned long rv = WriteCertificate(updates[i])) {
+                MessageDlgE(WriteErrorText(rv), mtError, mbOK, 0);
+                return;
+            }
+            view.WriteProgress(i + 1, total);
+        }
+    }
+    runStatus = EXIT_WRITTEN;
+    if (!HasSwitch("-q"))
+        MessageDlgE(WrittenText(updates.size()), mtInformation, mbOK, 0);
+}

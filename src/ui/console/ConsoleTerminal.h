@@ -1,0 +1,19 @@
+#pragma once
+#include <memory>
+
+// Whether fd is a terminal (a console on Windows).
+bool IsTerminal(int fd);
+
+// Echo, line editing and the interrupt key off on the terminal of fd while a PIN is typed;
+// the terminal is put back as it was when the object goes.
+class TRawTerminal {
+public:
+    explicit TRawTerminal(int fd);
+    ~TRawTerminal();
+    TRawTerminal(const TRawTerminal&) = delete;
+    TRawTerminal& operator=(const TRawTerminal&) = delete;
+
+private:
+    struct TSaved;
+    std::unique_ptr<TSaved> saved;
+};

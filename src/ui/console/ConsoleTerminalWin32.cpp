@@ -1,0 +1,28 @@
+#include "ui/console/ConsoleTerminal.h"
+
+#include <io.h>
+#include <windows.h>
+
+struct TRawTerminal::TSaved {
+    HANDLE console;
+    DWORD mode;
+};
+
+bool IsTerminal(int fd)
+{
+    return _isatty(fd) != 0;
+}
+
+TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
+{
+    saved->console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    saved->mode = 0;
+    GetConsoleMode(saved->console, &saved->mode);
+    SetConsoleMode(saved->console,
+                   saved->mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT));
+}
+
+TRawTerminal::~TRawTerminal()
+{
+    SetConsoleMode(saved->console, saved->mode);
+}

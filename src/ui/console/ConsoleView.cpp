@@ -1,0 +1,110 @@
+#include "ui/console/ConsoleView.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "ui/console/ConsoleTerminal.h"
+
+void TConsoleView::AddToken(const std::string& text, int slotIndex)
+{
+    tokens.emplace_back(text, slotIndex);
+}
+
+int TConsoleView::TokenCount() const
+{
+    return static_cast<int>(tokens.size());
+}
+
+int TConsoleView::SelectedToken() const
+{
+    return selected;
+}
+
+void TConsoleView::SelectToken(int position)
+{
+    selected = position;
+}
+
+int TConsoleView::TokenSlot(int position) const
+{
+    return tokens.at(static_cast<std::size_t>(position)).second;
+}
+
+std::string TConsoleView::FolderText() const
+{
+    return folder;
+}
+
+void TConsoleView::SetFolderText(const std::string& text)
+{
+    folder = text;
+}
+
+int TConsoleView::ShowMessageBox(const std::string& text, const std::string& /*caption*/, unsigned flags)
+{
+    EndProgressLine();
+    std::FILE* out = (flags & MbIconError) ? stderr : stdout;
+    std::string line = ConsoleText(text);
+    if (line.empty() || line.back() != '\n')
+        line.push_back('\n');
+    std::fputs(line.c_str(), out);
+    std::fflush(out);
+    return IdOk;
+}
+
+std::optional<std::string> TConsoleView::PickFolder(const std::string& /*title*/, const std::string& /*start*/)
+{
+    return std::nullopt;
+}
+
+TPasswordDlg& TConsoleView::PasswordDlg()
+{
+    return passwordDlg;
+}
+
+void TConsoleView::SetScreenCursor(int /*cursor*/) {}
+
+void TConsoleView::WriteProgress(int written, int total)
+{
+    if (!IsTerminal(STDERR_FILENO))
+        return;
+    std::fprintf(stderr, "\rЗаписано сертифікатів: %d з %d", written, total);
+    std::fflush(stderr);
+    progressShown = true;
+    if (written == total)
+        EndProgressLine();
+}
+
+void TConsoleView::EndProgressLine()
+{
+    if (!progressShown)
+        return;
+    std::fputs("\n", stderr);
+    progressShown = false;
+}
+
+void TConsoleView::Repaint() {}
+
+void TConsoleView::PostAutoStart()
+{
+    autoStartPosted = true;
+}
+
+void TConsoleView::Close() {}
+
+bool TConsoleView::AutoStartPosted() const
+{
+    return autoStartPosted;
+}
+
+std::string ConsoleText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out.push_back(text[i]);
+    }
+    return out;
+}

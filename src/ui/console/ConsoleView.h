@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/View.h"
+#include "ui/console/ConsolePasswordDlg.h"
+
+// The main window as text: error boxes on stderr, other boxes on stdout, write progress on a
+// terminal's stderr.
+class TConsoleView : public TView {
+public:
+    void AddToken(const std::string& text, int slotIndex) override;
+    int TokenCount() const override;
+    int SelectedToken() const override;
+    void SelectToken(int position) override;
+    int TokenSlot(int position) const override;
+
+    std::string FolderText() const override;
+    void SetFolderText(const std::string& text) override;
+
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override;
+    TPasswordDlg& PasswordDlg() override;
+
+    void SetScreenCursor(int cursor) override;
+    void WriteProgress(int written, int total) override;
+    void Repaint() override;
+    void PostAutoStart() override;
+    void Close() override;
+
+    // Whether the start-up check was posted; the front-end then runs it.
+    bool AutoStartPosted() const;
+
+private:
+    void EndProgressLine();
+
+    std::vector<std::pair<std::string, int>> tokens;
+    int selected = -1;
+    std::string folder;
+    TConsolePasswordDlg passwordDlg;
+    bool progressShown = false;
+    bool autoStartPosted = false;
+};
+
+// A message box's text for the terminal: each CR LF becomes a newline.
+std::string ConsoleText(const std::string& text);

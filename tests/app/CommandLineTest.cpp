@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+using Args = std::vector<std::string>;
+
+struct SwitchCase {
+    Args params;  // after the program name
+    const char* name;
+    bool present;
+    const char* value;
+};
+
+class SwitchTest : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(SwitchTest, FindsWholeCaseSensitiveSwitchesAndTheirValues)
+{
+    const SwitchCase& c = GetParam();
+    Args args{"tokencert"};
+    args.insert(args.end(), c.params.begin(), c.params.end());
+    EXPECT_EQ(HasSwitch(args, c.name), c.present);
+    EXPECT_EQ(GetSwitchValue(args, c.name), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, SwitchTest,
+    ::testing::Values(SwitchCase{{"/a"}, "-a", true, ""}, SwitchCase{{"-a"}, "-a", true, ""},
+                      SwitchCase{{"/A"}, "-a", false, ""}, SwitchCase{{"-A"}, "-a", false, ""},
+                      SwitchCase{{"/all"}, "-a", false, ""}, SwitchCase{{"/"}, "-", true, ""},
+                      SwitchCase{{"/"}, "-a", false, ""}, SwitchCase{{"/f", "/q"}, "-f", true, "/q"},
+                      SwitchCase{{"/f", "/q"}, "-q", true, ""}, SwitchCase{{"/q", "/f"}, "-f", true, ""},
+                      SwitchCase{{"/p"}, "-p", true, ""}, SwitchCase{{"/f", "one", "-f", "two"}, "-f", true, "one"},
+                      SwitchCase{{"-f", "/x y"}, "-f", true, "/x y"}, SwitchCase{{"/p", "1234"}, "-p", true, "1234"},
+                      SwitchCase{{"/p", "-q"}, "-q", true, ""}, SwitchCase{{}, "-q", false, ""}));
+
+TEST(CommandLine, NeverExaminesTheProgramItself)
+{
+    const Args args{"/a", "x"};
+    EXPECT_FALSE(HasSwitch(args, "-a"));
+    EXPECT_EQ(GetSwitchValue(args, "-a"), "");
+}
+
+TEST(CommandLine, ListsTheValueOfEveryOccurrenceOfASwitch)
+{
+    const Args args{"tokencert", "/p", "1111", "-q", "-p", "2222", "/p"};
+    EXPECT_EQ(SwitchValuePositions(args, "-p"), (std::vector<std::size_t>{2, 5}));
+}
+
+TEST(CommandLine, ModuleIsTheVendorsUnlessGivenAsIs)
+{
+    EXPECT_EQ(ModuleName({"tokencert", "/q"}), "libQelt5CryptokiD.so");
+    EXPECT_EQ(ModuleName({"tokencert", "-m", "./lib/My Module.so"}), "./lib/My Module.so");
+    EXPECT_EQ(ModuleName({"tokencert", "/m", "libsofthsm2.so", "/m", "other.so"}), "libsofthsm2.so");
+}
+
+TEST(CommandLine, HelpTextIsSevenLinesEachEndedByCrLf)
+{
+    const std::string expected = std::string("Параметри командного рядка:\r\n") +
+                                 "/p pincode - встановити ПІН-код\r\n" +
+                                 "/f path" + std::string(8, ' ') + "- встановити каталог для пошуку сертифікатів\r\n" +
+                                 "/q" + std::string(16, ' ') + "- не виводити повідомлення про завершення\r\n" +
+                                 "/a" + std::string(16, ' ') +
+                                 "- виконати для першого активного пристрою і завершити\r\n" +
+                                 "/m module      - бібліотека PKCS#11 (модуль токена)\r\n" +
+                                 "/c                - працювати в консолі, без вікон\r\n";
+    EXPECT_EQ(HelpText, expected);
+}
+}

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Program.h"
+#include "TestToken.h"
+
+namespace {
+using Args = std::vector<std::string>;
+using Objects = std::vector<std::string>;
+
+const std::string Help = "Параметри командного рядка:\n"
+                         "/p pincode - встановити ПІН-код\n"
+                         "/f path        - встановити каталог для пошуку сертифікатів\n"
+                         "/q                - не виводити повідомлення про завершення\n"
+                         "/a                - виконати для першого активного пристрою і завершити\n"
+                         "/m module      - бібліотека PKCS#11 (модуль токена)\n"
+                         "/c                - працювати в консолі, без вікон\n";
+
+// The program in console mode against a SoftHSM2 token with k1 (RSA) and k2 (EC P-384), each
+// holding an old self-signed certificate.
+class Program : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        token.AddKeyWithOldCert("rsa2048", "k1", "01");
+        token.AddKeyWithOldCert("ec384", "k2", "02");
+    }
+
+    Args Params(const Args& extra) const
+    {
+        Args params{"/c", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder()};
+        params.insert(params.end(), extra.begin(), extra.end());
+        return params;
+    }
+
+    std::string InFolder(const std::string& name) const { return token.Folder() + "/" + name; }
+
+    TTestToken token;
+};
+
+struct RunCase {
+    const char* name;
+    std::function<void(Program&)> folder;
+    Args params;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+    int written;  // how many of k1, k2 hold a certificate from the folder afterwards
+};
+
+class ProgramRun : public Program, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(ProgramRun, EndsWithItsStatusAndMessages)
+{
+    const RunCase& c = GetParam();
+    c.folder(*this);
+
+    const TProgramResult result = RunProgram(Params(c.params), c.input);
+
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    const Objects objects = token.Objects();
+    const auto has = [&](const std::string& object) { return std::count(objects.begin(), objects.end(), object) == 1; };
+    int written = 0;
+    for (const std::string label : {"k1", "k2"}) {
+        const std::string file = InFolder(label + (label == "k1" ? ".cer" : ".crt"));
+        const std::string kid = KeyIdentifierOf(file);
+        if (kid.empty() || token.CertValue(kid) != DerOf(file))
+            continue;
+        ++written;
+        EXPECT_TRUE(has("pubkey " + kid + " " + label) && has("privkey " + kid + " " + label)) << label;
+    }
+    EXPECT_EQ(written, c.written);
+}
+
+void RenewBoth(Program& p)
+{
+    p.token.Issue("k1", p.InFolder("k1.cer"), 400);
+    p.token.Issue("k2", p.InFolder("k2.crt"), 400, true);
+}
+
+void RenewOne(Program& p)
+{
+    p.token.Issue("k1", p.InFolder("k1.cer"), 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ProgramRun,
+    ::testing::Values(
+        RunCase{"TwoRenewed", RenewBoth, {"/p", TTestToken::Pin}, "", 0, "Сертифікати успішно записані (2шт)\n", "", 2},
+        RunCase{"OneRenewedPinOnInput", RenewOne, {}, "1234\n", 0, "Сертифікат успішно записаний\n", "", 1},
+        RunCase{"Quiet", RenewBoth, {"-q", "-p", TTestToken::Pin}, "", 0, "", "", 2},
+        RunCase{"WrongPinThenInput", RenewOne, {"/p", "9999"}, "1234\n", 0, "Сертифікат успішно записаний\n",
+                "Помилка: Неправильний ПІН-код\n", 1},
+        RunCase{"EndOfInputAtThePinPrompt", RenewBoth, {}, "", 1, "", "", 0},
+        RunCase{"WrongPinThenEndOfInput", RenewBoth, {"/p", "9999"}, "", 1, "", "Помилка: Неправильний ПІН-код\n", 0},
+        RunCase{"UnrelatedFolder", [](Program& p) { p.token.IssueForStranger(p.InFolder("stranger.cer")); },
+                {"/p", TTestToken::Pin}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0},
+        RunCase{"JunkOnly",
+                [](Program& p) { Shell("head -c 500 /dev/urandom > " + Quoted(p.InFolder("junk.cer"))); },
+                {}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Program, SecondRunFindsNothingNew)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    ASSERT_EQ(RunProgram(Params({"/p", TTestToken::Pin})).status, 0);
+
+    const TProgramResult again = RunProgram(Params({"/p", TTestToken::Pin}));
+
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "Не знайдено оновлених сертифікатів\n");
+}
+
+std::string CommandLineOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Program, PinIsGoneFromTheCommandLineWhileThePromptWaits)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    TProgram program(Params({"/p", "917364"}));
+
+    program.WaitForError("Неправильний ПІН-код");
+    const std::string commandLine = CommandLineOf(program.Pid());
+    program.Type("1234\n");
+    const TProgramResult result = program.Finish();
+
+    EXPECT_EQ(commandLine.find("917364"), std::string::npos);
+    EXPECT_NE(commandLine.find(token.Folder()), std::string::npos);
+    EXPECT_NE(commandLine.find("/p"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(Program, PinTypedAtATerminalIsNotEchoed)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    TProgram program(Params({}), true);
+
+    program.WaitForError("Введіть ПІН-код:");
+    program.Type("12345\x7f\r");
+    const TProgramResult result = program.Finish();
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "Сертифікат успішно записаний\n");
+    EXPECT_EQ(result.err.find("1234"), std::string::npos);
+    EXPECT_NE(result.err.find("Записано сертифікатів: 1 з 1"), std::string::npos);
+}
+
+TEST(ProgramStart, MissingModuleIsReported)
+{
+    const TProgramResult result = RunProgram({"/c", "/a", "/m", "/no/such/module.so"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Не вдається завантажити бібліотеку PKCS#11\nUnable to locate/load PKCS#11 library: /no/such/module.so\n");
+}
+
+TEST(ProgramStart, HelpEndsBeforeTheModuleIsLoaded)
+{
+    for (const Args& params : {Args{"/?"}, Args{"/c", "/m", "/no/such/module.so", "-?"}}) {
+        const TProgramResult result = RunProgram(params);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, Help);
+        EXPECT_EQ(result.err, "");
+    }
+}
+}

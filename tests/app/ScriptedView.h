@@ -1,0 +1,84 @@
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/View.h"
+
+// The PIN dialog played from a script: each Execute takes the next answer (nothing = cancel).
+class TScriptedPasswordDlg : public TPasswordDlg {
+public:
+    std::deque<std::optional<std::string>> answers;
+    std::vector<int> maxLens;  // of every Execute, in order
+
+    bool Execute(int maxLen) override
+    {
+        maxLens.push_back(maxLen);
+        typed.clear();
+        if (answers.empty())
+            return false;
+        std::optional<std::string> answer = std::move(answers.front());
+        answers.pop_front();
+        if (!answer)
+            return false;
+        typed = *answer;
+        return true;
+    }
+    std::string Password() const override { return typed; }
+    void ClearPassword() override { typed.clear(); }
+
+private:
+    std::string typed;
+};
+
+struct TShownBox {
+    std::string text;
+    std::string caption;
+    unsigned flags = 0;
+};
+
+// A window that records what the logic does to it and answers from a script.
+class TScriptedView : public TView {
+public:
+    std::vector<std::pair<std::string, int>> tokens;
+    int selected = -1;
+    std::string folder = "(untouched)";
+    std::vector<TShownBox> boxes;
+    std::optional<std::string> pickedFolder;  // the picker's answer; nothing = cancel
+    std::vector<std::pair<std::string, std::string>> pickerCalls;  // title, start
+    TScriptedPasswordDlg passwordDlg;
+    std::vector<int> cursors;
+    std::vector<std::pair<int, int>> progress;
+    int repaints = 0;
+    bool autoStartPosted = false;
+    bool closed = false;
+
+    void AddToken(const std::string& text, int slotIndex) override { tokens.emplace_back(text, slotIndex); }
+    int TokenCount() const override { return static_cast<int>(tokens.size()); }
+    int SelectedToken() const override { return selected; }
+    void SelectToken(int position) override { selected = position; }
+    int TokenSlot(int position) const override { return tokens.at(static_cast<std::size_t>(position)).second; }
+
+    std::string FolderText() const override { return folder; }
+    void SetFolderText(const std::string& text) override { folder = text; }
+
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        boxes.push_back({text, caption, flags});
+        return IdOk;
+    }
+    std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override
+    {
+        pickerCalls.emplace_back(title, start);
+        return pickedFolder;
+    }
+    TPasswordDlg& PasswordDlg() override { return passwordDlg; }
+
+    void SetScreenCursor(int cursor) override { cursors.push_back(cursor); }
+    void WriteProgress(int written, int total) override { progress.emplace_back(written, total); }
+    void Repaint() override { ++repaints; }
+    void PostAutoStart() override { autoStartPosted = true; }
+    void Close() override { closed = true; }
+};
