@@ -50,17 +50,6 @@ private:
     TView& view;
 };
 
-class TWipeOnExit {
-public:
-    explicit TWipeOnExit(std::string& secret) : secret(secret) {}
-    ~TWipeOnExit() { SecureWipe(secret); }
-    TWipeOnExit(const TWipeOnExit&) = delete;
-    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
-
-private:
-    std::string& secret;
-};
-
 std::string WriteErrorText(unsigned long rv)
 {
     char code[24];

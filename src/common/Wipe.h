@@ -6,3 +6,15 @@
 // Overwrites a secret in place so that it does not linger in freed memory.
 void SecureWipe(std::string& secret) noexcept;
 void SecureWipe(TBytes& secret) noexcept;
+
+// Wipes a secret when the scope ends, however it ends.
+class TWipeOnExit {
+public:
+    explicit TWipeOnExit(std::string& secret) : secret(secret) {}
+    ~TWipeOnExit() { SecureWipe(secret); }
+    TWipeOnExit(const TWipeOnExit&) = delete;
+    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
+
+private:
+    std::string& secret;
+};

@@ -7,15 +7,10 @@
 #include "token/TokenOps.h"
 
 namespace {
-struct TWipeOnExit {
-    std::string& secret;
-    ~TWipeOnExit() { SecureWipe(secret); }
-};
-
 // Logs in as the user and wipes the PIN right after the call, whatever its outcome.
 bool LoginAndWipe(TPKCS11Session& session, std::string& pin)
 {
-    TWipeOnExit wipe{pin};
+    TWipeOnExit wipe(pin);
     return session.Login(CKU_USER, pin);
 }
 
@@ -44,7 +39,7 @@ void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string
     if (session.GetLoggedIn())
         return;
     std::string pin;
-    TWipeOnExit wipe{pin};  // also what a cancelled dialog may have left
+    TWipeOnExit wipe(pin);  // also what a cancelled dialog may have left
     auto askAndLogin = [&] {
         if (!port.AskPin(DialogPinLimit(token), pin))
             throw ESilentAbort();
