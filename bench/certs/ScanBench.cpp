@@ -1,8 +1,7 @@
 // Scanning a folder of 10,000 files against the floor: reading the files the scan reads.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <dirent.h>
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include "BenchCerts.h"
 #include "Fixtures.h"
 #include "certs/CertFolder.h"
+#include "certs/FileSystem.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr std::size_t kFiles = 10000;
 // of the wrong size and files that only look like certificates by name.
 struct ScanFolder {
     TempFolder folder;
-    std::vector<std::string> candidates; // the files the scan reads
+    std::vector<std::string> candidates; // names of the files the scan reads
 
     ScanFolder()
     {
@@ -31,7 +31,8 @@ struct ScanFolder {
         for (const char* name : kBenchPems)
             pems.push_back(Fixture(name));
         for (std::size_t i = 0; i < kFiles; ++i) {
-            const std::string stem = "f" + std::to_string(i);
+            std::string stem = "f";
+            stem += std::to_string(i);
             const TBytes& der = ders[i % ders.size()];
             const TBytes& pem = pems[i % pems.size()];
             switch (i % 10) {
@@ -57,7 +58,7 @@ struct ScanFolder {
     {
         WriteFile(folder.path() / name, data);
         if (candidate)
-            candidates.push_back((folder.path() / name).string());
+            candidates.push_back(name);
     }
 };
 
@@ -80,49 +81,69 @@ void BM_ScanFolder(benchmark::State& state)
 }
 BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond);
 
-// The floor: open, read and close each file the scan reads, knowing their names already.
+// Each file the scan reads, known by name already, opened beside the open folder, its size
+// taken from the open file and that many bytes read to where bufferFor(size) says.
+template <typename BufferFor>
+std::size_t ReadCandidates(BufferFor bufferFor)
+{
+    std::size_t total = 0;
+    const int dirFd = open(TheFolder().folder.text().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto& name : TheFolder().candidates) {
+        const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        fstat(fd, &st);
+        const auto size = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), 8000);
+        const ssize_t n = read(fd, bufferFor(size), size);
+        close(fd);
+        total += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    close(dirFd);
+    return total;
+}
+
+// The floor: reading the files the scan reads, and nothing more.
 void BM_ReadCandidatesOnly(benchmark::State& state)
 {
     std::uint8_t buffer[8000];
-    for (auto _ : state) {
-        std::size_t total = 0;
-        for (const auto& path : TheFolder().candidates) {
-            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            close(fd);
-            total += n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadCandidates([&](std::size_t) { return buffer; }));
     state.counters["files"] = static_cast<double>(TheFolder().candidates.size());
 }
 BENCHMARK(BM_ReadCandidatesOnly)->Unit(benchmark::kMillisecond);
 
-// The floor with the file system's share of the scan added: list the folder, look up the size
-// of every file with a certificate name, read those of the right size. No decoding.
-void BM_ListStatReadOnly(benchmark::State& state)
+// The floor plus holding every file read in an array of its own, as the scan holds what it
+// returns: shows the share of the result's memory in the scan's cost.
+void BM_ReadCandidatesKept(benchmark::State& state)
 {
-    const std::string folder = TheFolder().folder.text() + "/";
-    std::uint8_t buffer[8000];
     for (auto _ : state) {
-        std::size_t total = 0;
-        DIR* dir = opendir(folder.c_str());
-        while (const dirent* entry = readdir(dir)) {
-            const char* dot = std::strrchr(entry->d_name, '.');
-            if (dot == nullptr || (dot[1] | 0x20) != 'c')
-                continue;
-            struct stat st {};
-            if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || st.st_size <= 150 || st.st_size >= 8000)
-                continue;
-            const int fd = open((folder + entry->d_name).c_str(), O_RDONLY | O_CLOEXEC);
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            close(fd);
-            total += n > 0 ? static_cast<std::size_t>(n) : 0;
-        }
-        closedir(dir);
-        benchmark::DoNotOptimize(total);
+        std::vector<TBytes> kept;
+        benchmark::DoNotOptimize(ReadCandidates([&](std::size_t size) { return kept.emplace_back(size).data(); }));
     }
 }
-BENCHMARK(BM_ListStatReadOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCandidatesKept)->Unit(benchmark::kMillisecond);
+
+// The scan's file-system share: list the folder and read the files of certificate name and
+// size as the scan does, without decoding or keeping them.
+void BM_ReadFolderFilesOnly(benchmark::State& state)
+{
+    const std::string folder = TheFolder().folder.text() + kFolderSeparator;
+    const auto certName = [](std::string_view name) {
+        const auto dot = name.rfind('.');
+        return dot != std::string_view::npos && dot + 1 < name.size() && (name[dot + 1] | 0x20) == 'c';
+    };
+    const auto certSize = [](std::uint64_t size) { return size > 150 && size < 8000; };
+    std::size_t files = 0;
+    for (auto _ : state) {
+        std::size_t total = 0;
+        files = 0;
+        ReadFolderFiles(folder, certName, certSize, [&](TBytes&& contents) {
+            total += contents.size();
+            ++files;
+        });
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["files"] = static_cast<double>(files);
+}
+BENCHMARK(BM_ReadFolderFilesOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace

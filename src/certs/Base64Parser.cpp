@@ -1,5 +1,8 @@
 #include "certs/Base64Parser.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -13,32 +16,57 @@ constexpr std::string_view kEndMark = "-----END ";
 constexpr std::uint32_t kPad = 0xFFFFFFFFu;
 constexpr std::uint32_t kSkipped = 0xFFFFFFFEu;
 
-std::uint32_t SymbolValue(char ch)
+constexpr std::array<std::uint32_t, 256> MakeSymbolValues()
 {
-    if (ch >= 'A' && ch <= 'Z')
-        return static_cast<std::uint32_t>(ch - 'A');
-    if (ch >= 'a' && ch <= 'z')
-        return static_cast<std::uint32_t>(ch - 'a' + 26);
-    if (ch >= '0' && ch <= '9')
-        return static_cast<std::uint32_t>(ch - '0' + 52);
-    switch (ch) {
-    case '+': return 62;
-    case '/': return 63;
-    case '=': return kPad;
-    default: return kSkipped;
-    }
+    std::array<std::uint32_t, 256> values{};
+    values.fill(kSkipped);
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::uint32_t v = 0; v < alphabet.size(); ++v)
+        values[static_cast<std::uint8_t>(alphabet[v])] = v;
+    values['='] = kPad;
+    return values;
 }
 
-} // namespace
+constexpr std::array<std::uint32_t, 256> kSymbolValues = MakeSymbolValues();
 
-TBytes Base64Decode(const std::string& line)
+// Decodes groups of four alphabet symbols, the common case, from p on into next; stops before
+// the first group that holds anything else. Returns the end of the bytes written.
+std::uint8_t* DecodePlainGroups(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* next)
 {
-    TBytes out;
-    out.reserve(line.size() / 4 * 3);
+    const std::uint8_t* in = p;
+    while (end - in >= 4) {
+        const std::uint32_t a = kSymbolValues[in[0]], b = kSymbolValues[in[1]], c = kSymbolValues[in[2]],
+                            d = kSymbolValues[in[3]];
+        if ((a | b | c | d) >= 64)
+            break;
+        const std::uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+        next[0] = static_cast<std::uint8_t>(bits >> 16);
+        next[1] = static_cast<std::uint8_t>(bits >> 8);
+        next[2] = static_cast<std::uint8_t>(bits);
+        next += 3;
+        in += 4;
+    }
+    p = in;
+    return next;
+}
+
+// Appends the bytes of one line to out, which grows as a whole rather than by a new array a line.
+void AppendBase64(std::string_view line, TBytes& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + line.size() / 4 * 3);
+    std::uint8_t* next = out.data() + start;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(line.data());
+    const auto* const end = p + line.size();
+
     std::uint32_t group[4];
     int filled = 0;
-    for (char ch : line) {
-        const std::uint32_t v = SymbolValue(ch);
+    while (true) {
+        if (filled == 0)
+            next = DecodePlainGroups(p, end, next);
+        if (p == end)
+            break;
+        const std::uint32_t v = kSymbolValues[*p++];
         if (v == kSkipped)
             continue;
         group[filled++] = v;
@@ -46,14 +74,32 @@ TBytes Base64Decode(const std::string& line)
             continue;
         filled = 0;
         const auto [a, b, c, d] = group;
-        out.push_back(static_cast<std::uint8_t>((a << 2) | (b >> 4)));
+        *next++ = static_cast<std::uint8_t>((a << 2) | (b >> 4));
         if (c == kPad)
             break;
-        out.push_back(static_cast<std::uint8_t>((b << 4) | (c >> 2)));
+        *next++ = static_cast<std::uint8_t>((b << 4) | (c >> 2));
         if (d == kPad)
             break;
-        out.push_back(static_cast<std::uint8_t>((c << 6) | d));
+        *next++ = static_cast<std::uint8_t>((c << 6) | d);
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+// True when one of the eight bytes at p is below 0x20 (a line break, or a TAB), tested at once.
+bool HoldsControlByte(const std::uint8_t* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    constexpr std::uint64_t kEachByte = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+    return ((word - kEachByte * 0x20) & ~word & kHighBits) != 0;
+}
+
+} // namespace
+
+TBytes Base64Decode(const std::string& line)
+{
+    TBytes out;
+    AppendBase64(line, out);
     return out;
 }
 
@@ -66,11 +112,21 @@ void TBase64Parser::ReadLine(const std::uint8_t* buf, std::int32_t size, std::st
         pos = -1;
         return;
     }
-    while (pos < size && (buf[pos] == kTab || buf[pos] >= 0x20)) {
-        line.push_back(buf[pos] == kTab ? ' ' : static_cast<char>(buf[pos]));
+    const std::int32_t start = pos;
+    while (true) {
+        while (size - pos >= 8 && !HoldsControlByte(buf + pos))
+            pos += 8;
+        if (pos >= size || (buf[pos] < 0x20 && buf[pos] != kTab))
+            break;
         ++pos;
     }
-    line.erase(line.find_last_not_of(' ') + 1);
+    // Trailing blanks, TABs among them, never reach the line.
+    std::int32_t end = pos;
+    while (end > start && (buf[end - 1] == ' ' || buf[end - 1] == kTab))
+        --end;
+    line.assign(reinterpret_cast<const char*>(buf + start), static_cast<std::size_t>(end - start));
+    if (line.find(static_cast<char>(kTab)) != std::string::npos)
+        std::replace(line.begin(), line.end(), static_cast<char>(kTab), ' ');
     if (pos >= size)
         return;
     const std::uint8_t lineBreak = buf[pos++];
@@ -128,6 +184,5 @@ void TBase64Parser::AddHeader(const std::string& line)
 
 void TBase64Parser::AddData(const std::string& line)
 {
-    const TBytes bytes = Base64Decode(line);
-    items.back().insert(items.back().end(), bytes.begin(), bytes.end());
+    AppendBase64(line, items.back());
 }

@@ -4,6 +4,8 @@
 #include "certs/FileSystem.h"
 #include "der/DerCodec.h"
 
+#include <utility>
+
 namespace {
 
 // Certificate files are 151 to 7999 bytes long.
@@ -14,6 +16,11 @@ bool MatchesCertPattern(std::string_view name)
 {
     const auto dot = name.rfind('.');
     return dot != std::string_view::npos && dot + 1 < name.size() && (name[dot + 1] | 0x20) == 'c';
+}
+
+bool HasCertSize(std::uint64_t size)
+{
+    return size > kSizeAbove && size < kSizeBelow;
 }
 
 bool HoldsCertificate(const TBytes& der)
@@ -31,10 +38,8 @@ std::vector<TBytes> LoadCertificates(const std::string& folder)
         dir += kFolderSeparator;
 
     std::vector<TBytes> certs;
-    ListFolder(dir, MatchesCertPattern, [&](const TFolderEntry& entry) {
-        if (!entry.regular || entry.size <= kSizeAbove || entry.size >= kSizeBelow)
-            return;
-        TBytes der = DecodeCertFile(ReadFileBytes(dir + entry.name));
+    ReadFolderFiles(dir, MatchesCertPattern, HasCertSize, [&](TBytes&& contents) {
+        TBytes der = DecodeCertFile(contents);
         if (HoldsCertificate(der))
             certs.push_back(std::move(der));
     });

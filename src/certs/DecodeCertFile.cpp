@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 TBytes DecodeCertFile(const TBytes& data)
 {
@@ -12,5 +13,5 @@ TBytes DecodeCertFile(const TBytes& data)
     TBase64Parser parser;
     const auto size = std::min<std::size_t>(data.size(), std::numeric_limits<std::int32_t>::max());
     parser.ParseData(data.data(), static_cast<std::int32_t>(size));
-    return parser.Count() > 0 ? parser.items.front() : TBytes();
+    return parser.Count() > 0 ? std::move(parser.items.front()) : TBytes();
 }

@@ -7,52 +7,89 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 const char kFolderSeparator = '/';
 
-void ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
-                const std::function<void(const TFolderEntry&)>& onEntry)
+namespace {
+
+// Non-blocking, so that a named pipe put in a file's place cannot stall the open; it is then
+// turned away as not regular.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Reads the regular file open at fd when sizeWanted accepts its size. The size is the one found
+// here: a short read leaves the rest zero.
+bool ReadRegularFile(int fd, const std::function<bool(std::uint64_t)>& sizeWanted, TBytes& data)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !sizeWanted(static_cast<std::uint64_t>(st.st_size)))
+        return false;
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = read(fd, data.data() + got, data.size() - got);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    return true;
+}
+
+// The directory entry's kind spares a lookup by name for plain files and for what is surely
+// no file; links, and entries of file systems that leave the kind open, are looked up
+// (following links) so that only regular files are ever opened.
+bool MayOpen(int dirFd, const dirent& entry)
+{
+    switch (entry.d_type) {
+    case DT_REG:
+        return true;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        struct stat st {};
+        return fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                     const std::function<bool(std::uint64_t)>& sizeWanted,
+                     const std::function<void(TBytes&&)>& onFile)
 {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
     const int dirFd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
-        if (!wanted(entry->d_name))
+        if (!wanted(entry->d_name) || !MayOpen(dirFd, *entry))
             continue;
-        struct stat st {};
-        // Follows links: a link to a regular file is read like the file itself.
-        if (fstatat(dirFd, entry->d_name, &st, 0) != 0)
+        // Size and kind come from the open file, so each file is looked up by name once.
+        const int fd = openat(dirFd, entry->d_name, kReadFlags);
+        if (fd < 0)
             continue;
-        onEntry(TFolderEntry{entry->d_name, static_cast<std::uint64_t>(st.st_size), S_ISREG(st.st_mode)});
+        TBytes data;
+        const bool isFile = ReadRegularFile(fd, sizeWanted, data);
+        close(fd);
+        if (isFile)
+            onFile(std::move(data));
     }
     closedir(dir);
 }
 
 TBytes ReadFileBytes(const std::string& fileName)
 {
-    // Non-blocking, so that a named pipe put in the file's place cannot stall the open; it is
-    // then turned away as not regular.
-    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(fileName.c_str(), kReadFlags);
     if (fd < 0)
         return {};
     TBytes data;
-    struct stat st {};
     // The size is a 32-bit count, as for every file the scan reads.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT32_MAX) {
-        data.resize(static_cast<std::size_t>(st.st_size));
-        // A short read leaves the rest zero: the size stays the one found at opening.
-        std::size_t got = 0;
-        while (got < data.size()) {
-            const ssize_t n = read(fd, data.data() + got, data.size() - got);
-            if (n > 0)
-                got += static_cast<std::size_t>(n);
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break;
-        }
-    }
+    ReadRegularFile(fd, [](std::uint64_t size) { return size <= INT32_MAX; }, data);
     close(fd);
     return data;
 }

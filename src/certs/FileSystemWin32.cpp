@@ -13,8 +13,9 @@ constexpr DWORD kExcludedAttributes = ~kSearchAttributes & (FILE_ATTRIBUTE_HIDDE
                                                              0x08 /* volume label */ | FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void ListFolder(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
-                const std::function<void(const TFolderEntry&)>& onEntry)
+void ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                     const std::function<bool(std::uint64_t)>& sizeWanted,
+                     const std::function<void(TBytes&&)>& onFile)
 {
     WIN32_FIND_DATAW found;
     // The system applies "*.c*" (short names included); wanted then holds every name to the
@@ -30,7 +31,8 @@ void ListFolder(const std::string& folder, const std::function<bool(std::string_
             continue;
         const std::uint64_t size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
         // Directories were skipped above; what is left is a file.
-        onEntry(TFolderEntry{name, size, true});
+        if (sizeWanted(size))
+            onFile(ReadFileBytes(folder + name));
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
