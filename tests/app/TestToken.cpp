@@ -1,31 +1,10 @@
 #include "TestToken.h"
 
-#include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
 
 namespace {
-std::string Capture(const std::string& commandLine)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(commandLine.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-            out.append(buf.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 std::string HexDigits(const std::string& text)
 {
     std::string hex;
@@ -36,61 +15,22 @@ std::string HexDigits(const std::string& text)
 }
 }
 
-TTempDir::TTempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tokencert-app-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    path = pattern;
-}
-
-TTempDir::~TTempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
-void Shell(const std::string& commandLine)
-{
-    if (std::system(commandLine.c_str()) != 0)
-        throw std::runtime_error("failed: " + commandLine);
-}
-
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-TBytes ReadFile(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TTestToken::TTestToken() : dir(temp.Path() + "/token"), folder(temp.Path() + "/certs")
 {
     std::filesystem::create_directories(folder);
-    Shell(Tool("init " + Quoted(dir)));
+    Tool("init", "");
     setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
 }
 
 TTestToken::~TTestToken()
 {
-    if (void* module = dlopen(TOKENCERT_SOFTHSM, RTLD_NOW | RTLD_NOLOAD)) {
-        using Finalize = unsigned long (*)(void*);
-        if (auto finalize = reinterpret_cast<Finalize>(dlsym(module, "C_Finalize")))
-            finalize(nullptr);
-        dlclose(module);
-    }
+    FinalizeSoftHsm();
     unsetenv("P11FAULT");
 }
 
-std::string TTestToken::Tool(const std::string& args) const
+void TTestToken::Tool(const std::string& command, const std::string& args) const
 {
-    return Quoted(TOKENCERT_SOFTHSM_TOKEN) + " " + args;
+    Shell(TokenCommand(command, dir, args));
 }
 
 void TTestToken::DropPrivateKey(const std::string& idHex)
@@ -101,10 +41,10 @@ void TTestToken::DropPrivateKey(const std::string& idHex)
 
 void TTestToken::AddKeyWithOldCert(const std::string& type, const std::string& label, const std::string& idHex)
 {
-    Shell(Tool("key " + Quoted(dir) + " " + type + " " + Quoted(label) + " " + idHex));
+    Tool("key", type + " " + Quoted(label) + " " + idHex);
     const std::string old = temp.Path() + "/old-" + label + ".der";
     SelfSigned(label, old, 30);
-    Shell(Tool("cert " + Quoted(dir) + " " + Quoted(old) + " " + Quoted(label) + " " + idHex));
+    Tool("cert", Quoted(old) + " " + Quoted(label) + " " + idHex);
 }
 
 std::string TTestToken::Issue(const std::string& label, const std::string& path, int days, bool pem)
@@ -123,26 +63,18 @@ void TTestToken::IssueForStranger(const std::string& path)
 
 std::string TTestToken::SelfSigned(const std::string& label, const std::string& path, int days)
 {
-    Shell(Tool("mkcert " + Quoted(dir) + " " + Quoted(label) + " " + Quoted(path) + " " + std::to_string(days)));
+    Tool("mkcert", Quoted(label) + " " + Quoted(path) + " " + std::to_string(days));
     return KeyIdentifierOf(path);
 }
 
 std::vector<std::string> TTestToken::Objects() const
 {
-    std::istringstream lines(Capture(Tool("objects " + Quoted(dir))));
-    std::vector<std::string> objects;
-    for (std::string line; std::getline(lines, line);)
-        objects.push_back(line);
-    std::sort(objects.begin(), objects.end());
-    return objects;
+    return TokenObjects(dir);
 }
 
 TBytes TTestToken::CertValue(const std::string& idHex) const
 {
-    const std::string out = temp.Path() + "/read-back.der";
-    std::filesystem::remove(out);
-    std::system(Tool("read-cert " + Quoted(dir) + " " + idHex + " " + Quoted(out)).c_str());
-    return ReadFile(out);
+    return TokenCertValue(dir, idHex, temp.Path() + "/read-back.der");
 }
 
 std::string KeyIdentifierOf(const std::string& certFile)

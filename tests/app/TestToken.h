@@ -2,26 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "common/Bytes.h"
-
-// A folder made for one test and removed with it.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& Path() const { return path; }
-
-private:
-    std::string path;
-};
-
-// Runs a shell command line; raises when it does not exit 0.
-void Shell(const std::string& commandLine);
-// Quotes text for the shell.
-std::string Quoted(const std::string& text);
-TBytes ReadFile(const std::string& fileName);
 
 // A throw-away SoftHSM2 token (PIN 1234) that this process uses: key pairs made with openssl,
 // certificates self-signed or issued by a throw-away CA, read back with pkcs11-tool.
@@ -55,7 +37,8 @@ public:
     TBytes CertValue(const std::string& idHex) const;
 
 private:
-    std::string Tool(const std::string& args) const;
+    // Runs a command of the test-token script on this token; args are shell words.
+    void Tool(const std::string& command, const std::string& args) const;
 
     TTempDir temp;
     std::string dir;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TestSupport.h"
 #include "WindowDriver.h"
 #include "ui/qt/PasswordDialog.h"
 #include "ui/qt/QtFrontEnd.h"
@@ -105,18 +106,16 @@ std::vector<std::string> FullRunTest::Args(const QStringList& switches) const
 
 QStringList FullRunTest::Objects()
 {
-    QStringList lines = Token({"objects", tokenDir_}).split('\n', Qt::SkipEmptyParts);
-    lines.sort();
+    QStringList lines;
+    for (const std::string& line : TokenObjects(tokenDir_.toStdString()))
+        lines.append(QString::fromStdString(line));
     return lines;
 }
 
 QString FullRunTest::StoredCertificateOf(const QString& id)
 {
-    const QString out = temp_.filePath("read.der");
-    QFile::remove(out);
-    Token({"read-cert", tokenDir_, id, out});
-    QFile file(out);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().toHex()) : QString();
+    const TBytes value = TokenCertValue(tokenDir_.toStdString(), id.toStdString(), temp_.filePath("read.der").toStdString());
+    return QString::fromStdString(ToHex(value));
 }
 
 // One certificate, the renewed one, with the key pair under its key identifier.

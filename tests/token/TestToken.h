@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "common/Bytes.h"
 #include "token/Pkcs11Library.h"
 #include "token/Pkcs11Session.h"
@@ -26,7 +27,7 @@ public:
 
     // "<class> <id-hex> <label>" per object, sorted, as pkcs11-tool reads them.
     std::vector<std::string> Objects() const;
-    // CKA_VALUE of the certificate with CKA_ID idHex, as pkcs11-tool reads it.
+    // CKA_VALUE of the certificate with CKA_ID idHex, as pkcs11-tool reads it; empty when there is none.
     TBytes CertValue(const std::string& idHex) const;
     // A certificate file prepared beside the token, e.g. "01-new.der".
     TBytes CertFile(const std::string& name) const;
@@ -36,6 +37,7 @@ public:
     std::string Tool(const std::string& command, const std::string& args = "") const;
 
 private:
+    TTempDir temp;
     std::string dir;
 };
 
@@ -46,7 +48,3 @@ struct TOpenToken {
     std::unique_ptr<TPKCS11Session> session;
 };
 TOpenToken OpenTestToken(const std::string& module = SoftHsmModule);
-
-TBytes FromHex(const std::string& hex);
-std::string ToHex(const TBytes& bytes);
-TBytes ReadFile(const std::string& fileName);

@@ -1,0 +1,127 @@
+#include "TestSupport.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct TCommandResult {
+    int status;
+    std::string output;
+};
+
+TCommandResult RunCommand(const std::string& commandLine)
+{
+    std::FILE* pipe = popen(commandLine.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run " + commandLine);
+    TCommandResult result{0, ""};
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        result.output.append(buffer, n);
+    result.status = pclose(pipe);
+    return result;
+}
+}
+
+TTempDir::TTempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "tokencert-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    path = pattern;
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+std::string Shell(const std::string& commandLine)
+{
+    TCommandResult result = RunCommand(commandLine);
+    if (result.status != 0)
+        throw std::runtime_error("failed: " + commandLine);
+    return result.output;
+}
+
+std::string Capture(const std::string& commandLine)
+{
+    return RunCommand(commandLine).output;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+TBytes ReadFile(const std::string& fileName)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TBytes FromHex(const std::string& hex)
+{
+    TBytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string ToHex(const TBytes& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::string TokenCommand(const std::string& command, const std::string& tokenDir, const std::string& args)
+{
+    return Quoted(TOKENCERT_SOFTHSM_TOKEN) + " " + command + " " + Quoted(tokenDir) + " " + args;
+}
+
+std::vector<std::string> TokenObjects(const std::string& tokenDir)
+{
+    std::istringstream lines(Shell(TokenCommand("objects", tokenDir)));
+    std::vector<std::string> objects;
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(line);
+    std::sort(objects.begin(), objects.end());
+    return objects;
+}
+
+TBytes TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack)
+{
+    std::error_code ignored;
+    fs::remove(readBack, ignored);
+    Capture(TokenCommand("read-cert", tokenDir, idHex + " " + Quoted(readBack)));
+    return ReadFile(readBack);
+}
+
+void FinalizeSoftHsm()
+{
+    if (void* module = dlopen(TOKENCERT_SOFTHSM, RTLD_NOW | RTLD_NOLOAD)) {
+        using Finalize = unsigned long (*)(void*);
+        if (auto finalize = reinterpret_cast<Finalize>(dlsym(module, "C_Finalize")))
+            finalize(nullptr);
+        dlclose(module);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "common/Bytes.h"
+
+// Plumbing shared by the tests that work on throw-away SoftHSM2 tokens.
+
+// A folder made for one test and removed with it.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
+
+// Runs a shell command line and returns its standard output; raises when it does not exit 0.
+std::string Shell(const std::string& commandLine);
+// Runs a shell command line and returns its standard output, however it ended.
+std::string Capture(const std::string& commandLine);
+// Quotes text as one shell word.
+std::string Quoted(const std::string& text);
+// The whole file; empty when it cannot be read.
+TBytes ReadFile(const std::string& fileName);
+TBytes FromHex(const std::string& hex);
+std::string ToHex(const TBytes& bytes);
+
+// The command line running the test-token script on the token folder tokenDir; args are shell words.
+std::string TokenCommand(const std::string& command, const std::string& tokenDir, const std::string& args = "");
+// "<class> <id-hex> <label>" per object of the token in tokenDir, sorted, as pkcs11-tool reads them.
+std::vector<std::string> TokenObjects(const std::string& tokenDir);
+// CKA_VALUE of the certificate with CKA_ID idHex as pkcs11-tool reads it, by way of the file
+// readBack; empty when the token holds no such certificate.
+TBytes TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack);
+// Finalises SoftHSM2 if this process loaded it: it reads its configuration when initialised,
+// so the next test's C_Initialize then finds that test's token.
+void FinalizeSoftHsm();
