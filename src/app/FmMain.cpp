@@ -171,7 +171,9 @@ void TForm1::BtFolderClick()
     Dispatch([&] {
         const std::string text = view.FolderText();
         std::error_code ec;
-        const bool exists = !text.empty() && std::filesystem::is_directory(text, ec);
+        // The text is UTF-8; a plain string path would be read in the ANSI code page on Windows.
+        const std::filesystem::path path(std::u8string(text.begin(), text.end()));
+        const bool exists = !text.empty() && std::filesystem::is_directory(path, ec);
         if (auto folder = view.PickFolder(FolderPickerTitle, exists ? text : std::string()))
             view.SetFolderText(*folder);
     });

@@ -1,13 +1,21 @@
 #include "common/Wipe.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cstring>
+#endif
 
 namespace {
 void WipeRange(void* p, std::size_t n) noexcept
 {
     if (n == 0)
         return;
+#ifdef _WIN32
+    SecureZeroMemory(p, n);
+#else
     explicit_bzero(p, n);
+#endif
 }
 }
 

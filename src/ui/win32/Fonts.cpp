@@ -1,0 +1,33 @@
+#include "ui/win32/Fonts.h"
+
+#include <cwchar>
+
+TUiFont::TUiFont(const wchar_t* face, int points)
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+
+    LOGFONTW lf{};
+    lf.lfHeight = -MulDiv(points, dpi, 72);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = RUSSIAN_CHARSET;
+    std::wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    font = CreateFontIndirectW(&lf);
+}
+
+TUiFont::~TUiFont()
+{
+    DeleteObject(font);
+}
+
+void TUiFont::ApplyToChildren(HWND parent) const
+{
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM font) -> BOOL {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(font));
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <windows.h>
+
+// A window font of the given face and point size in the Cyrillic character set, released
+// with its owner.
+class TUiFont {
+public:
+    TUiFont(const wchar_t* face, int points);
+    ~TUiFont();
+    TUiFont(const TUiFont&) = delete;
+    TUiFont& operator=(const TUiFont&) = delete;
+
+    HFONT Handle() const { return font; }
+    // Gives every child of parent this font.
+    void ApplyToChildren(HWND parent) const;
+
+private:
+    HFONT font;
+};

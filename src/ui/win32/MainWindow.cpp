@@ -1,0 +1,224 @@
+#include "ui/win32/MainWindow.h"
+
+#include <shlobj.h>
+
+#include "app/FmMain.h"
+#include "common/WideText.h"
+#include "ui/win32/Controls.h"
+#include "ui/win32/Fonts.h"
+
+namespace {
+constexpr int ClientWidth = 283, ClientHeight = 143;
+// A fixed single border: a caption, the system menu and minimising, no resizing.
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// File-system folders only, the new-style dialog, no button to make a folder.
+constexpr UINT FolderPickerFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+// The drop-down part of the token list shows this many entries.
+constexpr int TokenListRows = 8;
+
+const TControlLayout Controls[] = {
+    {L"STATIC", L"Пристрій:", SS_LEFTNOWORDWRAP, 0, 8, 8, 48, 13, IdLabel1},
+    {L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 8, 22, 265, 21 + TokenListRows * 13,
+     IdCbToken},
+    {L"STATIC", L"Папка з сертифікатами:", SS_LEFTNOWORDWRAP, 0, 8, 48, 123, 13, IdLabel2},
+    {L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 62, 225, 21, IdEdDirName},
+    {L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, 0, 240, 62, 32, 20, IdBtFolder},
+    {L"BUTTON", L"Записати сертифікати", WS_TABSTOP | BS_PUSHBUTTON, 0, 8, 96, 265, 33, IdBtUpdate},
+};
+
+void RegisterMainWindowClass(WNDPROC proc)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = MainWindowClass;
+    RegisterClassExW(&wc);  // fails harmlessly when a former window registered it
+}
+
+int CALLBACK SelectStartFolder(HWND picker, UINT message, LPARAM, LPARAM start)
+{
+    if (message == BFFM_INITIALIZED && start != 0)
+        SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, start);
+    return 0;
+}
+
+HWND CreateMainWindow(void* view)
+{
+    RegisterMainWindowClass(TWin32View::WindowProc);
+    return CreateWindowExW(0, MainWindowClass, Widen(TForm1::Caption).c_str(), WindowStyle, CW_USEDEFAULT,
+                           CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
+                           view);
+}
+
+template <class F> void Run(const F& handler) noexcept
+{
+    // TForm1's handlers report their own errors; nothing may unwind through the system's
+    // message dispatch, so anything else ends the program here.
+    if (handler)
+        handler();
+}
+}
+
+TWin32View::TWin32View() : window(CreateMainWindow(this)), passwordDlg(window)
+{
+    CreateControls();
+    SetClientSizeCentred(window, ClientWidth, ClientHeight);
+}
+
+TWin32View::~TWin32View()
+{
+    // Still there only when the message loop never ran (/?); no quit message may outlive it.
+    if (IsWindow(window)) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+}
+
+void TWin32View::CreateControls()
+{
+    for (const TControlLayout& layout : Controls)
+        CreateControl(window, layout);
+    cbToken = GetDlgItem(window, IdCbToken);
+    edDirName = GetDlgItem(window, IdEdDirName);
+    static const TUiFont font(L"MS Sans Serif", 8);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
+    font.ApplyToChildren(window);
+    FitLabelWidth(GetDlgItem(window, IdLabel1));
+    FitLabelWidth(GetDlgItem(window, IdLabel2));
+}
+
+void TWin32View::SetHandlers(TMainWindowHandlers h)
+{
+    handlers = std::move(h);
+}
+
+void TWin32View::Show()
+{
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetFocus(cbToken);
+}
+
+void TWin32View::AddToken(const std::string& text, int slotIndex)
+{
+    const LRESULT position = SendMessageW(cbToken, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(cbToken, CB_SETITEMDATA, static_cast<WPARAM>(position), slotIndex);
+}
+
+int TWin32View::TokenCount() const
+{
+    return static_cast<int>(SendMessageW(cbToken, CB_GETCOUNT, 0, 0));
+}
+
+int TWin32View::SelectedToken() const
+{
+    return static_cast<int>(SendMessageW(cbToken, CB_GETCURSEL, 0, 0));  // CB_ERR is -1
+}
+
+void TWin32View::SelectToken(int position)
+{
+    SendMessageW(cbToken, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+}
+
+int TWin32View::TokenSlot(int position) const
+{
+    return static_cast<int>(SendMessageW(cbToken, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
+}
+
+std::string TWin32View::FolderText() const
+{
+    return Narrow(WindowText(edDirName));
+}
+
+void TWin32View::SetFolderText(const std::string& text)
+{
+    SetWindowTextW(edDirName, Widen(text).c_str());
+}
+
+int TWin32View::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    return MessageBoxW(window, Widen(text).c_str(), Widen(caption).c_str(), flags);
+}
+
+std::optional<std::string> TWin32View::PickFolder(const std::string& title, const std::string& start)
+{
+    const std::wstring wideTitle = Widen(title), wideStart = Widen(start);
+    BROWSEINFOW info{};
+    info.hwndOwner = window;
+    info.lpszTitle = wideTitle.c_str();
+    info.ulFlags = FolderPickerFlags;
+    info.lpfn = SelectStartFolder;
+    info.lParam = wideStart.empty() ? 0 : reinterpret_cast<LPARAM>(wideStart.c_str());
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (chosen == nullptr)
+        return std::nullopt;
+    wchar_t path[MAX_PATH];
+    const bool isPath = SHGetPathFromIDListW(chosen, path);
+    CoTaskMemFree(chosen);
+    if (!isPath)
+        return std::nullopt;
+    return Narrow(path);
+}
+
+void TWin32View::SetScreenCursor(int cursor)
+{
+    busy = cursor == crHourGlass;
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void TWin32View::Repaint()
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void TWin32View::PostAutoStart()
+{
+    PostMessageW(window, WM_AUTOSTART, 0, 0);
+}
+
+void TWin32View::Close()
+{
+    // Posted: the handler that asks for it finishes before the window goes.
+    PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK TWin32View::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* view = static_cast<TWin32View*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        view->window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+    }
+    auto* view = reinterpret_cast<TWin32View*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (view == nullptr || view->window != window)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return view->OnMessage(message, wParam, lParam);
+}
+
+LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtFolder)
+            Run(handlers.folderClick);
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtUpdate)
+            Run(handlers.updateClick);
+        return 0;
+    case WM_AUTOSTART:
+        Run(handlers.autoStart);
+        return 0;
+    case WM_SETCURSOR:
+        if (busy) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/View.h"
+#include "ui/win32/PasswordDialog.h"
+
+// Control identifiers, clear of IDOK and IDCANCEL (the dialog manager sends those for Enter and
+// Esc, which do nothing in this window).
+enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate };
+
+// The private start-up message.
+constexpr UINT WM_AUTOSTART = WM_USER + 0x38;
+constexpr const wchar_t* MainWindowClass = L"TForm1";
+
+// What the window's buttons and its start-up message set off.
+struct TMainWindowHandlers {
+    std::function<void()> folderClick;
+    std::function<void()> updateClick;
+    std::function<void()> autoStart;
+};
+
+// The main window Form1 as a native window, and the view port the logic drives it through.
+class TWin32View : public TView {
+public:
+    // The window is created hidden.
+    TWin32View();
+    ~TWin32View() override;
+    TWin32View(const TWin32View&) = delete;
+    TWin32View& operator=(const TWin32View&) = delete;
+
+    HWND Handle() const { return window; }
+    void SetHandlers(TMainWindowHandlers handlers);
+    void Show();
+
+    void AddToken(const std::string& text, int slotIndex) override;
+    int TokenCount() const override;
+    int SelectedToken() const override;
+    void SelectToken(int position) override;
+    int TokenSlot(int position) const override;
+
+    std::string FolderText() const override;
+    void SetFolderText(const std::string& text) override;
+
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override;
+
+    TPasswordDlg& PasswordDlg() override { return passwordDlg; }
+
+    void SetScreenCursor(int cursor) override;
+    void Repaint() override;
+    void PostAutoStart() override;
+    void Close() override;
+
+    // The window procedure of the class TForm1.
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+private:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+
+    HWND window = nullptr;
+    HWND cbToken = nullptr;
+    HWND edDirName = nullptr;
+    TWin32PasswordDlg passwordDlg;
+    TMainWindowHandlers handlers;
+    bool busy = false;
+};

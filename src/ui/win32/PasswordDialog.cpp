@@ -1,0 +1,103 @@
+#include "ui/win32/PasswordDialog.h"
+
+#include <vector>
+
+#include "common/WideText.h"
+#include "common/Wipe.h"
+#include "ui/win32/Controls.h"
+#include "ui/win32/Fonts.h"
+
+namespace {
+constexpr int ClientWidth = 233, ClientHeight = 93;
+
+// An empty dialog frame; the controls are placed in pixels once it exists.
+struct alignas(DWORD) TEmptyDialogTemplate {
+    DLGTEMPLATE frame;
+    WORD menu = 0, windowClass = 0, title = 0;
+};
+
+const TControlLayout Controls[] = {
+    {L"STATIC", L"Введіть ПІН-код:", SS_LEFTNOWORDWRAP, 0, 8, 9, 90, 15, IdPasswordLabel},
+    {L"EDIT", L"", WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 27, 217, 23, IdPassword},
+    {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 70, 59, 75, 25, IDOK},
+    {L"BUTTON", L"Відміна", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 59, 75, 25, IDCANCEL},
+};
+}
+
+TWin32PasswordDlg::~TWin32PasswordDlg()
+{
+    SecureWipe(password);
+}
+
+bool TWin32PasswordDlg::Execute(int limit)
+{
+    maxLen = limit;
+    SecureWipe(password);
+    TEmptyDialogTemplate dialog{};
+    dialog.frame.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialog.frame, owner, DialogProc,
+                                                   reinterpret_cast<LPARAM>(this));
+    if (result != IDOK)
+        SecureWipe(password);
+    return result == IDOK;
+}
+
+std::string TWin32PasswordDlg::Password() const
+{
+    return password;
+}
+
+void TWin32PasswordDlg::ClearPassword()
+{
+    SecureWipe(password);
+}
+
+void TWin32PasswordDlg::Init(HWND dialog)
+{
+    SetWindowTextW(dialog, PasswordDlgCaption);
+    for (const TControlLayout& layout : Controls)
+        CreateControl(dialog, layout);
+    static const TUiFont font(L"Segoe UI", 9);
+    font.ApplyToChildren(dialog);
+    FitLabelWidth(GetDlgItem(dialog, IdPasswordLabel));
+
+    const HWND field = GetDlgItem(dialog, IdPassword);
+    SendMessageW(field, EM_SETPASSWORDCHAR, L'*', 0);
+    // 0 lifts the limit, as the edit control itself reads it.
+    SendMessageW(field, EM_LIMITTEXT, static_cast<WPARAM>(maxLen), 0);
+    SetClientSizeCentred(dialog, ClientWidth, ClientHeight);
+    SetFocus(field);
+}
+
+void TWin32PasswordDlg::KeepTypedText(HWND dialog)
+{
+    const HWND field = GetDlgItem(dialog, IdPassword);
+    std::vector<wchar_t> typed(static_cast<std::size_t>(GetWindowTextLengthW(field)) + 1);
+    const int n = GetWindowTextW(field, typed.data(), static_cast<int>(typed.size()));
+    password = Narrow(std::wstring_view(typed.data(), static_cast<std::size_t>(n)));
+    SecureZeroMemory(typed.data(), typed.size() * sizeof(wchar_t));
+    // The field is emptied before the dialog goes, so no copy of the PIN stays in its buffer.
+    SetWindowTextW(field, L"");
+}
+
+INT_PTR CALLBACK TWin32PasswordDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        reinterpret_cast<TWin32PasswordDlg*>(lParam)->Init(dialog);
+        return FALSE;  // the focus is set already
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            reinterpret_cast<TWin32PasswordDlg*>(GetWindowLongPtrW(dialog, DWLP_USER))->KeepTypedText(dialog);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "app/View.h"
+
+// Control identifiers of the PIN field and its caption; OKBtn and CancelBtn are IDOK and IDCANCEL, so that the
+// dialog manager presses them for Enter and Esc.
+constexpr int IdPasswordLabel = 100, IdPassword = 101;
+constexpr const wchar_t* PasswordDlgCaption = L"ПІН-код пристрою";
+
+// The PIN dialog PasswordDlg: a modal native dialog owned by the main window.
+class TWin32PasswordDlg : public TPasswordDlg {
+public:
+    explicit TWin32PasswordDlg(HWND owner) : owner(owner) {}
+    ~TWin32PasswordDlg() override;
+
+    bool Execute(int maxLen) override;
+    std::string Password() const override;
+    void ClearPassword() override;
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    void Init(HWND dialog);
+    void KeepTypedText(HWND dialog);
+
+    HWND owner;
+    int maxLen = 0;
+    std::string password;
+};

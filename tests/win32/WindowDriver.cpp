@@ -1,0 +1,251 @@
+#include "WindowDriver.h"
+
+namespace {
+constexpr UINT TickMs = 50;
+constexpr DWORD StepTimeoutMs = 15000;
+
+TScript* running = nullptr;
+
+struct TSearch {
+    DWORD pid;
+    std::function<bool(HWND)> wanted;
+    HWND found = nullptr;
+};
+
+HWND FindTop(DWORD pid, std::function<bool(HWND)> wanted)
+{
+    TSearch search{pid, std::move(wanted)};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<TSearch*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s.pid && IsWindowVisible(window) && s.wanted(window)) {
+                s.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> Children(HWND parent)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM param) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+bool IsStatic(HWND window)
+{
+    return _wcsicmp(ClassOf(window).c_str(), L"Static") == 0;
+}
+}
+
+HWND FindTopWindow(DWORD pid, const wchar_t* className, const wchar_t* caption)
+{
+    return FindTop(pid, [&](HWND w) { return ClassOf(w) == className && TextOf(w) == caption; });
+}
+
+HWND FindDialogWithText(DWORD pid, const wchar_t* text)
+{
+    return FindTop(pid, [&](HWND w) {
+        if (ClassOf(w) != L"#32770")
+            return false;
+        for (HWND child : Children(w))
+            if (IsStatic(child) && TextOf(child) == text)
+                return true;
+        return false;
+    });
+}
+
+std::wstring TextOf(HWND window)
+{
+    // WM_GETTEXT, so that the text of another process's control is fetched too.
+    const auto n = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    const auto got = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[256];
+    const int n = GetClassNameW(window, name, 256);
+    return std::wstring(name, static_cast<std::size_t>(n));
+}
+
+std::wstring MessageText(HWND box)
+{
+    for (HWND child : Children(box))
+        if (IsStatic(child) && !(GetWindowLongW(child, GWL_STYLE) & SS_ICON) && !TextOf(child).empty())
+            return TextOf(child);
+    return {};
+}
+
+bool ShowsIcon(HWND box)
+{
+    for (HWND child : Children(box))
+        if (IsStatic(child) && (GetWindowLongW(child, GWL_STYLE) & SS_ICON) && IsWindowVisible(child) &&
+            SendMessageW(child, STM_GETICON, 0, 0) != 0)
+            return true;
+    return false;
+}
+
+int ButtonCount(HWND dialog)
+{
+    int count = 0;
+    for (HWND child : Children(dialog))
+        count += _wcsicmp(ClassOf(child).c_str(), L"Button") == 0 && IsWindowVisible(child);
+    return count;
+}
+
+RECT ChildRect(HWND child)
+{
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+LOGFONTW FontOf(HWND window)
+{
+    LOGFONTW lf{};
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    if (font != nullptr)
+        GetObjectW(font, sizeof lf, &lf);
+    return lf;
+}
+
+void TypeText(HWND edit, const std::wstring& text)
+{
+    for (wchar_t c : text)
+        PostMessageW(edit, WM_CHAR, c, 1);
+}
+
+void PressKey(HWND target, WPARAM virtualKey)
+{
+    // Posted, so that the dialog manager of the modal loop sees it, as it sees typed keys.
+    PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
+    PostMessageW(target, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+void PressButton(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+}
+
+TScript::TScript() : pid(GetCurrentProcessId()), timer(SetTimer(nullptr, 0, TickMs, Tick)), waitingSince(GetTickCount())
+{
+    running = this;
+}
+
+TScript::~TScript()
+{
+    KillTimer(nullptr, timer);
+    running = nullptr;
+}
+
+TScript& TScript::Then(std::string what, std::function<bool()> act)
+{
+    steps.push_back({std::move(what), std::move(act)});
+    return *this;
+}
+
+void TScript::Follow(DWORD process, HANDLE processHandle)
+{
+    pid = process;
+    handle = processHandle;
+    waitingSince = GetTickCount();
+}
+
+std::vector<std::string> TScript::Problems() const
+{
+    std::vector<std::string> problems;
+    for (std::size_t i = next; i < steps.size(); ++i)
+        problems.push_back("not reached: " + steps[i].what);
+    if (rescued && next == steps.size())
+        problems.push_back("the program did not end by itself after the last step");
+    return problems;
+}
+
+void CALLBACK TScript::Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (running != nullptr)
+        running->OnTick();
+}
+
+void TScript::OnTick()
+{
+    // An action may run a modal loop of its own; its ticks wait for this one.
+    if (ticking)
+        return;
+    ticking = true;
+    if (rescued) {
+        CloseEverything();
+    } else if (next < steps.size() && steps[next].act()) {
+        ++next;
+        waitingSince = GetTickCount();
+    } else if (GetTickCount() - waitingSince > StepTimeoutMs) {
+        rescued = true;
+        CloseEverything();
+    }
+    ticking = false;
+}
+
+void TScript::CloseEverything() const
+{
+    while (HWND window = FindTop(pid, [](HWND w) { return GetPropW(w, L"tokencert.closing") == nullptr; })) {
+        SetPropW(window, L"tokencert.closing", reinterpret_cast<HANDLE>(1));
+        if (ClassOf(window) == L"#32770")
+            PressButton(window, IDCANCEL);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+}
+
+int RunChild(const std::wstring& exe, const std::wstring& arguments, TScript& script)
+{
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return -2;
+    script.Follow(process.dwProcessId, process.hProcess);
+    const DWORD deadline = GetTickCount() + 60000;
+    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 200, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        if (GetTickCount() > deadline) {
+            script.Follow(GetCurrentProcessId(), nullptr);
+            TerminateProcess(process.hProcess, 255);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return -1;
+        }
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    script.Follow(GetCurrentProcessId(), nullptr);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}

@@ -1,0 +1,235 @@
+// The main window and the PIN dialog as native windows: layout, fonts, tab order, the token
+// list, the folder picker.
+#include "TestSupport.h"
+#include "WindowDriver.h"
+
+#include <optional>
+
+#include "app/FmMain.h"
+#include "common/WideText.h"
+#include "ui/win32/MainWindow.h"
+#include "ui/win32/PasswordDialog.h"
+
+namespace {
+struct TPlace {
+    int id;
+    const wchar_t* className;
+    int left, top, width, height;  // height -1: the control's own (a closed drop-down list)
+    bool fitsText;                 // a label may be wider, when its text needs it
+    const wchar_t* text;
+};
+
+void ExpectPlaces(HWND parent, const std::vector<TPlace>& places)
+{
+    for (const TPlace& p : places) {
+        const HWND control = GetDlgItem(parent, p.id);
+        const std::string name = Utf8(p.text) + " (" + Utf8(p.className) + ")";
+        if (control == nullptr || _wcsicmp(ClassOf(control).c_str(), p.className) != 0) {
+            Expect(false, name + " exists");
+            continue;
+        }
+        const RECT r = ChildRect(control);
+        const int width = r.right - r.left;
+        Expect(r.left == p.left && r.top == p.top && (p.fitsText ? width >= p.width : width == p.width) &&
+                   (p.height < 0 || r.bottom - r.top == p.height),
+               name + " placed at " + std::to_string(r.left) + "," + std::to_string(r.top) + " size " +
+                   std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+        if (_wcsicmp(p.className, L"ComboBox") != 0)
+            ExpectText(TextOf(control), p.text, "text of " + name);
+    }
+}
+
+void ExpectFont(HWND window, const wchar_t* face, int points)
+{
+    const HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    const LOGFONTW lf = FontOf(window);
+    ExpectText(lf.lfFaceName, face, "font of " + Utf8(TextOf(window)));
+    Expect(lf.lfHeight == height && lf.lfCharSet == RUSSIAN_CHARSET,
+           "font size and Cyrillic character set of " + Utf8(TextOf(window)));
+}
+
+// Tab goes through the controls in this order and back to the first.
+void ExpectTabOrder(HWND parent, const std::vector<int>& ids)
+{
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const HWND next = GetNextDlgTabItem(parent, GetDlgItem(parent, ids[i]), FALSE);
+        Expect(next == GetDlgItem(parent, ids[(i + 1) % ids.size()]),
+               "tab after control " + std::to_string(ids[i]) + " goes to " + std::to_string(GetDlgCtrlID(next)));
+    }
+}
+
+void ExpectCentred(HWND window)
+{
+    RECT r, work;
+    GetWindowRect(window, &r);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    Expect(std::abs((r.left + r.right) - (work.left + work.right)) <= 1 &&
+               std::abs((r.top + r.bottom) - (work.top + work.bottom)) <= 1,
+           "centred on the screen");
+}
+
+HWND MainWindow()
+{
+    return FindTopWindow(GetCurrentProcessId(), MainWindowClass, MainCaption);
+}
+
+void CheckMainWindow(HWND main)
+{
+    const SIZE client = ClientSize(main);
+    Expect(client.cx == 283 && client.cy == 143,
+           "client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
+    Expect(!(GetWindowLongW(main, GWL_STYLE) & WS_THICKFRAME), "not resizable");
+    ExpectPlaces(main, {{IdLabel1, L"Static", 8, 8, 48, 13, true, L"Пристрій:"},
+                        {IdCbToken, L"ComboBox", 8, 22, 265, -1, false, L""},
+                        {IdLabel2, L"Static", 8, 48, 123, 13, true, L"Папка з сертифікатами:"},
+                        {IdEdDirName, L"Edit", 8, 62, 225, 21, false, fixtures.Path(L"new").c_str()},
+                        {IdBtFolder, L"Button", 240, 62, 32, 20, false, L"..."},
+                        {IdBtUpdate, L"Button", 8, 96, 265, 33, false, L"Записати сертифікати"}});
+    ExpectFont(GetDlgItem(main, IdLabel1), L"MS Sans Serif", 8);
+    ExpectFont(GetDlgItem(main, IdBtUpdate), L"MS Sans Serif", 8);
+    ExpectTabOrder(main, {IdCbToken, IdEdDirName, IdBtFolder, IdBtUpdate});
+    Expect((GetWindowLongW(GetDlgItem(main, IdCbToken), GWL_STYLE) & 3) == CBS_DROPDOWNLIST, "no typing in the list");
+
+    // Only the second slot holds a token; its entry carries slot index 1.
+    const HWND list = GetDlgItem(main, IdCbToken);
+    Expect(SendMessageW(list, CB_GETCOUNT, 0, 0) == 1, "one token entry");
+    Expect(SendMessageW(list, CB_GETCURSEL, 0, 0) == 0, "the first entry is selected");
+    Expect(SendMessageW(list, CB_GETITEMDATA, 0, 0) == 1, "the entry carries slot index 1");
+    wchar_t entry[80] = L"";
+    SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(entry));
+    ExpectText(entry, L"Test token", "entry text without the padding");
+}
+
+void CheckPinDialog(HWND dialog)
+{
+    const SIZE client = ClientSize(dialog);
+    Expect(client.cx == 233 && client.cy == 93,
+           "PIN dialog client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
+    ExpectCentred(dialog);
+    Expect(GetWindow(dialog, GW_OWNER) == MainWindow(), "owned by the main window");
+    Expect(!IsWindowEnabled(MainWindow()), "the main window is disabled meanwhile");
+    ExpectPlaces(dialog, {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код:"},
+                          {IdPassword, L"Edit", 8, 27, 217, 23, false, L""},
+                          {IDOK, L"Button", 70, 59, 75, 25, false, L"OK"},
+                          {IDCANCEL, L"Button", 150, 59, 75, 25, false, L"Відміна"}});
+    const HWND field = GetDlgItem(dialog, IdPassword);
+    Expect((GetWindowLongW(field, GWL_STYLE) & ES_PASSWORD) && SendMessageW(field, EM_GETPASSWORDCHAR, 0, 0) == L'*',
+           "the PIN is shown as *");
+    Expect(SendMessageW(field, EM_GETLIMITTEXT, 0, 0) == 8, "the field is limited to the token's 8");
+    Expect((GetWindowLongW(GetDlgItem(dialog, IDOK), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON, "OK is the default");
+    ExpectFont(field, L"Segoe UI", 9);
+    ExpectFont(GetDlgItem(dialog, IDCANCEL), L"Segoe UI", 9);
+    ExpectTabOrder(dialog, {IdPassword, IDOK, IDCANCEL});
+}
+
+HWND FolderPicker()
+{
+    return FindDialogWithText(GetCurrentProcessId(), L"Вкажіть папку з сертифікатами");
+}
+
+void InteractiveWindow()
+{
+    memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\nslot 1   Test token\npin 1234 3\nmaxpin 8\n"
+                                       "pub KeyA 01 " +
+                                       fixtures.modulus + " 2048\npriv 01\ncert 01 a-old.der\n"));
+    TScript script;
+    script.Then("main window", [] {
+        const HWND main = MainWindow();
+        if (main == nullptr)
+            return false;
+        CheckMainWindow(main);
+        PostMessageW(GetDlgItem(main, IdBtUpdate), BM_CLICK, 0, 0);
+        return true;
+    });
+    script.Then("PIN dialog", [] {
+        const HWND dialog = FindTopWindow(GetCurrentProcessId(), L"#32770", PinCaption);
+        if (dialog == nullptr)
+            return false;
+        CheckPinDialog(dialog);
+        PressKey(GetDlgItem(dialog, IdPassword), VK_ESCAPE);
+        return true;
+    });
+    const std::wstring start = L"C:\\windows\\system32";
+    script.Then("folder picker starting at an existing folder", [start] {
+        const HWND main = MainWindow();
+        if (main == nullptr || !IsWindowEnabled(main))
+            return false;
+        SetWindowTextW(GetDlgItem(main, IdEdDirName), start.c_str());
+        PostMessageW(GetDlgItem(main, IdBtFolder), BM_CLICK, 0, 0);
+        return true;
+    });
+    script.Then("confirm the starting folder", [] {
+        const HWND picker = FolderPicker();
+        if (picker == nullptr)
+            return false;
+        Expect(GetWindow(picker, GW_OWNER) == MainWindow(), "the picker is owned by the main window");
+        PressButton(picker, IDOK);
+        return true;
+    });
+    script.Then("folder picker for a folder that does not exist", [start] {
+        const HWND main = MainWindow();
+        if (main == nullptr || !IsWindowEnabled(main) || FolderPicker() != nullptr)
+            return false;
+        const HWND edit = GetDlgItem(main, IdEdDirName);
+        Expect(_wcsicmp(TextOf(edit).c_str(), start.c_str()) == 0, "the chosen folder: " + Utf8(TextOf(edit)));
+        SetWindowTextW(edit, L"Z:\\no such folder");
+        PostMessageW(GetDlgItem(main, IdBtFolder), BM_CLICK, 0, 0);
+        return true;
+    });
+    script.Then("cancel the picker", [] {
+        const HWND picker = FolderPicker();
+        if (picker == nullptr)
+            return false;
+        PressButton(picker, IDCANCEL);
+        return true;
+    });
+    script.Then("close the main window", [] {
+        const HWND main = MainWindow();
+        if (main == nullptr || !IsWindowEnabled(main) || FolderPicker() != nullptr)
+            return false;
+        ExpectText(TextOf(GetDlgItem(main, IdEdDirName)), L"Z:\\no such folder", "cancel keeps the folder text");
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return true;
+    });
+    const int status = RunInProcess({L"/m", fixtures.module, L"/f", fixtures.Path(L"new")});
+    ExpectProblemsNone(script.Problems());
+    Expect(status == 0, "exit status " + std::to_string(status));
+    Expect(memtoken::Describe(1) == KeyAUnchanged(), "token unchanged: " + memtoken::Describe(1));
+}
+WIN_TEST("main window, PIN dialog and folder picker", InteractiveWindow);
+
+// The real window, with the folder picker replaced by a note of what it was asked.
+class TPickerRecordingView : public TWin32View {
+public:
+    std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override
+    {
+        asked.push_back(title + "|" + start);
+        return std::nullopt;
+    }
+    std::vector<std::string> asked;
+};
+
+void PickerStartingSelection()
+{
+    // Folder texts are UTF-8 inside; a Cyrillic folder name must be found as it is.
+    const std::wstring cyrillic = fixtures.Path(L"Сертифікати");
+    CreateDirectoryW(cyrillic.c_str(), nullptr);
+    const std::string title = "Вкажіть папку з сертифікатами";
+    const struct {
+        std::wstring folderText;
+        std::wstring start;
+    } cases[] = {{cyrillic, cyrillic}, {fixtures.Path(L"no such folder"), L""}, {L"", L""}};
+    for (const auto& c : cases) {
+        TPickerRecordingView view;
+        TForm1 form(view, {"tokencert.exe"});
+        view.SetFolderText(Utf8(c.folderText));
+        form.BtFolderClick();
+        Expect(view.asked == std::vector<std::string>{title + "|" + Utf8(c.start)},
+               "picker for \"" + Utf8(c.folderText) + "\" asked: " + (view.asked.empty() ? "" : view.asked[0]));
+        ExpectText(Widen(view.FolderText()), c.folderText, "cancel keeps the folder text");
+    }
+}
+WIN_TEST("folder picker: title and starting selection", PickerStartingSelection);
+}
