@@ -4,6 +4,7 @@
 #include <string>
 
 #include "OpenSslWitness.h"
+#include "TestSupport.h"
 #include "certs/CertPaths.h"
 #include "der/DerCodec.h"
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <openssl/asn1.h>
@@ -93,10 +91,4 @@ std::vector<std::pair<std::string, TBytes>> ReadPemFolder(const std::string& fol
     }
     std::sort(certificates.begin(), certificates.end());
     return certificates;
-}
-
-TBytes ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -21,4 +21,3 @@ std::optional<TCertificateFacts> ReadWithOpenSsl(const TBytes& der);
 // The DER of every certificate in a folder of PEM files, decoded by OpenSSL's PEM reader.
 std::vector<std::pair<std::string, TBytes>> ReadPemFolder(const std::string& folder);
 
-TBytes ReadFile(const std::string& path);
