@@ -12,7 +12,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include "certs/CertPaths.h"
+#include "der/CertPaths.h"
 #include "der/DerCodec.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "FuzzChecks.h"
-#include "certs/CertPaths.h"
+#include "der/CertPaths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Kinds of message the program shows, numbered as the original framework numbers them.
+// Kinds of message the program shows; each keeps its fixed number.
 enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 
 // A set of buttons: one bit per button.

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-// Message box flags and answers, as the window system of the original platform numbers them.
-// (Own names: the platform's headers define the usual ones as macros.)
+// Message box flags and answers, numbered as Windows numbers message-box flags and results.
+// (Own names: the Windows headers define the usual ones as macros.)
 constexpr unsigned MbOk = 0x0, MbOkCancel = 0x1, MbYesNo = 0x4;
 constexpr unsigned MbIconError = 0x10, MbIconWarning = 0x30;
 constexpr int IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7;

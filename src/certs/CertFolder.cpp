@@ -1,6 +1,6 @@
 #include "certs/CertFolder.h"
 
-#include "certs/CertPaths.h"
+#include "der/CertPaths.h"
 #include "certs/FileSystem.h"
 #include "der/DerCodec.h"
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <span>
 
-#include "certs/CertPaths.h"
+#include "der/CertPaths.h"
 #include "der/DerCodec.h"
 
 namespace {

@@ -8,7 +8,7 @@
 struct TKeyRecord {
     std::string algOid;   // key algorithm as a dotted OID, empty for unknown key types
     TBytes params;        // candidate certificate (DER) chosen by matching; empty when none
-    TBytes privkey;       // kept for layout; never filled
+    TBytes privkey;       // unused; the record's layout is fixed
     TBytes pubkey;        // CKA_MODULUS, CKA_EC_POINT or (DSA) CKA_VALUE of the public key
     TBytes cert;          // the token's certificate; in the update list: the candidate
     TBytes kid;           // CKA_ID of the public key; after matching: the candidate's key identifier

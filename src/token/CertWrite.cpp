@@ -1,12 +1,10 @@
+#include "der/CertPaths.h"
 #include "der/DerCodec.h"
 #include "token/Pkcs11Session.h"
 #include "token/PublicKeyValue.h"
 #include "token/TokenOps.h"
 
 namespace {
-// Paths into the certificate for the attributes a certificate object must carry.
-constexpr std::string_view SubjectPath = "SSoe0issss", IssuerPath = "SSoe0iss", SerialNumberPath = "SSoe0i";
-
 std::optional<TPKCS11Object> FindPublicKey(TPKCS11Session& session, const TBytes& pubkey)
 {
     std::optional<TPKCS11Object> found;
@@ -26,9 +24,9 @@ TPKCS11AttributeTemplate CertificateTemplate(const TKeyRecord& record, const TBy
     attributes.Add(CKA_LABEL).SetValueAsString(record.name);
     attributes.Add(CKA_ID).SetValueAsByteArray(id);
     attributes.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
-    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(record.cert, SubjectPath));
-    attributes.Add(CKA_ISSUER).SetValueAsByteArray(DerGetBytes(record.cert, IssuerPath));
-    attributes.Add(CKA_SERIAL_NUMBER).SetValueAsByteArray(DerGetBytes(record.cert, SerialNumberPath));
+    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(record.cert, certpath::kSubject));
+    attributes.Add(CKA_ISSUER).SetValueAsByteArray(DerGetBytes(record.cert, certpath::kIssuer));
+    attributes.Add(CKA_SERIAL_NUMBER).SetValueAsByteArray(DerGetBytes(record.cert, certpath::kSerialNumber));
     attributes.Add(CKA_VALUE).SetValueAsByteArray(record.cert);
     return attributes;
 }

@@ -14,6 +14,7 @@
 
 #include "Fixtures.h"
 #include "der/DerCodec.h"
+#include "der/CertPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ TEST(LoadCertificates, Contents)
     const TBytes der = Fixture("ec-ku-c0.der");
     TBytes noBitString = der;
     int pos = -1, len = 0;
-    ASSERT_EQ(DerLocate(noBitString, "SSoe0issssSsg", pos, len), DER_OK);
+    ASSERT_EQ(DerLocate(noBitString, certpath::kSubjectPublicKey, pos, len), DER_OK);
     noBitString[static_cast<std::size_t>(pos)] = 0x04;
     const TBytes cut(der.begin(), der.end() - 10);
     const TBytes eightBytes = Bytes("-----BEGIN A-----\nMAYCAQECAQE=\n-----END A-----\n" + std::string(120, '\n'));

@@ -12,6 +12,7 @@
 
 #include "Fixtures.h"
 #include "der/DerCodec.h"
+#include "der/CertPaths.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TBytes WithBadNotAfter(const std::string& name)
 {
     TBytes cert = Fixture(name);
     int pos = -1, len = 0;
-    EXPECT_EQ(DerLocate(cert, "SSoe0issStT", pos, len), DER_OK);
+    EXPECT_EQ(DerLocate(cert, certpath::kNotAfter, pos, len), DER_OK);
     cert[static_cast<std::size_t>(pos)] = 'X';
     return cert;
 }

@@ -5,7 +5,7 @@
 
 #include "OpenSslWitness.h"
 #include "TestSupport.h"
-#include "certs/CertPaths.h"
+#include "der/CertPaths.h"
 #include "der/DerCodec.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "DerBuild.h"
-#include "certs/CertPaths.h"
+#include "der/CertPaths.h"
 #include "der/DerInternal.h"
 
 namespace {

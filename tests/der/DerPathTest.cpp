@@ -7,7 +7,7 @@
 
 #include "DerBuild.h"
 #include "SyntheticCertificate.h"
-#include "certs/CertPaths.h"
+#include "der/CertPaths.h"
 #include "der/DerInternal.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TestToken.h"
+#include "der/CertPaths.h"
 #include "der/DerCodec.h"
 #include "token/Pkcs11Session.h"
 #include "token/TokenError.h"
@@ -13,7 +14,7 @@ const std::vector<std::string> Labels = {"Ключ RSA", "RSA 4096", "EC P-256",
 
 TBytes KeyIdentifier(const TBytes& cert)
 {
-    return DerGetBytes(cert, "SSoe0isssssoy1oy2E3 f2.5.29.14 obQ=Q");
+    return DerGetBytes(cert, certpath::kSubjectKeyId);
 }
 
 // The token's objects as pkcs11-tool lists them, with the pair idHex and its certificate

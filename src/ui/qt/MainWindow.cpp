@@ -33,8 +33,7 @@ MainWindow::MainWindow(QWidget* parent)
     font.setPointSize(8);
     setFont(font);
 
-    // The two labels are wider than their original 48 and 123 pixels: the platform's sans
-    // font needs more room for these texts than the font the layout was drawn for.
+    // Label widths fit their texts in DejaVu Sans 8 pt.
     Place<QLabel>(this, "Label1", {8, 8, 58, 13})->setText(QStringLiteral("Пристрій:"));
     cbToken_ = Place<QComboBox>(this, "CbToken", {8, 22, 265, 21});
     Place<QLabel>(this, "Label2", {8, 48, 142, 13})->setText(QStringLiteral("Папка з сертифікатами:"));

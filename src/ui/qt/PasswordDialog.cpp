@@ -28,7 +28,7 @@ PasswordDialog::PasswordDialog(QWidget* owner)
 
     auto* label = new QLabel(QStringLiteral("Введіть ПІН-код:"), this);
     label->setObjectName(QStringLiteral("Label1"));
-    // Wider than the original 90 pixels, which the platform's sans font overflows.
+    // The width fits the text in DejaVu Sans 9 pt.
     label->setGeometry(8, 9, 107, 15);
 
     password_ = new QLineEdit(this);

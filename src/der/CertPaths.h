@@ -4,6 +4,7 @@
 // DER paths into an X.509 certificate.
 namespace certpath {
 inline constexpr std::string_view kSubjectPublicKey = "SSoe0issssSsg";
+inline constexpr std::string_view kSerialNumber = "SSoe0i";  // the whole INTEGER
 inline constexpr std::string_view kIssuer = "SSoe0iss";
 inline constexpr std::string_view kSubject = "SSoe0issss";
 inline constexpr std::string_view kNotAfter = "SSoe0issStT";
