@@ -4,17 +4,13 @@
 
 #include "ScriptedView.h"
 #include "app/FmMain.h"
+#include "app/StartUp.h"
 
-// Plays the window's start as a front-end does: creation, showing, then the posted start-up check.
+// Starts the window as the console front-end does, the posted start-up check running at once.
 inline int StartForm(TForm1& form, TScriptedView& view)
 {
-    form.FormCreate();
-    if (form.Terminated())
-        return form.ExitStatus();
-    form.FormShow();
-    if (view.autoStartPosted)
-        form.WMAutoStart();
-    return form.ExitStatus();
+    TInlineFormHost host([&view] { return view.autoStartPosted; });
+    return RunForm(form, host);
 }
 
 inline std::vector<TShownBox> OneBox(const std::string& text, unsigned flags)

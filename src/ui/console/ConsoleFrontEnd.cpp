@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/FmMain.h"
+#include "app/StartUp.h"
 #include "ui/console/ConsoleView.h"
 
 int RunConsoleFrontEnd(std::vector<std::string> args)
@@ -10,11 +11,6 @@ int RunConsoleFrontEnd(std::vector<std::string> args)
     TConsoleView view;
     TForm1 form(view, std::move(args));
     form.SetUnattended();
-    form.FormCreate();
-    if (form.Terminated())
-        return form.ExitStatus();
-    form.FormShow();
-    if (view.AutoStartPosted())
-        form.WMAutoStart();
-    return form.ExitStatus();
+    TInlineFormHost host([&view] { return view.AutoStartPosted(); });
+    return RunForm(form, host);
 }

@@ -56,15 +56,6 @@ void MainWindow::PostAutoStart()
         autoStartPending_ = true;
 }
 
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        emit firstShown();
-    }
-}
-
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);

@@ -20,11 +20,9 @@ public:
     void PostAutoStart();
 
 signals:
-    void firstShown();
     void autoStart();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -32,7 +30,6 @@ private:
     QLineEdit* edDirName_;
     QPushButton* btFolder_;
     QPushButton* btUpdate_;
-    bool shownOnce_ = false;
     bool painted_ = false;
     bool autoStartPending_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/FmMain.h"
+#include "app/StartUp.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/PasswordDialog.h"
 #include "ui/qt/QtView.h"
@@ -18,22 +19,31 @@ int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
     return RunMainWindow(std::move(args));
 }
 
+namespace {
+class TQtFormHost : public TFormHost {
+public:
+    explicit TQtFormHost(MainWindow& window) : window(window) {}
+
+    void ShowAndRun(const std::function<void()>& autoStart) override
+    {
+        QObject::connect(&window, &MainWindow::autoStart, autoStart);
+        window.show();
+        QApplication::exec();
+    }
+
+private:
+    MainWindow& window;
+};
+}
+
 int RunMainWindow(std::vector<std::string> args)
 {
     MainWindow window;
     PasswordDialog passwordDlg(&window);
     QtView view(window, passwordDlg);
     TForm1 form(view, std::move(args));
-
-    form.FormCreate();
-    if (form.Terminated())
-        return form.ExitStatus();
-
-    QObject::connect(&window, &MainWindow::firstShown, [&form] { form.FormShow(); });
-    QObject::connect(&window, &MainWindow::autoStart, [&form] { form.WMAutoStart(); });
     QObject::connect(window.FolderButton(), &QPushButton::clicked, [&form] { form.BtFolderClick(); });
     QObject::connect(window.UpdateButton(), &QPushButton::clicked, [&form] { form.BtUpdateClick(); });
-    window.show();
-    QApplication::exec();
-    return form.ExitStatus();
+    TQtFormHost host(window);
+    return RunForm(form, host);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/FmMain.h"
+#include "app/StartUp.h"
 #include "ui/win32/MainWindow.h"
 
 namespace {
@@ -35,6 +36,22 @@ void RunMessageLoop(HWND mainWindow)
         DispatchMessageW(&msg);
     }
 }
+
+class TWin32FormHost : public TFormHost {
+public:
+    TWin32FormHost(TWin32View& view, TForm1& form) : view(view), form(form) {}
+
+    void ShowAndRun(const std::function<void()>& autoStart) override
+    {
+        view.SetHandlers({[this] { form.BtFolderClick(); }, [this] { form.BtUpdateClick(); }, autoStart});
+        view.Show();
+        RunMessageLoop(view.Handle());
+    }
+
+private:
+    TWin32View& view;
+    TForm1& form;
+};
 }
 
 int RunWin32FrontEnd(std::vector<std::string> args)
@@ -42,15 +59,6 @@ int RunWin32FrontEnd(std::vector<std::string> args)
     TOleScope ole;
     TWin32View view;
     TForm1 form(view, std::move(args));
-
-    form.FormCreate();
-    if (form.Terminated())
-        return form.ExitStatus();
-
-    view.SetHandlers({[&form] { form.BtFolderClick(); }, [&form] { form.BtUpdateClick(); },
-                      [&form] { form.WMAutoStart(); }});
-    form.FormShow();
-    view.Show();
-    RunMessageLoop(view.Handle());
-    return form.ExitStatus();
+    TWin32FormHost host(view, form);
+    return RunForm(form, host);
 }

@@ -1,0 +1,25 @@
+#include "app/StartUp.h"
+
+#include <utility>
+
+#include "app/FmMain.h"
+
+TInlineFormHost::TInlineFormHost(std::function<bool()> autoStartPosted) : autoStartPosted(std::move(autoStartPosted))
+{
+}
+
+void TInlineFormHost::ShowAndRun(const std::function<void()>& autoStart)
+{
+    if (autoStartPosted())
+        autoStart();
+}
+
+int RunForm(TForm1& form, TFormHost& host)
+{
+    form.FormCreate();
+    if (form.Terminated())
+        return form.ExitStatus();
+    form.FormShow();
+    host.ShowAndRun([&form] { form.WMAutoStart(); });
+    return form.ExitStatus();
+}
