@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -56,17 +57,22 @@ bool MayOpen(int dirFd, const dirent& entry)
     }
 }
 
+struct TDirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
 } // namespace
 
 void ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
                      const std::function<bool(std::uint64_t)>& sizeWanted,
                      const std::function<void(TBytes&&)>& onFile)
 {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
+    // Closed however the scan is left: onFile may throw.
+    const std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
+    if (!dir)
         return;
-    const int dirFd = dirfd(dir);
-    while (const dirent* entry = readdir(dir)) {
+    const int dirFd = dirfd(dir.get());
+    while (const dirent* entry = readdir(dir.get())) {
         if (!wanted(entry->d_name) || !MayOpen(dirFd, *entry))
             continue;
         // Size and kind come from the open file, so each file is looked up by name once.
@@ -79,7 +85,6 @@ void ReadFolderFiles(const std::string& folder, const std::function<bool(std::st
         if (isFile)
             onFile(std::move(data));
     }
-    closedir(dir);
 }
 
 TBytes ReadFileBytes(const std::string& fileName)

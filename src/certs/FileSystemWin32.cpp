@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 const char kFolderSeparator = '\\';
 
 namespace {
@@ -23,6 +25,8 @@ void ReadFolderFiles(const std::string& folder, const std::function<bool(std::st
     const HANDLE search = FindFirstFileW(Widen(folder + "*.c*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
+    // Closed however the scan is left: onFile may throw.
+    const std::unique_ptr<void, decltype(&FindClose)> searchGuard(search, &FindClose);
     do {
         if (found.dwFileAttributes & kExcludedAttributes)
             continue;
@@ -34,7 +38,6 @@ void ReadFolderFiles(const std::string& folder, const std::function<bool(std::st
         if (sizeWanted(size))
             onFile(ReadFileBytes(folder + name));
     } while (FindNextFileW(search, &found));
-    FindClose(search);
 }
 
 TBytes ReadFileBytes(const std::string& fileName)

@@ -207,6 +207,10 @@ int DerEnterElement(TDerData data, int& cursor, int& end, char letter, int numbe
         ++cursor; // the count of unused bits
     if (letter != 'F')
         return DER_OK;
+    // The search reads the first field's tag even when the contents are empty (an unsupported
+    // length form reads as 0); at the data's end there is none to read.
+    if (cursor >= data.size)
+        return DER_END;
     int contents = 0;
     std::uint8_t fieldTag = 0;
     const int found = FindTaggedField(data, cursor, end, number, contents, fieldTag);

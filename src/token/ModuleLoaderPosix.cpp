@@ -4,6 +4,9 @@
 
 void* LoadModule(const std::string& fileName)
 {
+    // dlopen("") would hand back the program itself.
+    if (fileName.empty())
+        return nullptr;
     return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoadFailure{{"/m", "/no/such/module.so"}, "Unable to locate/load PKCS#11 library: /no/such/module.so"},
                       LoadFailure{{"/a", "-m", "/no/such/module.so"}, "Unable to locate/load PKCS#11 library: /no/such/module.so"},
                       LoadFailure{{"/m", "libc.so.6", "/a"}, "Library specified doesn't support the PKCS#11 API"},
+                      LoadFailure{{"/c", "/m"}, "Unable to locate/load PKCS#11 library: "},
                       LoadFailure{{}, "Unable to locate/load PKCS#11 library: libQelt5CryptokiD.so"}));
 
 TEST(Startup, NoTokenReportsAndCloses)

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Fixtures.h"
+#include "certs/FileSystem.h"
 #include "der/DerCodec.h"
 #include "der/CertPaths.h"
 
@@ -169,6 +171,28 @@ TEST(LoadCertificates, KindsOfEntries)
                                                            [&] { return LoadCertificates(folder.text()); });
     // The hidden file, the read-only file and the link to a regular file.
     EXPECT_EQ(certs, std::vector<TBytes>(3, der));
+}
+
+// Descriptors of this process open on path.
+int OpenDescriptorsOn(const fs::path& path)
+{
+    int count = 0;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(fd.path(), ec) == path)
+            ++count;
+    }
+    return count;
+}
+
+TEST(ReadFolderFiles, ClosesTheFolderWhenTheCallbackThrows)
+{
+    TempFolder folder;
+    WriteFile(folder.path() / "a.cer", Fixture("rsa-ca-t2.der"));
+    const auto any = [](auto) { return true; };
+    EXPECT_THROW(ReadFolderFiles(folder.text(), any, any, [](TBytes&&) { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+    EXPECT_EQ(OpenDescriptorsOn(folder.path()), 0);
 }
 
 TEST(ReadFileBytes, RegularFilesOnly)

@@ -109,6 +109,17 @@ TEST(DerLocate, EnterAndSelectLetters)
     });
 }
 
+TEST(DerLocate, FieldSearchStopsAtTheDataEnd)
+{
+    // The SEQUENCE's length form is unsupported: its contents read as empty, and the search
+    // for the field would read past the data.
+    ExpectLocates(Hex("30 BB"), {
+        {"F9", DER_END, -1, 0},
+        {"F", DER_END, -1, 0},
+        {"S", DER_OK, 2, 0},
+    });
+}
+
 TEST(DerLocate, RejectsMalformedPaths)
 {
     const TBytes data = Hex("30 03 02 01 05");

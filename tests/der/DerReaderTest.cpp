@@ -152,6 +152,8 @@ TEST(DerEnterElement, MovesIntoContentsAndSetsTheEndBound)
          DER_MISMATCH, 8, 8},
         {"F1 stops at a universal field", Hex("30 06 02 01 05 81 01 BB"), 'F', 1, DER_MISMATCH, 2, 8},
         {"F on an empty SEQUENCE", Hex("30 00 81 01 BB"), 'F', 1, DER_MISMATCH, 2, 2},
+        {"F on an empty SEQUENCE at the data's end", Hex("30 00"), 'F', 1, DER_END, 2, 2},
+        {"F9 where an unsupported length form reads as 0 at the data's end", Hex("30 BB"), 'F', 9, DER_END, 2, 2},
         {"contents past the data", Hex("30 05 02 01"), 'S', -1, DER_END, 0, -1},
     };
     for (const auto& c : cases) {

@@ -63,8 +63,12 @@ template <class F> void Run(const F& handler) noexcept
 }
 }
 
-TWin32View::TWin32View() : window(CreateMainWindow(this)), passwordDlg(window)
+TWin32View::TWin32View()
 {
+    // Made here, not among the member initialisers: the window procedure runs during creation
+    // and reaches members that must already exist.
+    window = CreateMainWindow(this);
+    passwordDlg.SetOwner(window);
     CreateControls();
     SetClientSizeCentred(window, ClientWidth, ClientHeight);
 }

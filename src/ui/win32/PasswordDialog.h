@@ -13,8 +13,11 @@ constexpr const wchar_t* PasswordDlgCaption = L"ПІН-код пристрою";
 // The PIN dialog PasswordDlg: a modal native dialog owned by the main window.
 class TWin32PasswordDlg : public TPasswordDlg {
 public:
-    explicit TWin32PasswordDlg(HWND owner) : owner(owner) {}
+    TWin32PasswordDlg() = default;
     ~TWin32PasswordDlg() override;
+
+    // The window the dialog belongs to, set once that window exists.
+    void SetOwner(HWND window) { owner = window; }
 
     bool Execute(int maxLen) override;
     std::string Password() const override;
@@ -25,7 +28,7 @@ private:
     void Init(HWND dialog);
     void KeepTypedText(HWND dialog);
 
-    HWND owner;
+    HWND owner = nullptr;
     int maxLen = 0;
     std::string password;
 };
