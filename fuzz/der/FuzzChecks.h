@@ -42,5 +42,5 @@ inline void CheckPath(const TBytes& data, std::string_view path)
         Require(one <= 1);
 
     double dateTime = 0;
-    DerGetTime(data, path, dateTime);
+    static_cast<void>(DerGetTime(data, path, dateTime));  // any answer will do: only memory is checked
 }

@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     TBytes time{0x18, static_cast<std::uint8_t>(textLength)};
     time.insert(time.end(), input, input + textLength);
     double dateTime = 0;
-    DerGetTime(time, "T", dateTime);
+    static_cast<void>(DerGetTime(time, "T", dateTime));  // any answer will do: only memory is checked
     return 0;
 }

@@ -30,25 +30,25 @@ bool DerTagMatches(char letter, int number, std::uint8_t tag);
 // byte only). Returns the contents length: 0 for the unsupported forms 0x85-0xFF and for an
 // indefinite length without a proper end-of-contents marker; DER_END, cursor unmoved, when
 // the field or the contents reach past the end of the data.
-int DerReadLength(TDerData data, int& cursor);
+[[nodiscard]] int DerReadLength(TDerData data, int& cursor);
 
 // Whole size of the element whose tag byte is at pos: 0 for an unsupported length form,
 // DER_END when it reaches past the end of the data.
-int DerElementSize(TDerData data, int pos);
+[[nodiscard]] int DerElementSize(TDerData data, int pos);
 
 // Moves cursor past one element of the letter's type (past number elements for x).
-int DerSkipElement(TDerData data, int& cursor, int end, char letter, int number, bool optional);
+[[nodiscard]] int DerSkipElement(TDerData data, int& cursor, int end, char letter, int number, bool optional);
 
 // Moves cursor into the contents of the element at it and sets end to their end.
 // Letters S, U, E, F and the three enter modes.
-int DerEnterElement(TDerData data, int& cursor, int& end, char letter, int number);
+[[nodiscard]] int DerEnterElement(TDerData data, int& cursor, int& end, char letter, int number);
 
 // Reports the element at cursor: whole (J, lower-case letters) or its contents.
-int DerSelectElement(TDerData data, int& cursor, char letter, int number, int& pos, int& len);
+[[nodiscard]] int DerSelectElement(TDerData data, int& cursor, char letter, int number, int& pos, int& len);
 
 // Contents bytes of the segments filling len bytes at pos, copied to dest when given.
 // DER_END when a segment reaches past the end of the data.
-int DerGatherSegments(TDerData data, int pos, int len, std::uint8_t* dest);
+[[nodiscard]] int DerGatherSegments(TDerData data, int pos, int len, std::uint8_t* dest);
 
 // Reads the decimal number at place in a path: -1 when no digit stands there, false when it
 // does not fit a signed 32-bit integer.
@@ -56,12 +56,12 @@ bool DerReadPathNumber(std::string_view path, std::size_t& place, int& number);
 
 // Finds, in the list at cursor, the item whose OBJECT IDENTIFIER is the OID written in the
 // path at place (letters a, f, j); place is advanced past the OID text.
-int DerFindByOid(TDerData data, int& cursor, char letter, std::string_view path, std::size_t& place,
+[[nodiscard]] int DerFindByOid(TDerData data, int& cursor, char letter, std::string_view path, std::size_t& place,
                  int& end);
 
 // Contents bytes of the OBJECT IDENTIFIER written as dotted text; -1 for malformed text.
 constexpr int DER_MAX_OID_BYTES = 128;
-int DerEncodeOidText(std::string_view text, std::uint8_t (&oid)[DER_MAX_OID_BYTES]);
+[[nodiscard]] int DerEncodeOidText(std::string_view text, std::uint8_t (&oid)[DER_MAX_OID_BYTES]);
 
 // Days since 1899-12-30 of 0100-01-01: stands in for a date or time that is out of range.
 constexpr double MIN_DATE_NUMBER = -657434.0;

@@ -30,7 +30,7 @@ int CopyValue(const TBytes& data, std::string_view path, void* dest, int& len, i
         if (total < 0)
             return total;
         if (dest)
-            DerGatherSegments(view, pos, len, static_cast<std::uint8_t*>(dest));
+            static_cast<void>(DerGatherSegments(view, pos, len, static_cast<std::uint8_t*>(dest)));
         len = total;
         return DER_OK;
     }
