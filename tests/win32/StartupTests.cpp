@@ -44,6 +44,8 @@ void StartupMessages()
         // The current folder holds a file of the module's name, which must not be loaded.
         {"module not found", {L"/a"}, NoModule, true, true, 1},
         {"no token", {L"/m", fixtures.module}, NoToken, false, true, 1},
+        {"/m without a value", {L"/m"},
+         L"Не вдається завантажити бібліотеку PKCS#11\r\nUnable to locate/load PKCS#11 library: ", false, true, 1},
     };
     for (const TStartup& c : cases) {
         memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\n"));
