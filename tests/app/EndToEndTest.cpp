@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -72,6 +73,9 @@ TEST_P(ProgramRun, EndsWithItsStatusAndMessages)
     int written = 0;
     for (const std::string label : {"k1", "k2"}) {
         const std::string file = InFolder(label + (label == "k1" ? ".cer" : ".crt"));
+        // Most cases renew only some keys, or none.
+        if (!std::filesystem::exists(file))
+            continue;
         const std::string kid = KeyIdentifierOf(file);
         if (kid.empty() || token.CertValue(kid) != DerOf(file))
             continue;

@@ -20,7 +20,7 @@ namespace {
 // libcrypto's reading of a PEM certificate file, as an independent witness.
 TBytes WitnessDer(const fs::path& pemFile)
 {
-    const TBytes pem = ReadWholeFile(pemFile);
+    const TBytes pem = ReadFile(pemFile);
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
     std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
     if (!cert)
@@ -35,7 +35,7 @@ TBytes WitnessDer(const fs::path& pemFile)
 // Every root certificate Debian ships, once as PEM and once as DER in one folder.
 TEST(LoadCertificates, CollectsEveryShippedRootCertificateTwice)
 {
-    TempFolder folder;
+    TTempDir folder;
     std::vector<TBytes> expected;
     int index = 0;
     for (const auto& entry : fs::directory_iterator(TC_CA_BUNDLE_DIR)) {
@@ -44,14 +44,14 @@ TEST(LoadCertificates, CollectsEveryShippedRootCertificateTwice)
         const TBytes der = WitnessDer(entry.path());
         ASSERT_FALSE(der.empty()) << entry.path();
         const std::string stem = "root" + std::to_string(index++);
-        fs::copy_file(entry.path(), folder.path() / (stem + ".crt"));
-        WriteFile(folder.path() / (stem + ".cer"), der);
+        fs::copy_file(entry.path(), folder.File(stem + ".crt"));
+        WriteFile(folder.File(stem + ".cer"), der);
         expected.push_back(der);
         expected.push_back(der);
     }
     ASSERT_GT(index, 100) << "the ca-certificates package seems missing";
 
-    std::vector<TBytes> certs = LoadCertificates(folder.text());
+    std::vector<TBytes> certs = LoadCertificates(folder.Path());
     std::sort(certs.begin(), certs.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(certs, expected);

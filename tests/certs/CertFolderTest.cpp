@@ -57,9 +57,9 @@ TEST(LoadCertificates, NamePattern)
         {"x", false},     {"x.", false},     {"cer", false},
     };
     for (const auto& [name, collected] : cases) {
-        TempFolder folder;
-        WriteFile(folder.path() / name, der);
-        EXPECT_EQ(LoadCertificates(folder.text()).size(), collected ? 1u : 0u) << name;
+        TTempDir folder;
+        WriteFile(folder.File(name), der);
+        EXPECT_EQ(LoadCertificates(folder.Path()).size(), collected ? 1u : 0u) << name;
     }
 }
 
@@ -77,9 +77,9 @@ TEST(LoadCertificates, SizeBounds)
         {PaddedTo(der, 8000), false},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
-        WriteFile(folder.path() / "x.cer", c.data);
-        const auto certs = LoadCertificates(folder.text());
+        TTempDir folder;
+        WriteFile(folder.File("x.cer"), c.data);
+        const auto certs = LoadCertificates(folder.Path());
         ASSERT_EQ(certs.size(), c.collected ? 1u : 0u) << c.data.size() << " bytes";
         if (c.collected) {
             EXPECT_EQ(certs.front(), c.data) << "the file's bytes as they are";
@@ -118,9 +118,9 @@ TEST(LoadCertificates, Contents)
         {"text", Bytes(std::string(300, 'x')), {}},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
-        WriteFile(folder.path() / "x.cer", c.file);
-        const auto certs = LoadCertificates(folder.text());
+        TTempDir folder;
+        WriteFile(folder.File("x.cer"), c.file);
+        const auto certs = LoadCertificates(folder.Path());
         if (c.expected.empty()) {
             EXPECT_TRUE(certs.empty()) << c.what;
         } else {
@@ -132,10 +132,10 @@ TEST(LoadCertificates, Contents)
 
 TEST(LoadCertificates, PemAndDerOfOneCertificateAreTwoEntries)
 {
-    TempFolder folder;
-    WriteFile(folder.path() / "a.cer", Fixture("pem-crlf.pem"));
-    WriteFile(folder.path() / "b.cer", Fixture("ec-ku-c0.der"));
-    const auto certs = LoadCertificates(folder.text());
+    TTempDir folder;
+    WriteFile(folder.File("a.cer"), Fixture("pem-crlf.pem"));
+    WriteFile(folder.File("b.cer"), Fixture("ec-ku-c0.der"));
+    const auto certs = LoadCertificates(folder.Path());
     ASSERT_EQ(certs.size(), 2u);
     EXPECT_EQ(certs[0], Fixture("ec-ku-c0.der"));
     EXPECT_EQ(certs[1], certs[0]);
@@ -143,32 +143,32 @@ TEST(LoadCertificates, PemAndDerOfOneCertificateAreTwoEntries)
 
 TEST(LoadCertificates, FolderText)
 {
-    TempFolder folder;
-    WriteFile(folder.path() / "x.cer", Fixture("rsa-ca-t2.der"));
-    EXPECT_EQ(LoadCertificates(folder.text()).size(), 1u);
-    EXPECT_EQ(LoadCertificates(folder.text() + "/").size(), 1u);
-    EXPECT_TRUE(LoadCertificates(folder.text() + "/missing").empty());
-    EXPECT_TRUE(LoadCertificates((folder.path() / "x.cer").string()).empty()) << "a file is no folder";
+    TTempDir folder;
+    WriteFile(folder.File("x.cer"), Fixture("rsa-ca-t2.der"));
+    EXPECT_EQ(LoadCertificates(folder.Path()).size(), 1u);
+    EXPECT_EQ(LoadCertificates(folder.Path() + "/").size(), 1u);
+    EXPECT_TRUE(LoadCertificates(folder.Path() + "/missing").empty());
+    EXPECT_TRUE(LoadCertificates(folder.File("x.cer").string()).empty()) << "a file is no folder";
 }
 
 TEST(LoadCertificates, KindsOfEntries)
 {
-    TempFolder folder;
+    TTempDir folder;
     const TBytes der = Fixture("rsa-ca-t2.der");
-    WriteFile(folder.path() / ".hidden.cer", der);
-    WriteFile(folder.path() / "readonly.cer", der);
-    chmod((folder.path() / "readonly.cer").c_str(), 0444);
-    fs::create_directory(folder.path() / "dir.cer");
-    WriteFile(folder.path() / "dir.cer" / "inner.cer", der);
-    fs::create_directory(folder.path() / "other");
-    WriteFile(folder.path() / "other" / "target.pem", der);
-    fs::create_symlink(folder.path() / "other" / "target.pem", folder.path() / "link.cer");
-    fs::create_symlink(folder.path() / "other", folder.path() / "dirlink.cer");
-    fs::create_symlink(folder.path() / "gone", folder.path() / "dangling.cer");
-    ASSERT_EQ(mkfifo((folder.path() / "pipe.cer").c_str(), 0644), 0);
+    WriteFile(folder.File(".hidden.cer"), der);
+    WriteFile(folder.File("readonly.cer"), der);
+    chmod(folder.File("readonly.cer").c_str(), 0444);
+    fs::create_directory(folder.File("dir.cer"));
+    WriteFile(folder.File("dir.cer") / "inner.cer", der);
+    fs::create_directory(folder.File("other"));
+    WriteFile(folder.File("other") / "target.pem", der);
+    fs::create_symlink(folder.File("other") / "target.pem", folder.File("link.cer"));
+    fs::create_symlink(folder.File("other"), folder.File("dirlink.cer"));
+    fs::create_symlink(folder.File("gone"), folder.File("dangling.cer"));
+    ASSERT_EQ(mkfifo(folder.File("pipe.cer").c_str(), 0644), 0);
 
-    const auto certs = WithoutHanging<std::vector<TBytes>>(folder.path() / "pipe.cer",
-                                                           [&] { return LoadCertificates(folder.text()); });
+    const auto certs = WithoutHanging<std::vector<TBytes>>(folder.File("pipe.cer"),
+                                                           [&] { return LoadCertificates(folder.Path()); });
     // The hidden file, the read-only file and the link to a regular file.
     EXPECT_EQ(certs, std::vector<TBytes>(3, der));
 }
@@ -187,28 +187,28 @@ int OpenDescriptorsOn(const fs::path& path)
 
 TEST(ReadFolderFiles, ClosesTheFolderWhenTheCallbackThrows)
 {
-    TempFolder folder;
-    WriteFile(folder.path() / "a.cer", Fixture("rsa-ca-t2.der"));
+    TTempDir folder;
+    WriteFile(folder.File("a.cer"), Fixture("rsa-ca-t2.der"));
     const auto any = [](auto) { return true; };
-    EXPECT_THROW(ReadFolderFiles(folder.text(), any, any, [](TBytes&&) { throw std::bad_alloc(); }),
+    EXPECT_THROW(ReadFolderFiles(folder.Path(), any, any, [](TBytes&&) { throw std::bad_alloc(); }),
                  std::bad_alloc);
-    EXPECT_EQ(OpenDescriptorsOn(folder.path()), 0);
+    EXPECT_EQ(OpenDescriptorsOn(folder.Path()), 0);
 }
 
 TEST(ReadFileBytes, RegularFilesOnly)
 {
-    TempFolder folder;
+    TTempDir folder;
     const TBytes der = Fixture("rsa-ca-t2.der");
-    WriteFile(folder.path() / "file", der);
-    WriteFile(folder.path() / "empty", {});
-    ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0644), 0);
+    WriteFile(folder.File("file"), der);
+    WriteFile(folder.File("empty"), {});
+    ASSERT_EQ(mkfifo(folder.File("pipe").c_str(), 0644), 0);
 
-    EXPECT_EQ(ReadFileBytes((folder.path() / "file").string()), der);
-    EXPECT_TRUE(ReadFileBytes((folder.path() / "empty").string()).empty());
-    EXPECT_TRUE(ReadFileBytes((folder.path() / "missing").string()).empty());
-    EXPECT_TRUE(ReadFileBytes(folder.text()).empty());
-    EXPECT_TRUE(WithoutHanging<TBytes>(folder.path() / "pipe",
-                                       [&] { return ReadFileBytes((folder.path() / "pipe").string()); })
+    EXPECT_EQ(ReadFileBytes(folder.File("file").string()), der);
+    EXPECT_TRUE(ReadFileBytes(folder.File("empty").string()).empty());
+    EXPECT_TRUE(ReadFileBytes(folder.File("missing").string()).empty());
+    EXPECT_TRUE(ReadFileBytes(folder.Path()).empty());
+    EXPECT_TRUE(WithoutHanging<TBytes>(folder.File("pipe"),
+                                       [&] { return ReadFileBytes(folder.File("pipe").string()); })
                     .empty());
 }
 

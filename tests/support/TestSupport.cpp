@@ -68,10 +68,20 @@ std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
-TBytes ReadFile(const std::string& fileName)
+TBytes ReadFile(const fs::path& fileName)
 {
     std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + fileName.string());
     return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& fileName, const TBytes& data)
+{
+    std::ofstream file(fileName, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + fileName.string());
 }
 
 TBytes FromHex(const std::string& hex)
@@ -113,7 +123,8 @@ TBytes TokenCertValue(const std::string& tokenDir, const std::string& idHex, con
     std::error_code ignored;
     fs::remove(readBack, ignored);
     Capture(TokenCommand("read-cert", tokenDir, idHex + " " + Quoted(readBack)));
-    return ReadFile(readBack);
+    // No file when the token holds no such certificate.
+    return fs::exists(readBack) ? ReadFile(readBack) : TBytes{};
 }
 
 void FinalizeSoftHsm()

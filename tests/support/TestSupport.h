@@ -1,10 +1,12 @@
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/Bytes.h"
 
-// Plumbing shared by the tests that work on throw-away SoftHSM2 tokens.
+// Plumbing shared by the test suites: temporary folders, files, shell commands and the
+// throw-away SoftHSM2 tokens.
 
 // A folder made for one test and removed with it.
 class TTempDir {
@@ -14,6 +16,8 @@ public:
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
     const std::string& Path() const { return path; }
+    // The path of name inside the folder.
+    std::filesystem::path File(const std::string& name) const { return std::filesystem::path(path) / name; }
 
 private:
     std::string path;
@@ -25,8 +29,9 @@ std::string Shell(const std::string& commandLine);
 std::string Capture(const std::string& commandLine);
 // Quotes text as one shell word.
 std::string Quoted(const std::string& text);
-// The whole file; empty when it cannot be read.
-TBytes ReadFile(const std::string& fileName);
+// The whole file; raises when it cannot be read, so that a missing fixture fails its test.
+TBytes ReadFile(const std::filesystem::path& fileName);
+void WriteFile(const std::filesystem::path& fileName, const TBytes& data);
 TBytes FromHex(const std::string& hex);
 std::string ToHex(const TBytes& bytes);
 
