@@ -205,7 +205,8 @@ TEST_F(Program, UnreachableDisplayMeansConsoleMode)
     const std::string kid = token.Issue("k1", InFolder("k1.cer"), 400);
     // A stale DISPLAY and WAYLAND_DISPLAY, as ssh, tmux or cron leave them; no /c.
     TProgram program({"/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin},
-                     {.environment = {"DISPLAY=:79", "WAYLAND_DISPLAY=wayland-79", "XDG_RUNTIME_DIR=" + token.Folder()}});
+                     {.environment = {"DISPLAY=:79", "WAYLAND_DISPLAY=wayland-79",
+                                      "XDG_RUNTIME_DIR=" + token.Folder()}});
 
     const TProgramResult result = program.Finish();
 

@@ -41,7 +41,8 @@ std::size_t PinByteLimit(int maxLen)
 
 std::string TooLongText(int maxLen)
 {
-    const std::string limit = maxLen > 0 ? std::to_string(maxLen) + " символів" : std::to_string(UnlimitedPinBytes) + " байтів";
+    const std::string limit =
+        maxLen > 0 ? std::to_string(maxLen) + " символів" : std::to_string(UnlimitedPinBytes) + " байтів";
     return "Рядок зі стандартного входу задовгий для ПІН-коду (дозволено не більше " + limit +
            "), тому його не надіслано на пристрій. Запуск завершено.";
 }
