@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/CommandLine.h"
+#include "app/Login.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/Errors.h"
@@ -32,6 +33,7 @@ public:
     }
 
     void ShowError(const std::string& text) override { form.MessageDlgE(text, mtError, mbOK, 0); }
+    void ShowNotice(const std::string& text) override { form.MessageDlgE(text, mtInformation, mbOK, 0); }
 
 private:
     TPasswordDlg& dlg;
@@ -68,6 +70,11 @@ std::string WrittenText(std::size_t count)
 TForm1::TForm1(TView& view, std::vector<std::string> args) : view(view), args(std::move(args)) {}
 
 TForm1::~TForm1()
+{
+    WipeCommandLinePin();
+}
+
+void TForm1::WipeCommandLinePin()
 {
     for (std::size_t i : SwitchValuePositions(args, "-p"))
         SecureWipe(args[i]);
@@ -212,11 +219,16 @@ void TForm1::MatchCertificates()
 
 void TForm1::EnsureLogin()
 {
-    TFormLoginPort port(view.PasswordDlg(), *this);
+    TPasswordDlg& dlg = view.PasswordDlg();
+    TFormLoginPort port(dlg, *this);
     const bool pinGiven = HasSwitch("-p");
     std::string pin = pinGiven ? GetSwitchValue("-p") : std::string();
     TWipeOnExit wipe(pin);
-    ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, port);
+    // A run that logs in once keeps no other copy of /p; the window keeps its one copy in
+    // args for the next press of the button.
+    if (Unattended())
+        WipeCommandLinePin();
+    ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, HasSwitch("-a") || !dlg.Interactive(), port);
 }
 
 unsigned long TForm1::WriteCertificate(const TKeyRecord& record)

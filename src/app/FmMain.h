@@ -57,6 +57,7 @@ private:
     void LoadCertificates();
     void MatchCertificates();
     void EnsureLogin();
+    void WipeCommandLinePin();
     unsigned long WriteCertificate(const TKeyRecord& record);
     void UpdateCertificates();
     void WriteUpdates();

@@ -21,6 +21,8 @@ public:
     virtual std::string Password() const = 0;
     // Forgets the typed text once the caller has read it.
     virtual void ClearPassword() = 0;
+    // Whether a person answers it (not so for a PIN read from a pipe or a file).
+    virtual bool Interactive() const { return true; }
 };
 
 // What the main window's logic needs from a window, and nothing more.

@@ -1,12 +1,16 @@
-#include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "app/CommandLine.h"
 #include "ui/console/ConsoleFrontEnd.h"
 #ifdef TOKENCERT_HAVE_QT
+#include "main/DisplayProbe.h"
 #include "ui/qt/QtFrontEnd.h"
 #endif
 
@@ -19,29 +23,24 @@ void HidePinFromCommandLine(char** argv, const std::vector<std::string>& args)
         std::memset(argv[i], 0, std::strlen(argv[i]));
 }
 
-#ifdef TOKENCERT_HAVE_QT
-bool DisplayAvailable()
+// The PIN is in memory for a while: no core file and no debugger of another user may read
+// it. A reader of the output that has gone away must not end the run before its status.
+void GuardProcess()
 {
-#ifdef _WIN32
-    return true;
-#else
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
+#ifdef __linux__
+    prctl(PR_SET_DUMPABLE, 0);
 #endif
+    std::signal(SIGPIPE, SIG_IGN);
 }
-#endif
 }
 
 int main(int argc, char** argv)
 {
+    GuardProcess();
     std::vector<std::string> args(argv, argv + argc);
     HidePinFromCommandLine(argv, args);
 #ifdef TOKENCERT_HAVE_QT
-    if (DisplayAvailable() && !HasSwitch(args, "-c"))
+    if (!HasSwitch(args, "-c") && DisplayReachable())
         return RunQtFrontEnd(argc, argv, std::move(args));
 #endif
     return RunConsoleFrontEnd(std::move(args));

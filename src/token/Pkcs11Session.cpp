@@ -59,11 +59,13 @@ bool TPKCS11Session::GetLoggedIn()
            info.state == CKS_RW_SO_FUNCTIONS;
 }
 
-bool TPKCS11Session::Login(CK_USER_TYPE userType, const std::string& pin)
+CK_RV TPKCS11Session::Login(CK_USER_TYPE userType, const std::string* pin)
 {
+    if (pin == nullptr)
+        return P11_CALL(C_Login, FHandle, userType, nullptr, 0UL);
     // The module only reads the PIN; the cast follows the standard's non-const prototype.
-    auto bytes = reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(pin.data()));
-    return P11_CALL(C_Login, FHandle, userType, bytes, static_cast<CK_ULONG>(pin.size())) == CKR_OK;
+    auto bytes = reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(pin->data()));
+    return P11_CALL(C_Login, FHandle, userType, bytes, static_cast<CK_ULONG>(pin->size()));
 }
 
 bool TPKCS11Session::FindObjectsInit()

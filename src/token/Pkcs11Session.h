@@ -44,7 +44,8 @@ public:
     bool CloseSession();
     // True when C_GetSessionInfo succeeds and reports a user or SO state.
     bool GetLoggedIn();
-    bool Login(CK_USER_TYPE userType, const std::string& pin);
+    // C_Login's result. A null pin calls it without a PIN, which the reader's own keypad then asks for.
+    CK_RV Login(CK_USER_TYPE userType, const std::string* pin);
 
     // The object search of an empty template, one handle per C_FindObjects call.
     bool FindObjectsInit();

@@ -22,12 +22,6 @@ void TPKCS11Token::SetCacheTokenInfo(bool cache)
         FTokenInfo.reset();
 }
 
-CK_ULONG TPKCS11Token::GetMaxPinLen()
-{
-    CK_TOKEN_INFO info{};
-    return GetTokenInfo(info) ? info.ulMaxPinLen : 0;
-}
-
 std::unique_ptr<TPKCS11Session> TPKCS11Token::OpenSession(CK_FLAGS flags)
 {
     CK_SESSION_HANDLE handle = 0;

@@ -16,8 +16,6 @@ public:
     bool GetCacheTokenInfo() const { return FCacheTokenInfo; }
     // Turning caching off forgets the copy.
     void SetCacheTokenInfo(bool cache);
-    // ulMaxPinLen, or 0 when the token information cannot be read.
-    CK_ULONG GetMaxPinLen();
     // A session with flags, or null when the module refuses one.
     std::unique_ptr<TPKCS11Session> OpenSession(CK_FLAGS flags);
 

@@ -29,19 +29,15 @@ void CloseSession(TPKCS11Session& session);
 // The key pairs of the token with their certificates; empty on any failure.
 std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session);
 
-// What the login needs from the user.
-class TLoginPort {
-public:
-    virtual ~TLoginPort() = default;
-    // Asks for a PIN of at most maxLen characters (0 = no limit); false when cancelled.
-    virtual bool AskPin(int maxLen, std::string& pin) = 0;
-    virtual void ShowError(const std::string& text) = 0;
+// What the token tells about its user PIN.
+struct TPinState {
+    bool finalTry = false;  // CKF_USER_PIN_FINAL_TRY: one more wrong PIN locks it
+    bool pinPad = false;    // CKF_PROTECTED_AUTHENTICATION_PATH: the PIN is typed on the reader
+    CK_ULONG maxPinLen = 0;
 };
-
-// Returns once the session is logged in as the user; raises ESilentAbort otherwise.
-// commandLinePin, when given, is tried first and only once.
-void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string* commandLinePin,
-                 TLoginPort& port);
+// Read fresh from the module, the token's caching setting left as found; all clear when the
+// token information cannot be read.
+TPinState ReadPinState(TPKCS11Token& token);
 
 // Stores record.cert beside its key pair and aligns CKA_ID; 0 or the failing CK_RV.
 CK_RV WriteCertificate(TPKCS11Session& session, const TKeyRecord& record);

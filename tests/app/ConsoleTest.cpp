@@ -53,18 +53,46 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"123\x7f\x08" "9\r", 0, true, "19"}, KeysCase{"ПІН\x7f\r", 0, true, "ПІ"},
                       KeysCase{"ПІН-код\r", 3, true, "ПІН"}, KeysCase{"12\x01\x1b" "3\r", 0, true, "123"},
                       KeysCase{"\r", 4, true, ""}, KeysCase{"12\x03" "34\r", 0, false, ""},
-                      KeysCase{"12\x04", 0, false, ""}, KeysCase{"1234", 0, false, ""}));
+                      KeysCase{"12\x04", 0, false, ""}, KeysCase{"1234", 0, false, ""},
+                      // Cursor and editing keys: Left, Right, Home, Delete, PageUp with a modifier, Up in
+                      // application mode, F1; none of their bytes may reach the PIN.
+                      KeysCase{"12\x1b[D34\r", 0, true, "1234"}, KeysCase{"1\x1b[C\x1b[H2\x1b[3~\r", 0, true, "12"},
+                      KeysCase{"\x1b[5;2~12\x1bOA3\x1bOP\r", 0, true, "123"},
+                      KeysCase{"12\x1b[D\x7f\r", 0, true, "1"}, KeysCase{"12\x1b[\r", 0, true, "12"}));
 
 TEST(Console, ReadsOneLineAtATimeAndLeavesTheRestForTheNextAsk)
 {
     TInput input("9999\r\n\n1234\nlast");
     for (const char* expected : {"9999", "", "1234", "last"}) {
         std::string pin;
-        EXPECT_TRUE(ReadPinLine(input.fd, pin));
+        EXPECT_EQ(ReadPinLine(input.fd, 0, pin), TPinLine::Read);
         EXPECT_EQ(pin, expected);
     }
     std::string pin;
-    EXPECT_FALSE(ReadPinLine(input.fd, pin));
+    EXPECT_EQ(ReadPinLine(input.fd, 0, pin), TPinLine::End);
+}
+
+TEST(Console, LineLongerThanAPinIsRefusedWithoutReadingOn)
+{
+    struct LineCase {
+        std::string line;
+        int maxLen;
+        TPinLine result;
+    };
+    const std::string big(4096, '7');
+    const LineCase cases[] = {
+        {"1234\r\n", 4, TPinLine::Read},      {"12345\n", 4, TPinLine::TooLong},
+        {"ПІН1\n", 4, TPinLine::Read},         {"ПІН12\n", 4, TPinLine::TooLong},
+        {big + "\r\n", 0, TPinLine::Read},    {big + "7\n", 0, TPinLine::TooLong},
+        {big + big + big, 0, TPinLine::TooLong}, {std::string(17, '\x80') + "\n", 4, TPinLine::TooLong},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        TInput input(c.line + "after");
+        std::string pin;
+        EXPECT_EQ(ReadPinLine(input.fd, c.maxLen, pin), c.result);
+        EXPECT_LE(pin.size(), (c.maxLen > 0 ? 4u * c.maxLen : 4096u) + 1);
+    }
 }
 
 TEST(Console, ShowsCrLfAsNewline)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,10 @@
 
 #include "Program.h"
 #include "TestToken.h"
+#include "app/LoginTexts.h"
+#include "ui/console/ConsoleView.h"
+
+#include <sys/stat.h>
 
 namespace {
 using Args = std::vector<std::string>;
@@ -108,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"WrongPinThenEndOfInput", RenewBoth, {"/p", "9999"}, "", 1, "", "Помилка: Неправильний ПІН-код\n", 0},
         RunCase{"UnrelatedFolder", [](Program& p) { p.token.IssueForStranger(p.InFolder("stranger.cer")); },
                 {"/p", TTestToken::Pin}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0},
+        RunCase{"EndlessLineOnInput", RenewOne, {}, std::string(6000, '\0'), 1, "",
+                "Рядок зі стандартного входу задовгий для ПІН-коду (дозволено не більше 255 символів), тому його "
+                "не надіслано на пристрій. Запуск завершено.\n",
+                0},
+        RunCase{"EmptyLinesAreNotSent", RenewOne, {}, "\n\r\n1234\n", 0, "Сертифікат успішно записаний\n", "", 1},
         RunCase{"JunkOnly",
                 [](Program& p) { Shell("head -c 500 /dev/urandom > " + Quoted(p.InFolder("junk.cer"))); },
                 {}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0}),
@@ -150,16 +160,116 @@ TEST_F(Program, PinIsGoneFromTheCommandLineWhileThePromptWaits)
 TEST_F(Program, PinTypedAtATerminalIsNotEchoed)
 {
     token.Issue("k1", InFolder("k1.cer"), 400);
-    TProgram program(Params({}), true);
+    TProgram program(Params({}), {.onTerminal = true});
 
-    program.WaitForError("Введіть ПІН-код:");
-    program.Type("12345\x7f\r");
+    program.WaitForError("Введіть ПІН-код: ");
+    // "12", Left, "345", Backspace: the arrow's bytes must not become part of the PIN.
+    program.Type("12\x1b[D345\x7f\r");
     const TProgramResult result = program.Finish();
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "Сертифікат успішно записаний\n");
     EXPECT_EQ(result.err.find("1234"), std::string::npos);
     EXPECT_NE(result.err.find("Записано сертифікатів: 1 з 1"), std::string::npos);
+}
+
+TEST_F(Program, TerminalEchoesAgainWhenASignalEndsThePrompt)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TProgram program(Params({}), {.onTerminal = true});
+        program.WaitForError("Введіть ПІН-код: ");
+        ASSERT_FALSE(program.TerminalEchoes());
+
+        kill(program.Pid(), signal);
+        program.WaitForExit();
+
+        EXPECT_TRUE(program.TerminalEchoes());
+        EXPECT_EQ(program.Finish().status, 128 + signal);
+    }
+}
+
+TEST_F(Program, StatusIsTheRunsWhenNoOneReadsTheOutput)
+{
+    const std::string kid = token.Issue("k1", InFolder("k1.cer"), 400);
+    TProgram program(Params({"/p", TTestToken::Pin}));
+    program.CloseOutput();
+
+    const TProgramResult result = program.Finish();
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(token.CertValue(kid), DerOf(InFolder("k1.cer")));
+}
+
+TEST_F(Program, UnreachableDisplayMeansConsoleMode)
+{
+    const std::string kid = token.Issue("k1", InFolder("k1.cer"), 400);
+    // A stale DISPLAY and WAYLAND_DISPLAY, as ssh, tmux or cron leave them; no /c.
+    TProgram program({"/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin},
+                     {.environment = {"DISPLAY=:79", "WAYLAND_DISPLAY=wayland-79",
+                                      "XDG_RUNTIME_DIR=" + token.Folder()}});
+
+    const TProgramResult result = program.Finish();
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "Сертифікат успішно записаний\n");
+    EXPECT_EQ(token.CertValue(kid), DerOf(InFolder("k1.cer")));
+}
+
+TEST_F(Program, OtherUsersCannotReadTheProcessHoldingThePin)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    // The program runs as an ordinary user, who must reach the token too.
+    Shell("chmod -R a+rwX " + Quoted(std::filesystem::path(token.Folder()).parent_path().string()));
+    TProgram program(Params({"/p", "0000"}), {.unprivileged = true});
+
+    program.WaitForError("Неправильний ПІН-код");
+    struct stat process {};
+    const bool seen = stat(("/proc/" + std::to_string(program.Pid()) + "/environ").c_str(), &process) == 0;
+    program.Type("1234\n");
+    const TProgramResult result = program.Finish();
+
+    // The files of a process that can dump no core belong to root, whoever runs it.
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(process.st_uid, 0u);
+    EXPECT_EQ(result.status, 0);
+}
+
+// Through a module that reports the last PIN try once one PIN was refused.
+class LastTry : public Program {
+public:
+    TProgram Start(bool onTerminal)
+    {
+        token.Issue("k1", InFolder("k1.cer"), 400);
+        return TProgram({"/c", "/m", TOKENCERT_FAULT_MODULE, "/f", token.Folder(), "/p", "0000"},
+                        {.onTerminal = onTerminal, .environment = {"P11FAULT=finaltry:1"}});
+    }
+};
+
+TEST_F(LastTry, PipedInputIsNotTriedAsTheLastPin)
+{
+    TProgram program = Start(false);
+    program.Type("1234\n");
+    const TProgramResult result = program.Finish();
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, ConsoleText(LastTryKeptText(true)) + "\n");
+    EXPECT_TRUE(token.CertValue(KeyIdentifierOf(InFolder("k1.cer"))).empty());
+}
+
+TEST_F(LastTry, APersonAtTheTerminalIsWarnedAndAskedAgain)
+{
+    TProgram program = Start(true);
+    const std::string shown = program.WaitForError("Введіть ПІН-код: ");
+    program.Type("1234\r");
+    const TProgramResult result = program.Finish();
+
+    EXPECT_NE(shown.find("Помилка: Неправильний ПІН-код.\r\nЗалишилась остання спроба!"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "Сертифікат успішно записаний\n");
 }
 
 TEST(ProgramStart, MissingModuleIsReported)

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -36,8 +37,9 @@ bool ReadSome(int fd, std::string& into)
 }
 }
 
-TProgram::TProgram(const std::vector<std::string>& params, bool onTerminal)
+TProgram::TProgram(const std::vector<std::string>& params, const TStart& start)
 {
+    const bool onTerminal = start.onTerminal;
     // Input typed into a program that has already ended must fail, not end the test.
     signal(SIGPIPE, SIG_IGN);
     int inFds[2], outFds[2], errFds[2];
@@ -67,8 +69,13 @@ TProgram::TProgram(const std::vector<std::string>& params, bool onTerminal)
         }
         for (int fd : {inFds[0], inFds[1], outFds[0], outFds[1], errFds[0], errFds[1]})
             close(fd);
+        signal(SIGPIPE, SIG_DFL);  // as a shell starts it, not as this test ignores it
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        for (const std::string& variable : start.environment)
+            putenv(const_cast<char*>(variable.c_str()));
+        if (start.unprivileged && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -105,13 +112,35 @@ std::string TProgram::WaitForError(const std::string& text)
     return errSoFar;
 }
 
+void TProgram::CloseOutput()
+{
+    close(out);
+    out = -1;
+}
+
+void TProgram::WaitForExit() const
+{
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+}
+
+bool TProgram::TerminalEchoes() const
+{
+    termios settings{};
+    // On the controlling side of a pseudo-terminal, the settings are those of the program's side.
+    if (tcgetattr(err, &settings) != 0)
+        throw std::runtime_error("not a terminal");
+    return (settings.c_lflag & ECHO) != 0;
+}
+
 TProgramResult TProgram::Finish()
 {
     TProgramResult result;
     close(in);
     result.err = errSoFar;
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    int open = 2;
+    int open = out >= 0 ? 2 : 1;
     while (open > 0) {
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             break;
@@ -124,12 +153,13 @@ TProgramResult TProgram::Finish()
             }
         }
     }
-    close(out);
+    if (out >= 0)
+        close(out);
     close(err);
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
 

@@ -9,18 +9,33 @@ struct TProgramResult {
     std::string err;
 };
 
-// The built program started in console mode (no display), its standard streams on pipes;
-// or, onTerminal, standard input and error on a terminal of its own (what the terminal shows
-// then reads as standard error).
+// How the program is started besides its parameters.
+struct TStart {
+    // Standard input and error on a terminal of its own (what the terminal shows then reads
+    // as standard error).
+    bool onTerminal = false;
+    // NAME=VALUE set for the program (DISPLAY and WAYLAND_DISPLAY are unset otherwise).
+    std::vector<std::string> environment = {};
+    // Run as the user nobody, when the test runs as root.
+    bool unprivileged = false;
+};
+
+// The built program started in console mode (no display), its standard streams on pipes.
 class TProgram {
 public:
-    explicit TProgram(const std::vector<std::string>& params, bool onTerminal = false);
+    explicit TProgram(const std::vector<std::string>& params, const TStart& start = {});
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
     pid_t Pid() const { return pid; }
     void Type(const std::string& text);
+    // Closes the reading end of standard output: later writes there find no reader.
+    void CloseOutput();
+    // Waits until the program has ended, leaving its status and streams to Finish.
+    void WaitForExit() const;
+    // Whether the program's terminal echoes what is typed.
+    bool TerminalEchoes() const;
     // Reads standard error until it holds text (or the stream ends); returns what was read.
     std::string WaitForError(const std::string& text);
     // Ends input, collects the rest of both streams and the exit status.

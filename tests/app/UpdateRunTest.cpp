@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,27 @@ using Progress = std::vector<std::pair<int, int>>;
 const std::string Written1 = "Сертифікат успішно записаний";
 const std::string Written2 = "Сертифікати успішно записані (2шт)";
 const std::vector<int> BusyThenDefault{crHourGlass, crDefault};
+
+// Whether the heap or an anonymous mapping of this process holds text: where a secret's copy
+// would linger (the stack is left out; the caller keeps its own copy there).
+bool HeapHolds(const std::string& text)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, name;
+        fields >> range >> perms >> offset >> device >> inode >> name;
+        if (perms.substr(0, 2) != "rw" || !(name.empty() || name == "[heap]"))
+            continue;
+        const std::size_t dash = range.find('-');
+        auto* begin = reinterpret_cast<const char*>(std::stoull(range.substr(0, dash), nullptr, 16));
+        auto* end = reinterpret_cast<const char*>(std::stoull(range.substr(dash + 1), nullptr, 16));
+        if (memmem(begin, static_cast<std::size_t>(end - begin), text.data(), text.size()) != nullptr)
+            return true;
+    }
+    return false;
+}
 
 Objects Sorted(Objects objects)
 {
@@ -105,6 +130,36 @@ TEST_F(UpdateRun, QuietRunEndsSilently)
     EXPECT_TRUE(view.boxes.empty());
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TOKENCERT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOKENCERT_ASAN 1
+#endif
+#endif
+
+TEST_F(UpdateRun, CommandLinePinLeavesNoCopyOnceTheRunHasLoggedIn)
+{
+#ifdef TOKENCERT_ASAN
+    GTEST_SKIP() << "the sanitizer keeps freed memory and maps its shadow: a scan proves nothing there";
+#endif
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    view.passwordDlg.answers = {TTestToken::Pin};
+    // A wrong /p made at run time, so that no constant holds its digits; it stays on the stack.
+    const std::string wrong = std::to_string(std::random_device()() % 90000000 + 10000000);
+    Args args;
+    args.reserve(16);  // no reallocation may leave moved strings behind
+    for (const char* arg : {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder().c_str(), "/a", "/p"})
+        args.emplace_back(arg);
+    args.push_back(wrong);
+    TForm1 form(view, std::move(args));
+    ASSERT_TRUE(HeapHolds(wrong));
+
+    EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
+
+    EXPECT_FALSE(HeapHolds(wrong));
 }
 
 TEST_F(UpdateRun, WrongPinFromTheCommandLineThenTheDialog)

@@ -56,7 +56,7 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
         SCOPED_TRACE(id);
         TTestToken testToken;
         TOpenToken open = OpenTestToken();
-        ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+        ASSERT_TRUE(LogInAsUser(*open.session));
         const TBytes cert = testToken.CertFile(std::string(id) + "-new.der");
         const TKeyRecord record = Record(testToken, id, cert);
         ASSERT_FALSE(record.kid.empty());
@@ -73,7 +73,7 @@ TEST(WriteCertificate, KeepsTheIdentifierWhenItIsUnchangedOrTheCertificateHasNon
 {
     TTestToken testToken;
     TOpenToken open = OpenTestToken();
-    ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+    ASSERT_TRUE(LogInAsUser(*open.session));
 
     TKeyRecord same = Record(testToken, "01", testToken.CertFile("01-new.der"));
     same.kid = {0x01};
@@ -94,7 +94,7 @@ TEST(WriteCertificate, OfTwoOldCertificatesOnlyOneIsReplaced)
     TTestToken testToken;
     testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/01-noski.der' 'Ключ RSA' 01");
     TOpenToken open = OpenTestToken();
-    ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+    ASSERT_TRUE(LogInAsUser(*open.session));
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
     EXPECT_EQ(WriteCertificate(*open.session, record), CKR_OK);
     const std::string kid = ToHex(record.kid);
@@ -105,7 +105,7 @@ TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
 {
     TTestToken testToken;
     TOpenToken open = OpenTestToken();
-    ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+    ASSERT_TRUE(LogInAsUser(*open.session));
     TKeyRecord record = Record(testToken, "04", testToken.CertFile("04-new.der"));
     record.name.clear();
     EXPECT_EQ(WriteCertificate(*open.session, record), CKR_OK);
@@ -124,7 +124,7 @@ TEST(WriteCertificate, UnknownKeyOrHiddenPrivateKeyLeavesTheTokenUnchanged)
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
     EXPECT_EQ(WriteCertificate(*open.session, record), CKR_GENERAL_ERROR);
 
-    ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+    ASSERT_TRUE(LogInAsUser(*open.session));
     TKeyRecord stranger = record;
     stranger.pubkey.back() ^= 1;
     EXPECT_EQ(WriteCertificate(*open.session, stranger), CKR_GENERAL_ERROR);
@@ -159,7 +159,7 @@ TEST(WriteCertificate, ModuleFailuresKeepTheTokenConsistent)
         SCOPED_TRACE(c.faults);
         TTestToken testToken(c.faults);
         TOpenToken open = OpenTestToken(FaultModule);
-        ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+        ASSERT_TRUE(LogInAsUser(*open.session));
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
         const std::string kid = ToHex(record.kid);
         auto id = [&](const std::string& which) { return which == "new" ? kid : which; };
@@ -180,7 +180,7 @@ TEST(WriteCertificate, MissingEntryPointIsRaisedWithItsName)
 {
     TTestToken testToken("null:C_CreateObject");
     TOpenToken open = OpenTestToken(FaultModule);
-    ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+    ASSERT_TRUE(LogInAsUser(*open.session));
     const TKeyRecord record = Record(testToken, "03", testToken.CertFile("03-new.der"));
     try {
         WriteCertificate(*open.session, record);

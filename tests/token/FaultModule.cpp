@@ -7,6 +7,9 @@
 //     null:NAME            the function list carries no entry for NAME
 //     listfail             C_GetFunctionList fails (callers fall back to the exported names)
 //     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
+//     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
+//     pinpad:PIN           C_GetTokenInfo reports CKF_PROTECTED_AUTHENTICATION_PATH, and a
+//                          C_Login without a PIN logs in with PIN, as if typed on the reader
 //     vendorkey            CKA_KEY_TYPE reads as the vendor type 0x80420131
 //     absent:N             the slot at index N of the slot list reports no token
 //     desc:TEXT            every slot description reads "\t  TEXT", padded with blanks and NULs
@@ -53,14 +56,17 @@ struct TFailure {
 struct TConfig {
     std::map<int, TFailure> failures;
     std::set<int> nulls;
-    bool listFails = false, finalTry = false, vendorKey = false;
+    bool listFails = false, vendorKey = false;
+    std::optional<unsigned long> finalTryAfter;  // wrong PINs
     std::optional<unsigned long> absentSlot;
     std::optional<std::string> description;
+    std::optional<std::string> padPin;
 };
 
 TConfig config;
 unsigned callsPerEntry[EntryCount];
 unsigned long totalCalls = 0;
+unsigned long wrongPins = 0;
 
 int EntryIndex(const std::string& name)
 {
@@ -74,6 +80,7 @@ int EntryIndex(const std::string& name)
 void ReadConfig()
 {
     config = TConfig{};
+    wrongPins = 0;
     std::memset(callsPerEntry, 0, sizeof callsPerEntry);
     const char* text = std::getenv("P11FAULT");
     std::string all = text != nullptr ? text : "";
@@ -98,11 +105,13 @@ void ReadConfig()
         } else if (word == "listfail") {
             config.listFails = true;
         } else if (word == "finaltry") {
-            config.finalTry = true;
+            config.finalTryAfter = std::strtoul(arg.c_str(), nullptr, 10);
         } else if (word == "vendorkey") {
             config.vendorKey = true;
         } else if (word == "absent") {
             config.absentSlot = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "pinpad") {
+            config.padPin = arg;
         } else if (word == "desc") {
             config.description = arg;
         } else if (!word.empty()) {
@@ -187,8 +196,21 @@ CK_RV CK_CALL_SPEC GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
 CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
 {
     const CK_RV rv = FAULT_FORWARD(C_GetTokenInfo)(slot, info);
-    if (rv == CKR_OK && config.finalTry)
+    if (rv == CKR_OK && config.finalTryAfter && wrongPins >= *config.finalTryAfter)
         info->flags |= CKF_USER_PIN_FINAL_TRY;
+    if (rv == CKR_OK && config.padPin)
+        info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
+    return rv;
+}
+
+CK_RV CK_CALL_SPEC Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CHAR_PTR pin, CK_ULONG length)
+{
+    if (pin == nullptr && config.padPin) {
+        pin = reinterpret_cast<CK_UTF8CHAR_PTR>(config.padPin->data());
+        length = config.padPin->size();
+    }
+    const CK_RV rv = FAULT_FORWARD(C_Login)(session, user, pin, length);
+    wrongPins += rv == CKR_PIN_INCORRECT;
     return rv;
 }
 
@@ -218,6 +240,7 @@ CK_FUNCTION_LIST& Own()
         list.C_Initialize = Initialize;
         list.C_GetSlotInfo = GetSlotInfo;
         list.C_GetTokenInfo = GetTokenInfo;
+        list.C_Login = Login;
         list.C_GetAttributeValue = GetAttributeValue;
         return list;
     }();

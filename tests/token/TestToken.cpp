@@ -65,3 +65,9 @@ TOpenToken OpenTestToken(const std::string& module)
     }
     throw std::runtime_error("the test token is not listed");
 }
+
+bool LogInAsUser(TPKCS11Session& session)
+{
+    const std::string pin = TTestToken::Pin;
+    return session.Login(CKU_USER, &pin) == CKR_OK;
+}

@@ -48,3 +48,5 @@ struct TOpenToken {
     std::unique_ptr<TPKCS11Session> session;
 };
 TOpenToken OpenTestToken(const std::string& module = SoftHsmModule);
+// Logs session in with the test token's PIN; false when the module refuses.
+bool LogInAsUser(TPKCS11Session& session);

@@ -1,13 +1,17 @@
 #include "ui/console/ConsolePasswordDlg.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "common/Wipe.h"
 #include "ui/console/ConsoleTerminal.h"
 
 namespace {
-constexpr char CtrlC = 0x03, CtrlD = 0x04, Backspace = 0x08, Delete = 0x7f;
+constexpr char CtrlC = 0x03, CtrlD = 0x04, Backspace = 0x08, Escape = 0x1b, Delete = 0x7f;
+// Without a limit from the token, a longer line of standard input is taken for no PIN at all.
+constexpr std::size_t UnlimitedPinBytes = 4096;
+constexpr std::size_t MaxUtf8CharacterBytes = 4;
 
 bool IsContinuation(char c)
 {
@@ -29,28 +33,78 @@ int CountCharacters(const std::string& text)
         count += !IsContinuation(c);
     return count;
 }
+
+std::size_t PinByteLimit(int maxLen)
+{
+    return maxLen > 0 ? static_cast<std::size_t>(maxLen) * MaxUtf8CharacterBytes : UnlimitedPinBytes;
 }
 
-bool ReadPinLine(int fd, std::string& pin)
+std::string TooLongText(int maxLen)
 {
+    const std::string limit =
+        maxLen > 0 ? std::to_string(maxLen) + " символів" : std::to_string(UnlimitedPinBytes) + " байтів";
+    return "Рядок зі стандартного входу задовгий для ПІН-коду (дозволено не більше " + limit +
+           "), тому його не надіслано на пристрій. Запуск завершено.";
+}
+
+// Where an escape sequence being read stands: cursor and editing keys send "ESC [ ... final"
+// or "ESC O key", and every byte of them is dropped.
+enum class TEscape { None, Start, Csi, Ss3 };
+
+// Whether c belongs to an escape sequence (and is dropped); advances state.
+bool InEscapeSequence(TEscape& state, char c)
+{
+    switch (state) {
+    case TEscape::None:
+        state = c == Escape ? TEscape::Start : TEscape::None;
+        return state == TEscape::Start;
+    case TEscape::Start:
+        state = c == '[' ? TEscape::Csi : c == 'O' ? TEscape::Ss3 : TEscape::None;
+        return state != TEscape::None;  // else a lone Esc key: c is an ordinary key
+    case TEscape::Csi:
+        // Parameter and intermediate bytes run up to one final byte.
+        if (c >= 0x20 && c <= 0x3f)
+            return true;
+        state = TEscape::None;
+        return c >= 0x40 && c <= 0x7e;
+    case TEscape::Ss3:
+        state = TEscape::None;
+        return true;
+    }
+    return false;
+}
+}
+
+TPinLine ReadPinLine(int fd, int maxLen, std::string& pin)
+{
+    const std::size_t byteLimit = PinByteLimit(maxLen);
     bool gotAny = false;
     char c;
     while (read(fd, &c, 1) == 1) {
         gotAny = true;
         if (c == '\n')
             break;
+        if (pin.size() > byteLimit)  // one byte over the limit is room for a CR before the LF
+            return TPinLine::TooLong;
         pin.push_back(c);
     }
     if (!pin.empty() && pin.back() == '\r')
         pin.pop_back();
-    return gotAny;
+    if (!gotAny)
+        return TPinLine::End;
+    if (pin.size() > byteLimit || (maxLen > 0 && CountCharacters(pin) > maxLen))
+        return TPinLine::TooLong;
+    return TPinLine::Read;
 }
 
 bool ReadPinKeys(int fd, int maxLen, std::string& pin)
 {
     bool skipping = false;  // the rest of a character typed beyond maxLen
+    TEscape escape = TEscape::None;
     char c;
     while (read(fd, &c, 1) == 1) {
+        if (InEscapeSequence(escape, c))
+            continue;
         if (c == '\r' || c == '\n')
             return true;
         if (c == CtrlC || c == CtrlD)
@@ -81,14 +135,20 @@ TConsolePasswordDlg::~TConsolePasswordDlg()
 bool TConsolePasswordDlg::Execute(int maxLen)
 {
     SecureWipe(pin);
-    if (!IsTerminal(STDIN_FILENO))
-        return ReadPinLine(STDIN_FILENO, pin);
+    if (!IsTerminal(STDIN_FILENO)) {
+        const TPinLine line = ReadPinLine(STDIN_FILENO, maxLen, pin);
+        if (line == TPinLine::TooLong) {
+            SecureWipe(pin);
+            throw std::runtime_error(TooLongText(maxLen));
+        }
+        return line == TPinLine::Read;
+    }
 
     bool confirmed;
     {
         // The prompt only once echo is off: what is typed after it is never shown.
         TRawTerminal raw(STDIN_FILENO);
-        std::fputs("Введіть ПІН-код:", stderr);
+        std::fputs("Введіть ПІН-код: ", stderr);
         std::fflush(stderr);
         confirmed = ReadPinKeys(STDIN_FILENO, maxLen, pin);
     }
@@ -106,4 +166,9 @@ std::string TConsolePasswordDlg::Password() const
 void TConsolePasswordDlg::ClearPassword()
 {
     SecureWipe(pin);
+}
+
+bool TConsolePasswordDlg::Interactive() const
+{
+    return IsTerminal(STDIN_FILENO);
 }

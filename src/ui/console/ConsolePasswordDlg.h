@@ -7,16 +7,22 @@
 class TConsolePasswordDlg : public TPasswordDlg {
 public:
     ~TConsolePasswordDlg() override;
+    // Raises, ending the run, when a line of standard input is longer than a PIN can be.
     bool Execute(int maxLen) override;
     std::string Password() const override;
     void ClearPassword() override;
+    bool Interactive() const override;
 
 private:
     std::string pin;
 };
 
-// Reads one line from fd into pin (without its line end); false at end of input before any byte.
-bool ReadPinLine(int fd, std::string& pin);
+enum class TPinLine { Read, End, TooLong };
+// Reads one line from fd into pin (without its line end). End: end of input before any byte.
+// TooLong: more than maxLen characters (0 = no limit), or more bytes than such a PIN can
+// take (4 KiB without a limit); the rest of the line is left unread.
+TPinLine ReadPinLine(int fd, int maxLen, std::string& pin);
 // Reads typed keys from a terminal set to raw mode: Enter confirms, Ctrl-C or Ctrl-D cancels,
-// Backspace removes a character, at most maxLen characters are kept (0 = no limit).
+// Backspace removes a character, the escape sequences of cursor and editing keys are dropped,
+// at most maxLen characters are kept (0 = no limit).
 bool ReadPinKeys(int fd, int maxLen, std::string& pin);

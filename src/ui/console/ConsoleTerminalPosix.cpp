@@ -1,7 +1,29 @@
 #include "ui/console/ConsoleTerminal.h"
 
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+// Signals that end the program while the PIN is typed; the terminal must get its echo back
+// first, or the shell it returns to stays blind.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr std::size_t SignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
+
+// What the signal handler needs, as plain globals: a handler can reach nothing else.
+int rawFd = -1;
+const termios* rawSaved = nullptr;
+struct sigaction previousActions[SignalCount];
+
+extern "C" void RestoreTerminalAndResignal(int signal)
+{
+    tcsetattr(rawFd, TCSANOW, rawSaved);
+    for (std::size_t i = 0; i < SignalCount; ++i)
+        if (EndingSignals[i] == signal)
+            sigaction(signal, &previousActions[i], nullptr);
+    raise(signal);
+}
+}
 
 struct TRawTerminal::TSaved {
     int fd;
@@ -17,6 +39,14 @@ TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
 {
     saved->fd = fd;
     tcgetattr(fd, &saved->settings);
+    rawFd = fd;
+    rawSaved = &saved->settings;
+    struct sigaction restore {};
+    restore.sa_handler = RestoreTerminalAndResignal;
+    sigemptyset(&restore.sa_mask);
+    for (std::size_t i = 0; i < SignalCount; ++i)
+        sigaction(EndingSignals[i], &restore, &previousActions[i]);
+
     termios raw = saved->settings;
     raw.c_lflag &= ~(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
@@ -27,4 +57,6 @@ TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
 TRawTerminal::~TRawTerminal()
 {
     tcsetattr(saved->fd, TCSAFLUSH, &saved->settings);
+    for (std::size_t i = 0; i < SignalCount; ++i)
+        sigaction(EndingSignals[i], &previousActions[i], nullptr);
 }

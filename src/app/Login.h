@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+class TPKCS11Token;
+class TPKCS11Session;
+
+// What the login needs from the user.
+class TLoginPort {
+public:
+    virtual ~TLoginPort() = default;
+    // Asks for a PIN of at most maxLen characters (0 = no limit); false when cancelled.
+    virtual bool AskPin(int maxLen, std::string& pin) = 0;
+    virtual void ShowError(const std::string& text) = 0;
+    // A notice the user acts on without answering it here (typing the PIN on the reader).
+    virtual void ShowNotice(const std::string& text) = 0;
+};
+
+// Returns once the session is logged in as the user; raises ESilentAbort otherwise.
+// commandLinePin, when given and not empty, is tried first and only once. An unattended run
+// never spends the token's last PIN try: no one could check the PIN before it is sent.
+void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string* commandLinePin, bool unattended,
+                 TLoginPort& port);

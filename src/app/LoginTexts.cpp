@@ -1,0 +1,55 @@
+#include "app/LoginTexts.h"
+
+#include "token/TokenOps.h"
+
+namespace {
+constexpr const char* WrongPin = "Помилка: Неправильний ПІН-код";
+
+// What the user can do about the refusals a token gives in daily use; empty for the rest.
+const char* RefusalSentence(CK_RV rv)
+{
+    switch (rv) {
+    case CKR_PIN_LOCKED:
+        return "ПІН-код пристрою заблоковано після неправильних спроб. Розблокувати його може адміністратор "
+               "PUK-кодом; без цього пристрій непридатний.";
+    case CKR_PIN_EXPIRED:
+        return "Строк дії ПІН-коду минув. Змініть ПІН-код засобами виробника пристрою і повторіть операцію.";
+    case CKR_PIN_LEN_RANGE:
+        return "Довжина ПІН-коду не підходить для цього пристрою. Перевірте ПІН-код і повторіть операцію.";
+    case CKR_TOKEN_WRITE_PROTECTED:
+        return "Пристрій захищений від запису. Зніміть захист від запису і повторіть операцію.";
+    case CKR_DEVICE_MEMORY:
+        return "На пристрої забракло пам’яті. Звільніть на ньому місце і повторіть операцію.";
+    case CKR_DEVICE_REMOVED:
+        return "Пристрій від’єднано під час роботи. Підключіть його знову і повторіть операцію.";
+    case CKR_TOKEN_NOT_PRESENT:
+        return "Токен або картку вийнято зі зчитувача. Вставте пристрій і повторіть операцію.";
+    case CKR_SESSION_HANDLE_INVALID:
+        return "Зв’язок із пристроєм втрачено (його могли від’єднати чи перезапустити). Повторіть операцію.";
+    default:
+        return "";
+    }
+}
+}
+
+const char* const PinPadText = "Введіть ПІН-код на клавіатурі зчитувача.";
+
+std::string WrongPinText(bool finalTry)
+{
+    return finalTry ? std::string(WrongPin) + ".\r\nЗалишилась остання спроба!" : WrongPin;
+}
+
+std::string LastTryKeptText(bool afterWrongPin)
+{
+    const std::string lastTry = "Залишилась остання спроба введення ПІН-коду. Щоб не заблокувати пристрій, "
+                                "програма без участі користувача її не використовує: запустіть програму "
+                                "інтерактивно і введіть ПІН-код самостійно.";
+    return afterWrongPin ? WrongPin + std::string(".\r\n") + lastTry : lastTry;
+}
+
+std::string LoginRefusalText(CK_RV rv)
+{
+    const std::string code = "Помилка: " + RVToString(rv);
+    const std::string sentence = RefusalSentence(rv);
+    return sentence.empty() ? code : sentence + "\r\n" + code;
+}
