@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "common/Version.h"
+
 namespace {
 // Compares without copying: a parameter may be a PIN.
 bool IsSwitch(std::string_view param, std::string_view name)
@@ -53,4 +55,5 @@ const char* const HelpText =
     "/q                - не виводити повідомлення про завершення\r\n"
     "/a                - виконати для першого активного пристрою і завершити\r\n"
     "/m module      - бібліотека PKCS#11 (модуль токена)\r\n"
-    "/c                - працювати в консолі, без вікон\r\n";
+    "/c                - працювати в консолі, без вікон\r\n"
+    "tokencert, версія " TOKENCERT_VERSION "\r\n";

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "common/PinBytes.h"
+#include "common/Wipe.h"
+
 TBytes TPKCS11Object::GetAttributeAsBytes(CK_ATTRIBUTE_TYPE type)
 {
     CK_ATTRIBUTE attribute{type, nullptr, 0};
@@ -63,9 +66,10 @@ CK_RV TPKCS11Session::Login(CK_USER_TYPE userType, const std::string* pin)
 {
     if (pin == nullptr)
         return P11_CALL(C_Login, FHandle, userType, nullptr, 0UL);
-    // The module only reads the PIN; the cast follows the standard's non-const prototype.
-    auto bytes = reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(pin->data()));
-    return P11_CALL(C_Login, FHandle, userType, bytes, static_cast<CK_ULONG>(pin->size()));
+    std::string bytes = PinBytes(*pin);
+    TWipeOnExit wipe(bytes);
+    auto data = reinterpret_cast<CK_UTF8CHAR_PTR>(bytes.data());
+    return P11_CALL(C_Login, FHandle, userType, data, static_cast<CK_ULONG>(bytes.size()));
 }
 
 bool TPKCS11Session::FindObjectsInit()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "common/Version.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -57,7 +58,7 @@ TEST(CommandLine, ModuleIsTheVendorsUnlessGivenAsIs)
     EXPECT_EQ(ModuleName({"tokencert", "/m", "libsofthsm2.so", "/m", "other.so"}), "libsofthsm2.so");
 }
 
-TEST(CommandLine, HelpTextIsSevenLinesEachEndedByCrLf)
+TEST(CommandLine, HelpTextLinesEachEndedByCrLf)
 {
     const std::string expected = std::string("Параметри командного рядка:\r\n") +
                                  "/p pincode - встановити ПІН-код\r\n" +
@@ -66,7 +67,8 @@ TEST(CommandLine, HelpTextIsSevenLinesEachEndedByCrLf)
                                  "/a" + std::string(16, ' ') +
                                  "- виконати для першого активного пристрою і завершити\r\n" +
                                  "/m module      - бібліотека PKCS#11 (модуль токена)\r\n" +
-                                 "/c                - працювати в консолі, без вікон\r\n";
+                                 "/c                - працювати в консолі, без вікон\r\n" +
+                                 "tokencert, версія " TOKENCERT_VERSION "\r\n";
     EXPECT_EQ(HelpText, expected);
 }
 }

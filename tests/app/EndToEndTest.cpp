@@ -12,6 +12,7 @@
 #include "Program.h"
 #include "TestToken.h"
 #include "app/LoginTexts.h"
+#include "common/Version.h"
 #include "ui/console/ConsoleView.h"
 
 #include <sys/stat.h>
@@ -26,7 +27,8 @@ const std::string Help = "Параметри командного рядка:\n"
                          "/q                - не виводити повідомлення про завершення\n"
                          "/a                - виконати для першого активного пристрою і завершити\n"
                          "/m module      - бібліотека PKCS#11 (модуль токена)\n"
-                         "/c                - працювати в консолі, без вікон\n";
+                         "/c                - працювати в консолі, без вікон\n"
+                         "tokencert, версія " TOKENCERT_VERSION "\n";
 
 // The program in console mode against a SoftHSM2 token with k1 (RSA) and k2 (EC P-384), each
 // holding an old self-signed certificate.

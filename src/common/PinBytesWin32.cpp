@@ -1,0 +1,43 @@
+#include "common/PinBytes.h"
+
+#include <windows.h>
+
+#include "common/WideText.h"
+
+namespace {
+// Clears the PIN's UTF-16 form however the conversion ends.
+class TWideWipe {
+public:
+    explicit TWideWipe(std::wstring& text) : text(text) {}
+    ~TWideWipe() { SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+    TWideWipe(const TWideWipe&) = delete;
+    TWideWipe& operator=(const TWideWipe&) = delete;
+
+private:
+    std::wstring& text;
+};
+}
+
+std::string PinBytesInCodePage(const std::string& pin, unsigned codePage)
+{
+    // UTF-8 as the system code page (an option of newer Windows) has no 8-bit form to convert to.
+    if (codePage == CP_UTF8 || pin.empty())
+        return pin;
+    std::wstring wide = Widen(pin);
+    TWideWipe wipe(wide);
+    const int length = static_cast<int>(wide.size());
+    // Without WC_NO_BEST_FIT_CHARS Windows would quietly send a look-alike ("e" for "ε"), a PIN
+    // that cannot match and costs a try.
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &lost);
+    if (n <= 0 || lost)
+        throw EPinNotEncodable();
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
+std::string PinBytes(const std::string& pin)
+{
+    return PinBytesInCodePage(pin, GetACP());
+}
