@@ -58,13 +58,21 @@ bool MayOpen(int dirFd, const dirent& entry)
 
 } // namespace
 
-void ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
-                     const std::function<bool(std::uint64_t)>& sizeWanted,
-                     const std::function<void(TBytes&&)>& onFile)
+TFolderState ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                             const std::function<bool(std::string_view, std::uint64_t)>& sizeWanted,
+                             const std::function<void(std::string_view, TBytes&&)>& onFile)
 {
     DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
+    if (dir == nullptr) {
+        switch (errno) {
+        case ENOENT:
+            return TFolderState::Missing;
+        case ENOTDIR:
+            return TFolderState::NotAFolder;
+        default:
+            return TFolderState::Unreadable;
+        }
+    }
     const int dirFd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
         if (!wanted(entry->d_name) || !MayOpen(dirFd, *entry))
@@ -73,13 +81,16 @@ void ReadFolderFiles(const std::string& folder, const std::function<bool(std::st
         const int fd = openat(dirFd, entry->d_name, kReadFlags);
         if (fd < 0)
             continue;
+        const std::string_view name = entry->d_name;
         TBytes data;
-        const bool isFile = ReadRegularFile(fd, sizeWanted, data);
+        const bool isFile =
+            ReadRegularFile(fd, [&](std::uint64_t size) { return sizeWanted(name, size); }, data);
         close(fd);
         if (isFile)
-            onFile(std::move(data));
+            onFile(name, std::move(data));
     }
     closedir(dir);
+    return TFolderState::Listed;
 }
 
 TBytes ReadFileBytes(const std::string& fileName)

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv, argv + argc);
     HidePinFromCommandLine(argv, args);
 #ifdef TOKENCERT_HAVE_QT
-    if (DisplayAvailable() && !HasSwitch(args, "-c"))
+    if (DisplayAvailable() && !ConsoleModeAsked(args))
         return RunQtFrontEnd(argc, argv, std::move(args));
 #endif
     return RunConsoleFrontEnd(std::move(args));

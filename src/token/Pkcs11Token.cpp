@@ -22,6 +22,12 @@ void TPKCS11Token::SetCacheTokenInfo(bool cache)
         FTokenInfo.reset();
 }
 
+bool TPKCS11Token::GetLoginRequired()
+{
+    CK_TOKEN_INFO info{};
+    return GetTokenInfo(info) && (info.flags & CKF_LOGIN_REQUIRED) != 0;
+}
+
 CK_ULONG TPKCS11Token::GetMaxPinLen()
 {
     CK_TOKEN_INFO info{};

@@ -16,6 +16,8 @@ public:
     bool GetCacheTokenInfo() const { return FCacheTokenInfo; }
     // Turning caching off forgets the copy.
     void SetCacheTokenInfo(bool cache);
+    // Whether the token asks for a login; false when the token information cannot be read.
+    bool GetLoginRequired();
     // ulMaxPinLen, or 0 when the token information cannot be read.
     CK_ULONG GetMaxPinLen();
     // A session with flags, or null when the module refuses one.

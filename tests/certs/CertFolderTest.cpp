@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <future>
 #include <string>
 #include <sys/stat.h>
@@ -147,6 +148,63 @@ TEST(LoadCertificates, FolderText)
     EXPECT_EQ(LoadCertificates(folder.text() + "/").size(), 1u);
     EXPECT_TRUE(LoadCertificates(folder.text() + "/missing").empty());
     EXPECT_TRUE(LoadCertificates((folder.path() / "x.cer").string()).empty()) << "a file is no folder";
+}
+
+TEST(ScanCertFolder, TellsWhatBecameOfTheFolder)
+{
+    TempFolder folder;
+    WriteFile(folder.path() / "x.cer", Fixture("rsa-ca-t2.der"));
+    struct Case {
+        std::string text;
+        TFolderState state;
+        std::size_t certs;
+    };
+    const std::vector<Case> cases = {
+        {folder.text(), TFolderState::Listed, 1},
+        {folder.text() + "/", TFolderState::Listed, 1},
+        {"", TFolderState::NotGiven, 0},  // never the root
+        {folder.text() + "/missing", TFolderState::Missing, 0},
+        {folder.text() + "/missing/deeper", TFolderState::Missing, 0},
+        {(folder.path() / "x.cer").string(), TFolderState::NotAFolder, 0},
+    };
+    for (const Case& c : cases) {
+        const TFolderScan scan = ScanCertFolder(c.text);
+        EXPECT_EQ(scan.state, c.state) << c.text;
+        EXPECT_EQ(scan.certs.size(), c.certs) << c.text;
+    }
+}
+
+TEST(ScanCertFolder, UnreadableFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    TempFolder folder;
+    fs::create_directory(folder.path() / "locked");
+    chmod((folder.path() / "locked").c_str(), 0);
+    EXPECT_EQ(ScanCertFolder((folder.path() / "locked").string()).state, TFolderState::Unreadable);
+    chmod((folder.path() / "locked").c_str(), 0755);
+}
+
+TEST(ScanCertFolder, NamesTheFilesItTookAndWhyItLeftTheOthers)
+{
+    TempFolder folder;
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    WriteFile(folder.path() / "good.cer", der);
+    WriteFile(folder.path() / "small.cer", TBytes(150, 0x30));
+    WriteFile(folder.path() / "big.crt", PaddedTo(der, 8000));
+    WriteFile(folder.path() / "junk.cer", TBytes(300, 'x'));
+    WriteFile(folder.path() / "notes.txt", TBytes(300, 'x'));
+
+    const TFolderScan scan = ScanCertFolder(folder.text());
+    ASSERT_EQ(scan.certs.size(), 1u);
+    EXPECT_EQ(scan.certs[0].fileName, "good.cer");
+    EXPECT_EQ(scan.certs[0].der, der);
+    std::map<std::string, TSkipReason> skipped;
+    for (const TSkippedFile& file : scan.skipped)
+        skipped.emplace(file.fileName, file.reason);
+    EXPECT_EQ(skipped, (std::map<std::string, TSkipReason>{{"small.cer", TSkipReason::Size},
+                                                          {"big.crt", TSkipReason::Size},
+                                                          {"junk.cer", TSkipReason::NotACertificate}}));
 }
 
 TEST(LoadCertificates, KindsOfEntries)

@@ -87,7 +87,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     std::vector<std::string> args = CommandLineArgs();
     HidePinFromCommandLine(args);
-    if (HasSwitch(args, "-c")) {
+    if (ConsoleModeAsked(args)) {
         UseConsole();
         return RunConsoleFrontEnd(std::move(args));
     }
