@@ -6,6 +6,7 @@
 #include "app/FmMain.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/PasswordDialog.h"
+#include "ui/qt/QtTranslation.h"
 #include "ui/qt/QtView.h"
 
 int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
@@ -15,6 +16,7 @@ int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication app(qtArgc, qtArgv);
+    LoadQtTranslation(app);
     return RunMainWindow(std::move(args));
 }
 
