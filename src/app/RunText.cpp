@@ -20,8 +20,9 @@ std::string KeyTypeText(const TKeyRecord& key)
         return "RSA " + std::to_string(key.keylen);
     if (key.algOid == "1.2.840.10045.2.1")
         return "EC " + std::to_string(EcCurveBits(key.pubkey));
+    // A DSA public value is a little shorter than its prime at times; primes come in whole kilobits.
     if (key.algOid == "1.2.840.10040.4.1")
-        return "DSA";
+        return "DSA " + std::to_string((key.pubkey.size() * 8 + 1023) / 1024 * 1024);
     if (key.algOid == "1.2.804.2.1.1.1.1.3.1.1")
         return "ДСТУ 4145 " + std::to_string(key.keylen);
     return "невідомий тип ключа";
