@@ -24,7 +24,11 @@ void ThenBox(TScript& script, const std::wstring& text, bool icon)
         const HWND box = FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption);
         if (box == nullptr)
             return false;
-        ExpectText(MessageText(box), text, "message");
+        // A writing run lists the certificates written below the summary.
+        const std::wstring shown = MessageText(box);
+        ExpectText(shown.substr(0, shown.find(L"\r\n\r\n")), text, "message");
+        if (text == Written)
+            Expect(shown.find(L"\r\n\r\n«KeyA»: «") != std::wstring::npos, "the certificate written is listed");
         Expect(ShowsIcon(box) == icon, icon ? "error icon" : "no icon");
         PressButton(box, IDOK);
         return true;
