@@ -131,12 +131,12 @@ void BM_ReadFolderFilesOnly(benchmark::State& state)
         const auto dot = name.rfind('.');
         return dot != std::string_view::npos && dot + 1 < name.size() && (name[dot + 1] | 0x20) == 'c';
     };
-    const auto certSize = [](std::uint64_t size) { return size > 150 && size < 8000; };
+    const auto certSize = [](std::string_view, std::uint64_t size) { return size > 150 && size < 8000; };
     std::size_t files = 0;
     for (auto _ : state) {
         std::size_t total = 0;
         files = 0;
-        ReadFolderFiles(folder, certName, certSize, [&](TBytes&& contents) {
+        ReadFolderFiles(folder, certName, certSize, [&](std::string_view, TBytes&& contents) {
             total += contents.size();
             ++files;
         });

@@ -10,6 +10,17 @@ bool IsSwitch(std::string_view param, std::string_view name)
         return name.starts_with('-') && param.substr(1) == name.substr(1);
     return param == name;
 }
+
+constexpr std::string_view FlagSwitches[] = {"-?", "-h", "-help", "--help", "-q", "-a", "-c", "-n"};
+constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t"};
+
+template <std::size_t N> bool IsOneOf(std::string_view param, const std::string_view (&names)[N])
+{
+    for (std::string_view name : names)
+        if (IsSwitch(param, name))
+            return true;
+    return false;
+}
 }
 
 bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
@@ -37,6 +48,31 @@ std::vector<std::size_t> SwitchValuePositions(const std::vector<std::string>& ar
     return positions;
 }
 
+bool HelpAsked(const std::vector<std::string>& args)
+{
+    for (std::string_view name : {"-?", "-h", "--help", "-help"})
+        if (HasSwitch(args, name))
+            return true;
+    return false;
+}
+
+bool ConsoleModeAsked(const std::vector<std::string>& args)
+{
+    return HasSwitch(args, "-c") || HasSwitch(args, "-n");
+}
+
+std::vector<std::string> UnknownParameters(const std::vector<std::string>& args)
+{
+    std::vector<std::string> unknown;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (IsOneOf(args[i], ValueSwitches))
+            ++i;
+        else if (!IsOneOf(args[i], FlagSwitches))
+            unknown.push_back(args[i]);
+    }
+    return unknown;
+}
+
 std::string ModuleName(const std::vector<std::string>& args)
 {
     if (HasSwitch(args, "-m"))
@@ -56,4 +92,7 @@ const char* const HelpText =
     "/a                - виконати для першого активного пристрою і завершити\r\n"
     "/m module      - бібліотека PKCS#11 (модуль токена)\r\n"
     "/c                - працювати в консолі, без вікон\r\n"
+    "/t token        - токен з такою міткою або серійним номером\r\n"
+    "/n                - показати, що буде записано, нічого не записуючи\r\n"
+    "/? -h --help    - ця довідка\r\n"
     "tokencert, версія " TOKENCERT_VERSION "\r\n";

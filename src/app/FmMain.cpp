@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "app/CommandLine.h"
 #include "app/Login.h"
+#include "app/RunText.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/Errors.h"
@@ -52,11 +54,25 @@ private:
     TView& view;
 };
 
+// Return values show as their low 32 bits, as every module defines them.
+std::string CodeText(unsigned long rv)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "%08lX", rv & 0xFFFFFFFFUL);
+    return code;
+}
+
 std::string WriteErrorText(unsigned long rv)
 {
-    char code[24];
-    std::snprintf(code, sizeof code, "%08lX", rv);
-    return "Помилка запису сертифіката:" + RVToString(rv) + "\r\nКод: " + code;
+    return "Помилка запису сертифіката:" + RVToString(rv) + "\r\nКод: " + CodeText(rv);
+}
+
+std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries)
+{
+    std::string text = "Токен «" + wanted + "» не знайдено.\r\nПідключені токени (мітка, серійний номер):";
+    for (const TTokenEntry& entry : entries)
+        text += "\r\n«" + entry.label + "», " + entry.serial;
+    return text;
 }
 
 std::string WrittenText(std::size_t count)
@@ -116,7 +132,7 @@ std::string TForm1::GetSwitchValue(const char* name) const
 
 int TForm1::MessageDlgE(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int /*helpCtx*/)
 {
-    return view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, buttons));
+    return view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, buttons), std::string());
 }
 
 template <class Body> void TForm1::Dispatch(Body&& body)
@@ -132,11 +148,21 @@ template <class Body> void TForm1::Dispatch(Body&& body)
 void TForm1::FormCreate()
 {
     Dispatch([&] {
-        if (HasSwitch("-?")) {
+        WarnUnknownParameters();
+        if (HelpAsked(args)) {
             MessageDlgE(HelpText, mtInformation, mbOK, 0);
             terminated = true;
         }
     });
+}
+
+// Console mode only: a window has nowhere to say it, and the run goes on as before.
+void TForm1::WarnUnknownParameters()
+{
+    if (!unattended)
+        return;
+    for (const std::string& param : UnknownParameters(args))
+        MessageDlgE("Невідомий параметр проігноровано: " + param, mtWarning, mbOK, 0);
 }
 
 void TForm1::FormShow()
@@ -164,8 +190,16 @@ void TForm1::WMAutoStart()
             view.Close();
         } else if (view.SelectedToken() < 0) {
             startupFailed = true;
-            MessageDlgE("Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію", mtError,
-                        mbOK, 0);
+            if (const CK_RV rv = ModuleStartRefusal(*lib))
+                MessageDlgE("Модуль PKCS#11 не вдалося запустити: " + RVToString(rv) + "\r\nКод: " + CodeText(rv),
+                            mtError, mbOK, 0);
+            else
+                MessageDlgE("Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію", mtError,
+                            mbOK, 0);
+            view.Close();
+        } else if (!tokenNotFound.empty()) {
+            startupFailed = true;
+            MessageDlgE(tokenNotFound, mtError, mbOK, 0);
             view.Close();
         } else if (Unattended()) {
             BtUpdateClick();
@@ -196,8 +230,17 @@ void TForm1::BtUpdateClick()
 
 void TForm1::LoadTokenList()
 {
-    for (const TTokenEntry& entry : ::LoadTokenList(lib, ModuleName(args)))
+    const std::vector<TTokenEntry> entries = ::LoadTokenList(lib, ModuleName(args));
+    for (const TTokenEntry& entry : entries)
         view.AddToken(entry.text, entry.slotIndex);
+    if (HasSwitch("-t") && !entries.empty()) {
+        const std::string wanted = GetSwitchValue("-t");
+        const int position = FindToken(entries, wanted);
+        if (position >= 0)
+            view.SelectToken(position);
+        else
+            tokenNotFound = TokenNotFoundText(wanted, entries);
+    }
     if (view.SelectedToken() < 0 && view.TokenCount() > 0)
         view.SelectToken(0);
 }
@@ -205,16 +248,29 @@ void TForm1::LoadTokenList()
 void TForm1::LoadTokenKeys()
 {
     keys = ::LoadTokenKeys(session.get());
+    tokenIds.clear();
+    for (const TKeyRecord& key : keys)
+        tokenIds.push_back(key.kid);
 }
 
 void TForm1::LoadCertificates()
 {
-    certs = ::LoadCertificates(view.FolderText());
+    const std::string folder = view.FolderText();
+    TFolderScan scan = ScanCertFolder(folder);
+    if (scan.state != TFolderState::Listed)
+        throw std::runtime_error(FolderErrorText(scan.state, folder));
+    certs.clear();
+    certNames.clear();
+    for (TFolderCertificate& cert : scan.certs) {
+        certs.push_back(std::move(cert.der));
+        certNames.push_back(std::move(cert.fileName));
+    }
+    skippedFiles = std::move(scan.skipped);
 }
 
 void TForm1::MatchCertificates()
 {
-    ::MatchCertificates(keys, certs, someEquals);
+    matchReport = ::MatchCertificates(keys, certs, someEquals);
 }
 
 void TForm1::EnsureLogin()
@@ -254,22 +310,35 @@ void TForm1::UpdateCertificates()
         session.reset();
     }
     token.reset();
+    // The folder first: a wrong folder needs no token, and no PIN.
+    LoadCertificates();
     token = GetSlotToken(*lib, slotIndex);
     session = OpenRWSession(*token);
 
+    const bool planOnly = HasSwitch("-n");
     LoadTokenKeys();
-    LoadCertificates();
+    // Some tokens show their public keys only after login.
+    if (keys.empty() && !planOnly && session && token->GetLoginRequired()) {
+        EnsureLogin();
+        LoadTokenKeys();
+    }
     MatchCertificates();
 
     updates.clear();
-    for (const TKeyRecord& key : keys) {
-        if (key.params.empty())
+    writtenLines.clear();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].params.empty())
             continue;
-        TKeyRecord update = key;
+        TKeyRecord update = keys[k];
         update.cert = std::move(update.params);
         update.params.clear();
+        // Without a subject key identifier the pair keeps the identifier it has.
+        writtenLines.push_back(WrittenLine(update, update.kid.empty() ? tokenIds[k] : update.kid));
         updates.push_back(std::move(update));
     }
+
+    if (planOnly)
+        ShowPlan();
 
     if (keys.empty())
         return EndRun(EXIT_FAILED, "На токені не знайдено жодного ключа", mtError);
@@ -279,8 +348,17 @@ void TForm1::UpdateCertificates()
         return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError);
     }
 
+    if (planOnly) {
+        runStatus = EXIT_WRITTEN;
+        return;
+    }
     EnsureLogin();
     WriteUpdates();
+}
+
+void TForm1::ShowPlan()
+{
+    MessageDlgE(PlanText({keys, tokenIds, matchReport, certNames, skippedFiles}), mtInformation, mbOK, 0);
 }
 
 void TForm1::WriteUpdates()
@@ -298,6 +376,10 @@ void TForm1::WriteUpdates()
         }
     }
     runStatus = EXIT_WRITTEN;
-    if (!HasSwitch("-q"))
-        MessageDlgE(WrittenText(updates.size()), mtInformation, mbOK, 0);
+    if (HasSwitch("-q"))
+        return;
+    std::string details;
+    for (const std::string& line : writtenLines)
+        details += (details.empty() ? "" : "\r\n") + line;
+    view.ShowMessageBox(WrittenText(updates.size()), Caption, MessageBoxFlags(mtInformation, mbOK), details);
 }

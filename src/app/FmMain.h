@@ -5,6 +5,8 @@
 
 #include "app/MessageDlg.h"
 #include "app/View.h"
+#include "certs/CertFolder.h"
+#include "certs/Matching.h"
 #include "common/KeyRecord.h"
 
 class TPKCS11Library;
@@ -62,6 +64,8 @@ private:
     void UpdateCertificates();
     void WriteUpdates();
     void EndRun(int status, const std::string& msg, TMsgDlgType dlgType);
+    void ShowPlan();
+    void WarnUnknownParameters();
 
     // Runs a handler's body: an escaping error is shown in an error box, a silent abort ends it quietly.
     template <class Body> void Dispatch(Body&& body);
@@ -77,6 +81,14 @@ private:
     std::vector<TBytes> certs;
     std::vector<TKeyRecord> updates;
     bool someEquals = false;
+
+    // What the plan (/n) and the success lines tell beyond the run state above.
+    std::vector<TBytes> tokenIds;        // CKA_ID of each of keys as the token holds it
+    std::vector<std::string> certNames;  // the file of each of certs
+    std::vector<TSkippedFile> skippedFiles;
+    TMatchReport matchReport;
+    std::vector<std::string> writtenLines;  // one per record of updates
+    std::string tokenNotFound;              // the message when /t names no token present
 
     bool unattended = false;
     bool terminated = false;

@@ -40,8 +40,10 @@ public:
     virtual std::string FolderText() const = 0;
     virtual void SetFolderText(const std::string& text) = 0;
 
-    // A modal box owned by the main window; returns IdOk, IdCancel, IdYes or IdNo.
-    virtual int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // A modal box owned by the main window; returns IdOk, IdCancel, IdYes or IdNo. details,
+    // when not empty, are lines (CR LF between them) shown on request or below the text.
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                               const std::string& details) = 0;
     // Directory picker; start is empty when there is no starting selection. Nothing on cancel.
     virtual std::optional<std::string> PickFolder(const std::string& title, const std::string& start) = 0;
 

@@ -31,17 +31,36 @@ bool HoldsCertificate(const TBytes& der)
 
 } // namespace
 
-std::vector<TBytes> LoadCertificates(const std::string& folder)
+TFolderScan ScanCertFolder(const std::string& folder)
 {
+    TFolderScan scan;
+    // An empty text would otherwise name the file-system root.
+    if (folder.empty())
+        return scan;
     std::string dir = folder;
-    if (dir.empty() || dir.back() != kFolderSeparator)
+    if (dir.back() != kFolderSeparator)
         dir += kFolderSeparator;
 
+    const auto sizeWanted = [&](std::string_view name, std::uint64_t size) {
+        if (!HasCertSize(size))
+            scan.skipped.push_back({std::string(name), TSkipReason::Size});
+        return HasCertSize(size);
+    };
+    scan.state =
+        ReadFolderFiles(dir, MatchesCertPattern, sizeWanted, [&](std::string_view name, TBytes&& contents) {
+            TBytes der = DecodeCertFile(contents);
+            if (HoldsCertificate(der))
+                scan.certs.push_back({std::string(name), std::move(der)});
+            else
+                scan.skipped.push_back({std::string(name), TSkipReason::NotACertificate});
+        });
+    return scan;
+}
+
+std::vector<TBytes> LoadCertificates(const std::string& folder)
+{
     std::vector<TBytes> certs;
-    ReadFolderFiles(dir, MatchesCertPattern, HasCertSize, [&](TBytes&& contents) {
-        TBytes der = DecodeCertFile(contents);
-        if (HoldsCertificate(der))
-            certs.push_back(std::move(der));
-    });
+    for (TFolderCertificate& cert : ScanCertFolder(folder).certs)
+        certs.push_back(std::move(cert.der));
     return certs;
 }

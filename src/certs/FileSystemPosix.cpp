@@ -63,14 +63,22 @@ struct TDirCloser {
 
 } // namespace
 
-void ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
-                     const std::function<bool(std::uint64_t)>& sizeWanted,
-                     const std::function<void(TBytes&&)>& onFile)
+TFolderState ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                             const std::function<bool(std::string_view, std::uint64_t)>& sizeWanted,
+                             const std::function<void(std::string_view, TBytes&&)>& onFile)
 {
     // Closed however the scan is left: onFile may throw.
     const std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
-    if (!dir)
-        return;
+    if (!dir) {
+        switch (errno) {
+        case ENOENT:
+            return TFolderState::Missing;
+        case ENOTDIR:
+            return TFolderState::NotAFolder;
+        default:
+            return TFolderState::Unreadable;
+        }
+    }
     const int dirFd = dirfd(dir.get());
     while (const dirent* entry = readdir(dir.get())) {
         if (!wanted(entry->d_name) || !MayOpen(dirFd, *entry))
@@ -79,12 +87,15 @@ void ReadFolderFiles(const std::string& folder, const std::function<bool(std::st
         const int fd = openat(dirFd, entry->d_name, kReadFlags);
         if (fd < 0)
             continue;
+        const std::string_view name = entry->d_name;
         TBytes data;
-        const bool isFile = ReadRegularFile(fd, sizeWanted, data);
+        const bool isFile =
+            ReadRegularFile(fd, [&](std::uint64_t size) { return sizeWanted(name, size); }, data);
         close(fd);
         if (isFile)
-            onFile(std::move(data));
+            onFile(name, std::move(data));
     }
+    return TFolderState::Listed;
 }
 
 TBytes ReadFileBytes(const std::string& fileName)

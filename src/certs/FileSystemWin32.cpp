@@ -15,16 +15,28 @@ constexpr DWORD kExcludedAttributes = ~kSearchAttributes & (FILE_ATTRIBUTE_HIDDE
                                                              0x08 /* volume label */ | FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
-                     const std::function<bool(std::uint64_t)>& sizeWanted,
-                     const std::function<void(TBytes&&)>& onFile)
+TFolderState ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
+                             const std::function<bool(std::string_view, std::uint64_t)>& sizeWanted,
+                             const std::function<void(std::string_view, TBytes&&)>& onFile)
 {
+    // Asked without its closing separator, a file answers as a file ("C:\\" keeps it).
+    std::string path = folder;
+    if (path.size() > 1 && path.back() == kFolderSeparator && path[path.size() - 2] != ':')
+        path.pop_back();
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TFolderState::Missing
+                                                                                : TFolderState::Unreadable;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return TFolderState::NotAFolder;
     WIN32_FIND_DATAW found;
     // The system applies "*.c*" (short names included); wanted then holds every name to the
     // extension rule the other platforms use.
     const HANDLE search = FindFirstFileW(Widen(folder + "*.c*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
-        return;
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? TFolderState::Listed : TFolderState::Unreadable;
     // Closed however the scan is left: onFile may throw.
     const std::unique_ptr<void, decltype(&FindClose)> searchGuard(search, &FindClose);
     do {
@@ -35,9 +47,10 @@ void ReadFolderFiles(const std::string& folder, const std::function<bool(std::st
             continue;
         const std::uint64_t size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
         // Directories were skipped above; what is left is a file.
-        if (sizeWanted(size))
-            onFile(ReadFileBytes(folder + name));
+        if (sizeWanted(name, size))
+            onFile(name, ReadFileBytes(folder + name));
     } while (FindNextFileW(search, &found));
+    return TFolderState::Listed;
 }
 
 TBytes ReadFileBytes(const std::string& fileName)

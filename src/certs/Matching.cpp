@@ -50,11 +50,6 @@ std::span<const std::uint8_t> ComparedKeyBytes(const TBytes& pubkey)
     return std::span<const std::uint8_t>(pubkey).subspan(skip);
 }
 
-bool IsSelfIssued(const TBytes& cert)
-{
-    return SameBytes(DerGetBytes(cert, certpath::kIssuer), DerGetBytes(cert, certpath::kSubject));
-}
-
 // True when the certificate's key usage cannot be read as one byte or allows encipherment.
 bool AllowsEncipherment(const TBytes& cert)
 {
@@ -64,7 +59,27 @@ bool AllowsEncipherment(const TBytes& cert)
     return rc != DER_OK || len != 1 || (usage & kEncipherUsage) != 0;
 }
 
+// Among folder certificates for one key: a CA-issued one ranks above a self-issued one, then
+// the later notAfter; an unreadable notAfter ranks last.
+bool RanksAbove(const TBytes& a, const TBytes& b)
+{
+    const bool aSelf = IsSelfIssued(a), bSelf = IsSelfIssued(b);
+    if (aSelf != bSelf)
+        return bSelf;
+    double aNotAfter = 0, bNotAfter = 0;
+    if (DerGetTime(a, certpath::kNotAfter, aNotAfter) != DER_OK)
+        return false;
+    if (DerGetTime(b, certpath::kNotAfter, bNotAfter) != DER_OK)
+        return true;
+    return aNotAfter > bNotAfter;
+}
+
 } // namespace
+
+bool IsSelfIssued(const TBytes& cert)
+{
+    return SameBytes(DerGetBytes(cert, certpath::kIssuer), DerGetBytes(cert, certpath::kSubject));
+}
 
 bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
                       const std::uint8_t* tokenBytes, std::int32_t tokenLen)
@@ -80,46 +95,69 @@ bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
                        std::make_reverse_iterator(tokenBytes)) != certEnd;
 }
 
-bool IsNewerCertificate(const TBytes& newCert, const TBytes& curCert, bool& someEquals)
+TCertComparison CompareCertificates(const TBytes& newCert, const TBytes& curCert)
 {
     if (curCert.empty())
-        return true;
-    if (SameBytes(newCert, curCert)) {
-        someEquals = true;
-        return false;
-    }
+        return TCertComparison::NoCurrent;
+    if (SameBytes(newCert, curCert))
+        return TCertComparison::Identical;
     if (IsSelfIssued(curCert) && !IsSelfIssued(newCert))
-        return true;
+        return TCertComparison::CaIssuedOverSelfIssued;
     // An unreadable expiry never makes a certificate newer, nor keeps an old one in place.
     double newNotAfter = 0, curNotAfter = 0;
     if (DerGetTime(newCert, certpath::kNotAfter, newNotAfter) != DER_OK)
-        return false;
+        return TCertComparison::NotNewer;
     if (DerGetTime(curCert, certpath::kNotAfter, curNotAfter) != DER_OK)
-        return true;
-    return newNotAfter > curNotAfter;
+        return TCertComparison::LaterNotAfter;
+    return newNotAfter > curNotAfter ? TCertComparison::LaterNotAfter : TCertComparison::NotNewer;
 }
 
-void MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals)
+bool IsNewerCertificate(const TBytes& newCert, const TBytes& curCert, bool& someEquals)
+{
+    const TCertComparison comparison = CompareCertificates(newCert, curCert);
+    if (comparison == TCertComparison::Identical)
+        someEquals = true;
+    return comparison != TCertComparison::Identical && comparison != TCertComparison::NotNewer;
+}
+
+TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals)
 {
     for (TKeyRecord& key : keys)
         key.params.clear();
     someEquals = false;
+    TMatchReport report{std::vector<TKeyMatch>(keys.size()), std::vector<bool>(certs.size(), false)};
 
-    for (const TBytes& cert : certs) {
+    for (std::size_t c = 0; c < certs.size(); ++c) {
+        const TBytes& cert = certs[c];
         int pos = -1, len = 0;
         if (DerLocate(cert, certpath::kSubjectPublicKey, pos, len) != DER_OK || pos < 0)
             continue;
-        for (TKeyRecord& key : keys) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            TKeyRecord& key = keys[k];
+            TKeyMatch& match = report.keys[k];
             const auto compared = ComparedKeyBytes(key.pubkey);
             if (!PublicKeyMatches(cert.data() + pos, len, compared.data(),
                                   static_cast<std::int32_t>(compared.size())))
                 continue;
-            if (!IsNewerCertificate(cert, key.cert, someEquals))
+            report.certFits[c] = true;
+            match.fits = true;
+            const TCertComparison comparison = CompareCertificates(cert, key.cert);
+            if (comparison == TCertComparison::Identical) {
+                someEquals = true;
+                if (match.chosen < 0)
+                    match.comparison = comparison;
+            }
+            if (comparison == TCertComparison::Identical || comparison == TCertComparison::NotNewer)
                 continue;
-            // A later certificate of the list that passes too overwrites this choice.
+            // The choice so far stays only when it ranks above this one.
+            if (match.chosen >= 0 && RanksAbove(key.params, cert))
+                continue;
+            match.chosen = static_cast<int>(c);
+            match.comparison = comparison;
             key.encAllow = AllowsEncipherment(cert);
             key.kid = DerGetBytes(cert, certpath::kSubjectKeyId);
             key.params = cert;
         }
     }
+    return report;
 }

@@ -8,7 +8,29 @@
 // True when the token range occurs inside the certificate range, forwards or byte-reversed.
 bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
                       const std::uint8_t* tokenBytes, std::int32_t tokenLen);
+// True when the certificate's issuer and subject are the same name.
+bool IsSelfIssued(const TBytes& cert);
+// How a certificate compares with the one it would replace; the first three replace it.
+enum class TCertComparison { NoCurrent, CaIssuedOverSelfIssued, LaterNotAfter, Identical, NotNewer };
+TCertComparison CompareCertificates(const TBytes& newCert, const TBytes& curCert);
 // True when newCert is to replace curCert; sets someEquals when the two are identical.
 bool IsNewerCertificate(const TBytes& newCert, const TBytes& curCert, bool& someEquals);
-// Chooses for each key the folder certificate to write (params, kid, encAllow).
-void MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals);
+
+// What matching found for one key.
+struct TKeyMatch {
+    int chosen = -1;  // index of the chosen certificate, -1 when none
+    // The chosen one against the token's; without a choice, Identical when a folder
+    // certificate equals the token's, else NotNewer.
+    TCertComparison comparison = TCertComparison::NotNewer;
+    bool fits = false;  // some folder certificate carries the key
+};
+
+struct TMatchReport {
+    std::vector<TKeyMatch> keys;  // one per key
+    std::vector<bool> certFits;   // one per certificate: it carries some key's public key
+};
+
+// Chooses for each key the folder certificate to write (params, kid, encAllow): of those newer
+// than the token's, the newest (CA-issued over self-issued, then the later notAfter); of
+// equally new ones the last in the list.
+TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals);

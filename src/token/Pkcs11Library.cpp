@@ -39,7 +39,8 @@ TPKCS11Library::TPKCS11Library(const std::string& fileName) : TPKCS11API(FList)
 
 bool TPKCS11Library::Initialize()
 {
-    return P11_CALL(C_Initialize, nullptr) == CKR_OK;
+    FInitRV = P11_CALL(C_Initialize, nullptr);
+    return FInitRV == CKR_OK;
 }
 
 void TPKCS11Library::ClearSlotCache()
@@ -94,6 +95,11 @@ bool TPKCS11Slot::GetTokenPresent()
 {
     CK_SLOT_INFO info{};
     return GetSlotInfo(info) && (info.flags & CKF_TOKEN_PRESENT) != 0;
+}
+
+bool TPKCS11Slot::GetTokenInfo(CK_TOKEN_INFO& info)
+{
+    return P11_CALL(C_GetTokenInfo, FSlotID, &info) == CKR_OK;
 }
 
 std::unique_ptr<TPKCS11Token> TPKCS11Slot::GetToken()

@@ -18,6 +18,8 @@ public:
     std::string GetDescription();
     // False when the module cannot tell.
     bool GetTokenPresent();
+    // C_GetTokenInfo for this slot; false when the module refuses it.
+    bool GetTokenInfo(CK_TOKEN_INFO& info);
     // A token object for this slot; raises "Token not present" when the slot is empty.
     std::unique_ptr<TPKCS11Token> GetToken();
 
@@ -39,6 +41,8 @@ public:
 
     // C_Initialize without arguments.
     bool Initialize();
+    // What the last Initialize returned (CKR_OK before any).
+    CK_RV InitializeRV() const { return FInitRV; }
     // Forgets the slot list so that the next use reads it afresh.
     void ClearSlotCache();
     // Number of slots, with or without a token; 0 when the module cannot list them.
@@ -50,5 +54,6 @@ private:
     const std::vector<CK_SLOT_ID>& Slots();
 
     CK_FUNCTION_LIST FList{};
+    CK_RV FInitRV = CKR_OK;
     std::optional<std::vector<CK_SLOT_ID>> FSlots;
 };

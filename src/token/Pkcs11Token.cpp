@@ -22,6 +22,12 @@ void TPKCS11Token::SetCacheTokenInfo(bool cache)
         FTokenInfo.reset();
 }
 
+bool TPKCS11Token::GetLoginRequired()
+{
+    CK_TOKEN_INFO info{};
+    return GetTokenInfo(info) && (info.flags & CKF_LOGIN_REQUIRED) != 0;
+}
+
 std::unique_ptr<TPKCS11Session> TPKCS11Token::OpenSession(CK_FLAGS flags)
 {
     CK_SESSION_HANDLE handle = 0;

@@ -16,6 +16,8 @@ public:
     bool GetCacheTokenInfo() const { return FCacheTokenInfo; }
     // Turning caching off forgets the copy.
     void SetCacheTokenInfo(bool cache);
+    // Whether the token asks for a login; false when the token information cannot be read.
+    bool GetLoginRequired();
     // A session with flags, or null when the module refuses one.
     std::unique_ptr<TPKCS11Session> OpenSession(CK_FLAGS flags);
 

@@ -1,3 +1,4 @@
+#include <map>
 #include <string_view>
 
 #include "token/Pkcs11Library.h"
@@ -6,7 +7,7 @@
 #include "token/TokenOps.h"
 
 namespace {
-// Slot descriptions are padded with blanks, sometimes with NULs.
+// Slot descriptions, token labels and serial numbers are padded with blanks, sometimes with NULs.
 std::string TrimControlsAndBlanks(std::string_view text)
 {
     auto kept = [](char c) { return static_cast<unsigned char>(c) > 0x20; };
@@ -16,6 +17,22 @@ std::string TrimControlsAndBlanks(std::string_view text)
     while (last > first && !kept(text[last - 1]))
         --last;
     return std::string(text.substr(first, last - first));
+}
+
+template <std::size_t N> std::string FieldText(const unsigned char (&field)[N])
+{
+    return TrimControlsAndBlanks(std::string_view(reinterpret_cast<const char*>(field), N));
+}
+
+// Two tokens of one kind in two readers may read the same; the serial number tells them apart.
+void AddSerialWhereTextsRepeat(std::vector<TTokenEntry>& entries)
+{
+    std::map<std::string, int> uses;
+    for (const TTokenEntry& entry : entries)
+        ++uses[entry.text];
+    for (TTokenEntry& entry : entries)
+        if (uses[entry.text] > 1 && !entry.serial.empty())
+            entry.text += " (№ " + entry.serial + ")";
 }
 }
 
@@ -32,11 +49,39 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
     const int count = lib->GetCountSlots();
     for (int i = 0; i < count; ++i) {
         TPKCS11Slot slot = lib->GetSlotByArrayIdx(i);
-        std::string text = TrimControlsAndBlanks(slot.GetDescription());
-        if (slot.GetTokenPresent())
-            entries.push_back(TTokenEntry{std::move(text), i});
+        if (!slot.GetTokenPresent())
+            continue;
+        TTokenEntry entry{TrimControlsAndBlanks(slot.GetDescription()), i, {}, {}};
+        // A token whose information cannot be read is still offered: the run reports why it fails.
+        CK_TOKEN_INFO info{};
+        if (slot.GetTokenInfo(info)) {
+            // An uninitialised token holds no key pair; taking it would only say so.
+            if ((info.flags & CKF_TOKEN_INITIALIZED) == 0)
+                continue;
+            entry.label = FieldText(info.label);
+            entry.serial = FieldText(info.serialNumber);
+            if (!entry.label.empty())
+                entry.text += " — " + entry.label;
+        }
+        entries.push_back(std::move(entry));
     }
+    AddSerialWhereTextsRepeat(entries);
     return entries;
+}
+
+CK_RV ModuleStartRefusal(const TPKCS11Library& lib)
+{
+    const CK_RV rv = lib.InitializeRV();
+    return rv == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : rv;
+}
+
+int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted)
+{
+    const std::string name = TrimControlsAndBlanks(wanted);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!name.empty() && (entries[i].label == name || entries[i].serial == name))
+            return static_cast<int>(i);
+    return -1;
 }
 
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex)

@@ -10,15 +10,23 @@ class TPKCS11Library;
 class TPKCS11Token;
 class TPKCS11Session;
 
-// One slot that holds a token: its description and its index in the module's slot list.
+// One slot that holds an initialised token: the text shown for it (slot description, token
+// label, and the serial number where two texts would read the same), its index in the
+// module's slot list, and the token's label and serial number without padding.
 struct TTokenEntry {
     std::string text;
     int slotIndex = 0;
+    std::string label;
+    std::string serial;
 };
 
 // Loads the module into lib on the first call (raises the loader's error text when it
-// cannot), afterwards only rereads the slots. Returns the slots that hold a token.
+// cannot), afterwards only rereads the slots. Returns the slots that hold an initialised token.
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName);
+// The CK_RV with which the module refused C_Initialize, or CKR_OK.
+CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
+// Position of the entry whose label or serial number is wanted (blanks around it ignored), or -1.
+int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted);
 
 // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);

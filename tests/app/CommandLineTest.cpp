@@ -58,6 +58,30 @@ TEST(CommandLine, ModuleIsTheVendorsUnlessGivenAsIs)
     EXPECT_EQ(ModuleName({"tokencert", "/m", "libsofthsm2.so", "/m", "other.so"}), "libsofthsm2.so");
 }
 
+TEST(CommandLine, HelpIsAskedAlsoTheWaysOtherProgramsAskForIt)
+{
+    for (const Args& params : {Args{"/?"}, Args{"-?"}, Args{"-h"}, Args{"/h"}, Args{"--help"}, Args{"/help"},
+                               Args{"/q", "-help"}})
+        EXPECT_TRUE(HelpAsked(Args{"tokencert", params.front(), params.back()})) << params.back();
+    for (const Args& params : {Args{"/H"}, Args{"-Help"}, Args{"help"}, Args{"/--help"}, Args{"---help"}})
+        EXPECT_FALSE(HelpAsked(Args{"tokencert", params.front(), params.back()})) << params.back();
+}
+
+TEST(CommandLine, PlanAsksForTheConsole)
+{
+    EXPECT_TRUE(ConsoleModeAsked({"tokencert", "/c"}));
+    EXPECT_TRUE(ConsoleModeAsked({"tokencert", "-n"}));
+    EXPECT_FALSE(ConsoleModeAsked({"tokencert", "/N", "/C", "/q", "/a"}));
+}
+
+TEST(CommandLine, UnknownParametersAreThoseNeitherSwitchNorValue)
+{
+    const Args args{"tokencert", "/x", "/p", "/x", "-f", "dir", "/t", "Бухгалтерія", "/m", "m.so", "stray",
+                    "/Q", "-q", "/a", "/c", "/n", "/?", "--help", "-help", "/h", "/ff", "/f"};
+    EXPECT_EQ(UnknownParameters(args), (Args{"/x", "stray", "/Q", "/ff"}));
+    EXPECT_TRUE(UnknownParameters({"tokencert"}).empty());
+}
+
 TEST(CommandLine, HelpTextLinesEachEndedByCrLf)
 {
     const std::string expected = std::string("Параметри командного рядка:\r\n") +
@@ -68,6 +92,9 @@ TEST(CommandLine, HelpTextLinesEachEndedByCrLf)
                                  "- виконати для першого активного пристрою і завершити\r\n" +
                                  "/m module      - бібліотека PKCS#11 (модуль токена)\r\n" +
                                  "/c                - працювати в консолі, без вікон\r\n" +
+                                 "/t token        - токен з такою міткою або серійним номером\r\n" +
+                                 "/n                - показати, що буде записано, нічого не записуючи\r\n" +
+                                 "/? -h --help    - ця довідка\r\n" +
                                  "tokencert, версія " TOKENCERT_VERSION "\r\n";
     EXPECT_EQ(HelpText, expected);
 }

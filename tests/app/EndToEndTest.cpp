@@ -28,6 +28,9 @@ const std::string Help = "Параметри командного рядка:\n"
                          "/a                - виконати для першого активного пристрою і завершити\n"
                          "/m module      - бібліотека PKCS#11 (модуль токена)\n"
                          "/c                - працювати в консолі, без вікон\n"
+                         "/t token        - токен з такою міткою або серійним номером\n"
+                         "/n                - показати, що буде записано, нічого не записуючи\n"
+                         "/? -h --help    - ця довідка\n"
                          "tokencert, версія " TOKENCERT_VERSION "\n";
 
 // The program in console mode against a SoftHSM2 token with k1 (RSA) and k2 (EC P-384), each
@@ -73,7 +76,9 @@ TEST_P(ProgramRun, EndsWithItsStatusAndMessages)
     const TProgramResult result = RunProgram(Params(c.params), c.input);
 
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, c.out);
+    // Each certificate written has a line of its own before the summary.
+    EXPECT_TRUE(result.out.ends_with(c.out)) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), c.out.empty() ? 0 : c.written + 1) << result.out;
     EXPECT_EQ(result.err, c.err);
     const Objects objects = token.Objects();
     const auto has = [&](const std::string& object) { return std::count(objects.begin(), objects.end(), object) == 1; };
@@ -137,6 +142,44 @@ TEST_F(Program, SecondRunFindsNothingNew)
     EXPECT_EQ(again.err, "Не знайдено оновлених сертифікатів\n");
 }
 
+TEST_F(Program, WrittenCertificateIsNamedBeforeTheSummary)
+{
+    const std::string kid = token.Issue("k2", InFolder("k2.cer"), 400);
+    const std::string notAfter = Capture("date -u -d \"$(openssl x509 -inform DER -in " + Quoted(InFolder("k2.cer")) +
+                                         " -noout -enddate | cut -d= -f2)\" +%F");
+
+    const TProgramResult result = RunProgram(Params({"/p", TTestToken::Pin}));
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "«k2»: «k2», дійсний до " + notAfter.substr(0, 10) + ", CKA_ID " + kid +
+                              "\nСертифікат успішно записаний\n");
+}
+
+TEST_F(Program, UnknownParametersAreWarnedAndTheRunGoesOn)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+
+    const TProgramResult result = RunProgram(Params({"/x", "-q", "--verbose", "/p", TTestToken::Pin}));
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Невідомий параметр проігноровано: /x\nНевідомий параметр проігноровано: --verbose\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(Program, PlanPrintsAndWritesNothing)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    const Objects before = token.Objects();
+
+    const TProgramResult result = RunProgram(Params({"/n"}));
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("Ключ «")) << result.out;
+    EXPECT_NE(result.out.find("  буде записано k1.cer"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(token.Objects(), before);
+}
+
 std::string CommandLineOf(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
@@ -170,7 +213,7 @@ TEST_F(Program, PinTypedAtATerminalIsNotEchoed)
     const TProgramResult result = program.Finish();
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "Сертифікат успішно записаний\n");
+    EXPECT_TRUE(result.out.ends_with("\nСертифікат успішно записаний\n")) << result.out;
     EXPECT_EQ(result.err.find("1234"), std::string::npos);
     EXPECT_NE(result.err.find("Записано сертифікатів: 1 з 1"), std::string::npos);
 }
@@ -216,7 +259,7 @@ TEST_F(Program, UnreachableDisplayMeansConsoleMode)
     const TProgramResult result = program.Finish();
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "Сертифікат успішно записаний\n");
+    EXPECT_TRUE(result.out.ends_with("\nСертифікат успішно записаний\n")) << result.out;
     EXPECT_EQ(token.CertValue(kid), DerOf(InFolder("k1.cer")));
 }
 
@@ -271,7 +314,7 @@ TEST_F(LastTry, APersonAtTheTerminalIsWarnedAndAskedAgain)
 
     EXPECT_NE(shown.find("Помилка: Неправильний ПІН-код.\r\nЗалишилась остання спроба!"), std::string::npos);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "Сертифікат успішно записаний\n");
+    EXPECT_TRUE(result.out.ends_with("\nСертифікат успішно записаний\n")) << result.out;
 }
 
 TEST(ProgramStart, MissingModuleIsReported)
@@ -285,7 +328,7 @@ TEST(ProgramStart, MissingModuleIsReported)
 
 TEST(ProgramStart, HelpEndsBeforeTheModuleIsLoaded)
 {
-    for (const Args& params : {Args{"/?"}, Args{"/c", "/m", "/no/such/module.so", "-?"}}) {
+    for (const Args& params : {Args{"/?"}, Args{"/c", "/m", "/no/such/module.so", "-?"}, Args{"--help"}}) {
         const TProgramResult result = RunProgram(params);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, Help);

@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,15 @@ inline int StartForm(TForm1& form, TScriptedView& view)
 
 inline std::vector<TShownBox> OneBox(const std::string& text, unsigned flags)
 {
-    return {{text, TForm1::Caption, flags}};
+    return {{text, TForm1::Caption, flags, ""}};
+}
+
+inline void PrintTo(const TShownBox& box, std::ostream* out)
+{
+    *out << "{\"" << box.text << "\", flags " << box.flags << ", details \"" << box.details << "\"}";
 }
 
 inline bool operator==(const TShownBox& a, const TShownBox& b)
 {
-    return a.text == b.text && a.caption == b.caption && a.flags == b.flags;
+    return a.text == b.text && a.caption == b.caption && a.flags == b.flags && a.details == b.details;
 }

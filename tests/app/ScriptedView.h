@@ -37,6 +37,7 @@ struct TShownBox {
     std::string text;
     std::string caption;
     unsigned flags = 0;
+    std::string details;
 };
 
 // A window that records what the logic does to it and answers from a script.
@@ -64,9 +65,10 @@ public:
     std::string FolderText() const override { return folder; }
     void SetFolderText(const std::string& text) override { folder = text; }
 
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                       const std::string& details) override
     {
-        boxes.push_back({text, caption, flags});
+        boxes.push_back({text, caption, flags, details});
         return IdOk;
     }
     std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override

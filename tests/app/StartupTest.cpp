@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ TEST_P(HelpTest, ShowsOnlyTheHelpAndEndsBeforeTheWindowIsShown)
 
 INSTANTIATE_TEST_SUITE_P(Startup, HelpTest,
                          ::testing::Values(Args{"/?"}, Args{"-?"}, Args{"/a", "-?", "/m", "/no/such/module.so"},
-                                           Args{"/p", "1234", "/q", "/?", "/f", "/tmp"}));
+                                           Args{"/p", "1234", "/q", "/?", "/f", "/tmp"}, Args{"-h"}, Args{"--help"},
+                                           Args{"/help"}));
 
 struct LoadFailure {
     Args params;
@@ -61,20 +63,104 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFailure{{"/c", "/m"}, "Unable to locate/load PKCS#11 library: "},
                       LoadFailure{{}, "Unable to locate/load PKCS#11 library: libQelt5CryptokiD.so"}));
 
-TEST(Startup, NoTokenReportsAndCloses)
+TEST(Startup, NoTokenListedReportsWhyAndCloses)
 {
-    // A module whose slot list stays empty: SoftHSM2 with its token folder missing.
+    // SoftHSM2 with an empty token folder lists one free slot only; a module that refuses to
+    // start lists nothing.
     TTempDir temp;
     const std::string conf = temp.Path() + "/softhsm2.conf";
-    Shell("printf 'directories.tokendir = %s/missing\\n' " + Quoted(temp.Path()) + " > " + Quoted(conf));
-    setenv("SOFTHSM2_CONF", conf.c_str(), 1);
+    Shell("printf 'directories.tokendir = %s\\n' " + Quoted(temp.Path()) + " > " + Quoted(conf));
+    TTestToken refusing;
+    struct Case {
+        std::string module, conf, faults, message;
+    };
+    const std::vector<Case> cases = {
+        {TOKENCERT_SOFTHSM, conf, "", "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію"},
+        {TOKENCERT_FAULT_MODULE, std::getenv("SOFTHSM2_CONF"), "fail:C_Initialize=0x6",
+         "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006"},
+    };
+    for (const Case& c : cases) {
+        setenv("SOFTHSM2_CONF", c.conf.c_str(), 1);
+        setenv("P11FAULT", c.faults.c_str(), 1);
+        TScriptedView view;
+        TForm1 form(view, {"tokencert", "/m", c.module});
+        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.module;
+        EXPECT_EQ(view.boxes, OneBox(c.message, MbOk | MbIconError));
+        EXPECT_TRUE(view.closed);
+        FinalizeSoftHsm();
+    }
+}
 
+// Two tokens, "tokencert" and "Бухгалтерія", in either order.
+class TokenSwitch : public ::testing::Test {
+public:
+    void SetUp() override { AddSecondToken("Бухгалтерія"); }
+
+    TTestToken token;
     TScriptedView view;
-    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM});
+};
+
+TEST_F(TokenSwitch, PreselectsTheTokenByLabelOrSerialNumber)
+{
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 2u);
+    const int second = listed[1].label == "Бухгалтерія" ? 1 : 0;
+    for (const auto& [wanted, position] : std::vector<std::pair<std::string, int>>{
+             {"Бухгалтерія", second}, {" Бухгалтерія  ", second}, {"tokencert", 1 - second},
+             {listed[1].serial, 1}, {listed[0].serial, 0}}) {
+        view = TScriptedView();
+        TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/t", wanted});
+        EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN) << wanted;
+        EXPECT_EQ(view.selected, position) << wanted;
+        EXPECT_TRUE(view.boxes.empty()) << wanted;
+        EXPECT_FALSE(view.closed) << wanted;
+    }
+    ASSERT_EQ(view.tokens.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(view.tokens[static_cast<std::size_t>(i)].first.ends_with(" — " + listed[static_cast<std::size_t>(i)].label))
+            << view.tokens[static_cast<std::size_t>(i)].first;
+}
+
+TEST_F(TokenSwitch, RunAtOnceTakesTheChosenToken)
+{
+    // The chosen token holds no key pair, the first one would.
+    token.AddKeyWithOldCert("ec256", "k1", "01");
+    token.Issue("k1", token.Folder() + "/k1.cer", 400);
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/t", "Бухгалтерія", "/a", "/p",
+                       TTestToken::Pin});
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
-    EXPECT_EQ(view.boxes, OneBox("Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію",
+    EXPECT_EQ(view.boxes, OneBox("На токені не знайдено жодного ключа", MbOk | MbIconError));
+}
+
+TEST_F(TokenSwitch, UnknownTokenIsNamedWithTheTokensPresent)
+{
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 2u);
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/t", "Склад", "/a"});
+    EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
+    EXPECT_EQ(view.boxes, OneBox("Токен «Склад» не знайдено.\r\nПідключені токени (мітка, серійний номер):\r\n«" +
+                                     listed[0].label + "», " + listed[0].serial + "\r\n«" + listed[1].label + "», " +
+                                     listed[1].serial,
                                  MbOk | MbIconError));
     EXPECT_TRUE(view.closed);
+}
+
+TEST(Startup, UnknownParametersAreNamedInConsoleModeOnly)
+{
+    const Args args = WithProgram({"/x", "/p", "/y", "stray", "/?"});
+    TScriptedView console;
+    TForm1 unattended(console, args);
+    unattended.SetUnattended();
+    EXPECT_EQ(StartForm(unattended, console), EXIT_WRITTEN);
+    EXPECT_EQ(console.boxes, (std::vector<TShownBox>{
+                                 {"Невідомий параметр проігноровано: /x", TForm1::Caption, MbOk | MbIconWarning, ""},
+                                 {"Невідомий параметр проігноровано: stray", TForm1::Caption, MbOk | MbIconWarning, ""},
+                                 {HelpText, TForm1::Caption, MbOk, ""}}));
+
+    TScriptedView window;
+    TForm1 windowForm(window, args);
+    EXPECT_EQ(StartForm(windowForm, window), EXIT_WRITTEN);
+    EXPECT_EQ(window.boxes, OneBox(HelpText, MbOk));
 }
 
 struct FolderCase {

@@ -39,6 +39,16 @@ void TTestToken::DropPrivateKey(const std::string& idHex)
           " --delete-object --type privkey --id " + idHex + " >/dev/null 2>&1");
 }
 
+void TTestToken::MakePublicKeyPrivate(const std::string& label, const std::string& idHex)
+{
+    const std::string pub = temp.Path() + "/" + idHex + ".pub.der";
+    const std::string tool = "pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) + " --login --pin " + Pin;
+    Shell("openssl pkey -in " + Quoted(dir + "/keys/" + label + ".pem") + " -pubout -outform DER -out " + Quoted(pub));
+    Shell(tool + " --delete-object --type pubkey --id " + idHex + " >/dev/null 2>&1");
+    Shell(tool + " --write-object " + Quoted(pub) + " --type pubkey --id " + idHex + " --label " + Quoted(label) +
+          " --private >/dev/null 2>&1");
+}
+
 void TTestToken::AddKeyWithOldCert(const std::string& type, const std::string& label, const std::string& idHex)
 {
     Tool("key", type + " " + Quoted(label) + " " + idHex);

@@ -19,6 +19,8 @@ public:
     // The folder a run scans for certificate files.
     const std::string& Folder() const { return folder; }
 
+    // Stores the public key of a pair again as a private object, seen only after login.
+    void MakePublicKeyPrivate(const std::string& label, const std::string& idHex);
     // Drops the private key of a pair, so that a certificate cannot be stored beside it.
     void DropPrivateKey(const std::string& idHex);
     // A key pair holding an old self-signed certificate (30 days) under the same CKA_ID.

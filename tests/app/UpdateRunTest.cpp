@@ -48,6 +48,24 @@ Objects Sorted(Objects objects)
     return objects;
 }
 
+// The notAfter of a certificate file as openssl and date read it: YYYY-MM-DD.
+std::string NotAfterOf(const std::string& certFile)
+{
+    const std::string form = DerOf(certFile) == ReadFile(certFile) ? "DER" : "PEM";
+    std::string date = Capture("date -u -d \"$(openssl x509 -inform " + form + " -in " + Quoted(certFile) +
+                               " -noout -enddate | cut -d= -f2)\" +%F");
+    while (!date.empty() && date.back() == '\n')
+        date.pop_back();
+    return date;
+}
+
+// The line a written certificate gets: the pair's label, the subject CN (the tests' certificates
+// are named after their key), notAfter and the identifier.
+std::string WrittenLine(const std::string& label, const std::string& certFile, const std::string& id)
+{
+    return "«" + label + "»: «" + label + "», дійсний до " + NotAfterOf(certFile) + ", CKA_ID " + id;
+}
+
 // A token with two key pairs, k1 (RSA 2048, CKA_ID 01) and k2 (EC P-256, CKA_ID 02), each holding
 // an old self-signed certificate, and runs of the update against it.
 class UpdateRun : public ::testing::Test {
@@ -96,7 +114,13 @@ TEST_F(UpdateRun, WritesEveryRenewalAndAlignsTheIdentifiers)
 
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
-    EXPECT_EQ(view.boxes, OneBox(Written2, MbOk));
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, Written2);
+    EXPECT_EQ(view.boxes[0].flags, MbOk);
+    // One line per certificate, in the order the token lists its keys.
+    const std::string& details = view.boxes[0].details;
+    const std::string line1 = WrittenLine("k1", InFolder("k1.cer"), kid1), line2 = WrittenLine("k2", InFolder("k2.crt"), kid2);
+    EXPECT_TRUE(details == line1 + "\r\n" + line2 || details == line2 + "\r\n" + line1) << details;
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_EQ(view.progress, (Progress{{0, 2}, {1, 2}, {2, 2}}));
@@ -115,7 +139,8 @@ TEST_F(UpdateRun, OneRenewalIsWrittenAfterThePinDialog)
 
     EXPECT_EQ(Run(), EXIT_WRITTEN);
 
-    EXPECT_EQ(view.boxes, OneBox(Written1, MbOk));
+    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{
+                              {Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 1u);
     EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert 02 k2", "privkey " + kid1 + " k1", "privkey 02 k2",
                                         "pubkey " + kid1 + " k1", "pubkey 02 k2"}));
@@ -164,14 +189,15 @@ TEST_F(UpdateRun, CommandLinePinLeavesNoCopyOnceTheRunHasLoggedIn)
 
 TEST_F(UpdateRun, WrongPinFromTheCommandLineThenTheDialog)
 {
-    token.Issue("k1", InFolder("k1.cer"), 400);
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
     view.passwordDlg.answers = {"0000", TTestToken::Pin};
 
     EXPECT_EQ(Run({"/p", "9999"}), EXIT_WRITTEN);
 
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError},
-                                                  {"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError},
-                                                  {Written1, TForm1::Caption, MbOk}}));
+    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError, ""},
+                                                  {"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError, ""},
+                                                  {Written1, TForm1::Caption, MbOk,
+                                                   WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 2u);
 }
 
@@ -299,15 +325,18 @@ INSTANTIATE_TEST_SUITE_P(
         NothingToWrite{"EmptyFolder", [](UpdateRun&) {}, EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UpdateRunOnEmptyToken, SaysNoKeyAfterScanningTheFolder)
+TEST(UpdateRunOnEmptyToken, SaysNoKeyAfterLookingAgainLoggedIn)
 {
     TTestToken token;
     token.IssueForStranger(token.Folder() + "/stranger.cer");
     TScriptedView view;
+    view.passwordDlg.answers = {TTestToken::Pin};
     TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a"});
 
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
 
+    // SoftHSM2 tokens ask for a login, so an empty inventory is read again after it.
+    EXPECT_EQ(view.passwordDlg.maxLens.size(), 1u);
     EXPECT_EQ(view.boxes, OneBox("На токені не знайдено жодного ключа", MbOk | MbIconError));
     EXPECT_TRUE(view.closed);
 }
@@ -329,15 +358,114 @@ TEST_F(UpdateRun, WindowRunsAgainOnANewSessionWithTheFolderReadAfresh)
     form.BtUpdateClick();
     form.BtUpdateClick();
 
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk},
-                                                  {Written1, TForm1::Caption, MbOk},
+    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, WrittenLine("k1", first + "/k1.cer", kid1)},
+                                                  {Written1, TForm1::Caption, MbOk, WrittenLine("k2", second + "/k2.cer", kid2)},
                                                   {"Не знайдено оновлених сертифікатів", TForm1::Caption,
-                                                   MbOk | MbIconError}}));
+                                                   MbOk | MbIconError, ""}}));
     // Logging in ends with the last session: the PIN asked again shows the first session was closed.
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 2u);
     EXPECT_EQ(token.CertValue(kid1), DerOf(first + "/k1.cer"));
     EXPECT_EQ(token.CertValue(kid2), DerOf(second + "/k2.cer"));
     EXPECT_FALSE(view.closed);
     EXPECT_EQ(form.ExitStatus(), EXIT_WRITTEN);
+}
+
+TEST_F(UpdateRun, TheNewestOfSeveralRenewalsIsWrittenAndStays)
+{
+    // The one that lasts longer comes first and last in the listing, in turn.
+    const std::string kid730 = token.Issue("k1", InFolder("b-730.cer"), 730);
+    token.Issue("k1", InFolder("a-400.cer"), 400);
+    token.Issue("k1", InFolder("c-400.cer"), 400);
+
+    EXPECT_EQ(Run({"/q", "/p", TTestToken::Pin}), EXIT_WRITTEN);
+    EXPECT_EQ(token.CertValue(kid730), DerOf(InFolder("b-730.cer")));
+
+    // A second run has nothing newer to write.
+    view = TScriptedView();
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NOTHING_NEW);
+    EXPECT_EQ(token.CertValue(kid730), DerOf(InFolder("b-730.cer")));
+}
+
+TEST_F(UpdateRun, FolderThatCannotBeScannedIsNamed)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    const Objects before = token.Objects();
+    struct Case {
+        std::string folder;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", "Вкажіть папку з сертифікатами"},
+        {InFolder("missing"), "Папку з сертифікатами не знайдено: " + InFolder("missing")},
+        {InFolder("k1.cer"), "Вказаний шлях не є папкою: " + InFolder("k1.cer")},
+    };
+    for (const Case& c : cases) {
+        view = TScriptedView();
+        TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", c.folder, "/a", "/p", TTestToken::Pin});
+        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.folder;
+        EXPECT_EQ(view.boxes, OneBox(c.message, MbOk | MbIconError)) << c.folder;
+        EXPECT_TRUE(view.closed);
+    }
+    EXPECT_EQ(token.Objects(), before);
+}
+
+TEST_F(UpdateRun, PlanTellsWhatWouldBeWrittenAndWritesNothing)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    CopyTokenCertToFolder("02", "k2-same.cer");
+    token.IssueForStranger(InFolder("stranger.cer"));
+    Shell("head -c 300 /dev/zero | tr '\\0' x > " + Quoted(InFolder("junk.cer")));
+    Shell("head -c 150 /dev/zero > " + Quoted(InFolder("small.cer")));
+    const Objects before = token.Objects();
+
+    EXPECT_EQ(Run({"/n"}), EXIT_WRITTEN);
+
+    ASSERT_EQ(view.boxes.size(), 1u);
+    const std::string& plan = view.boxes[0].text;
+    EXPECT_EQ(view.boxes[0].flags, MbOk);
+    const std::string k2Old = "«k2», дійсний до " + NotAfterOf(InFolder("k2-same.cer")) + ", самовиданий";
+    for (const std::string& part :
+         {std::string("Ключ «k1»: RSA 2048, CKA_ID 01\r\n  на токені: «k1», дійсний до "),
+          "  буде записано k1.cer («k1», дійсний до " + NotAfterOf(InFolder("k1.cer")) +
+              ", виданий ЦС): виданий ЦС замінює самовиданий\r\n",
+          "Ключ «k2»: EC 256, CKA_ID 02\r\n  на токені: " + k2Old +
+              "\r\n  нічого не буде записано: сертифікат у папці такий самий, як на токені\r\n",
+          std::string("Не використано файли:\r\n"), std::string("  junk.cer: не сертифікат\r\n"),
+          std::string("  small.cer: розмір поза межами 151..7999 байт\r\n"),
+          std::string("  stranger.cer: жоден ключ на токені не має його відкритого ключа\r\n")})
+        EXPECT_NE(plan.find(part), std::string::npos) << part << "\n--- in ---\n" << plan;
+    EXPECT_EQ(plan.find("k2-same.cer"), std::string::npos) << "a used file is not listed as unused";
+    EXPECT_TRUE(view.passwordDlg.maxLens.empty());
+    EXPECT_TRUE(view.cursors.empty());
+    EXPECT_EQ(token.Objects(), before);
+}
+
+TEST_F(UpdateRun, PlanWithNothingToWriteEndsAsTheRunWould)
+{
+    token.SelfSigned("k1", InFolder("k1-older.cer"), 10);
+    CopyTokenCertToFolder("02", "k2-same.cer");
+
+    EXPECT_EQ(Run({"/n", "/p", TTestToken::Pin}), EXIT_NOTHING_NEW);
+
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_NE(view.boxes[0].text.find("Ключ «k1»: RSA 2048, CKA_ID 01\r\n"), std::string::npos);
+    EXPECT_NE(view.boxes[0].text.find("  нічого не буде записано: сертифікат у папці не новіший за сертифікат на токені\r\n"),
+              std::string::npos) << view.boxes[0].text;
+    EXPECT_EQ(view.boxes[1], OneBox("Не знайдено оновлених сертифікатів", MbOk | MbIconError)[0]);
+}
+
+TEST_F(UpdateRun, KeysShownOnlyAfterLoginAreReadAgainOnceLoggedIn)
+{
+    token.MakePublicKeyPrivate("k1", "01");
+    token.MakePublicKeyPrivate("k2", "02");
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+    view.passwordDlg.answers = {TTestToken::Pin};
+
+    EXPECT_EQ(Run(), EXIT_WRITTEN);
+
+    EXPECT_EQ(view.passwordDlg.maxLens.size(), 1u) << "one login serves both";
+    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{
+                              {Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
+    EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <future>
 #include <new>
 #include <string>
@@ -151,6 +152,63 @@ TEST(LoadCertificates, FolderText)
     EXPECT_TRUE(LoadCertificates(folder.File("x.cer").string()).empty()) << "a file is no folder";
 }
 
+TEST(ScanCertFolder, TellsWhatBecameOfTheFolder)
+{
+    TTempDir folder;
+    WriteFile(folder.File("x.cer"), Fixture("rsa-ca-t2.der"));
+    struct Case {
+        std::string text;
+        TFolderState state;
+        std::size_t certs;
+    };
+    const std::vector<Case> cases = {
+        {folder.Path(), TFolderState::Listed, 1},
+        {folder.Path() + "/", TFolderState::Listed, 1},
+        {"", TFolderState::NotGiven, 0},  // never the root
+        {folder.Path() + "/missing", TFolderState::Missing, 0},
+        {folder.Path() + "/missing/deeper", TFolderState::Missing, 0},
+        {folder.File("x.cer").string(), TFolderState::NotAFolder, 0},
+    };
+    for (const Case& c : cases) {
+        const TFolderScan scan = ScanCertFolder(c.text);
+        EXPECT_EQ(scan.state, c.state) << c.text;
+        EXPECT_EQ(scan.certs.size(), c.certs) << c.text;
+    }
+}
+
+TEST(ScanCertFolder, UnreadableFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    TTempDir folder;
+    fs::create_directory(folder.File("locked"));
+    chmod(folder.File("locked").c_str(), 0);
+    EXPECT_EQ(ScanCertFolder(folder.File("locked").string()).state, TFolderState::Unreadable);
+    chmod(folder.File("locked").c_str(), 0755);
+}
+
+TEST(ScanCertFolder, NamesTheFilesItTookAndWhyItLeftTheOthers)
+{
+    TTempDir folder;
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    WriteFile(folder.File("good.cer"), der);
+    WriteFile(folder.File("small.cer"), TBytes(150, 0x30));
+    WriteFile(folder.File("big.crt"), PaddedTo(der, 8000));
+    WriteFile(folder.File("junk.cer"), TBytes(300, 'x'));
+    WriteFile(folder.File("notes.txt"), TBytes(300, 'x'));
+
+    const TFolderScan scan = ScanCertFolder(folder.Path());
+    ASSERT_EQ(scan.certs.size(), 1u);
+    EXPECT_EQ(scan.certs[0].fileName, "good.cer");
+    EXPECT_EQ(scan.certs[0].der, der);
+    std::map<std::string, TSkipReason> skipped;
+    for (const TSkippedFile& file : scan.skipped)
+        skipped.emplace(file.fileName, file.reason);
+    EXPECT_EQ(skipped, (std::map<std::string, TSkipReason>{{"small.cer", TSkipReason::Size},
+                                                          {"big.crt", TSkipReason::Size},
+                                                          {"junk.cer", TSkipReason::NotACertificate}}));
+}
+
 TEST(LoadCertificates, KindsOfEntries)
 {
     TTempDir folder;
@@ -189,8 +247,9 @@ TEST(ReadFolderFiles, ClosesTheFolderWhenTheCallbackThrows)
 {
     TTempDir folder;
     WriteFile(folder.File("a.cer"), Fixture("rsa-ca-t2.der"));
-    const auto any = [](auto) { return true; };
-    EXPECT_THROW(ReadFolderFiles(folder.Path(), any, any, [](TBytes&&) { throw std::bad_alloc(); }),
+    const auto anyName = [](std::string_view) { return true; };
+    const auto anySize = [](std::string_view, std::uint64_t) { return true; };
+    EXPECT_THROW(ReadFolderFiles(folder.Path(), anyName, anySize, [](std::string_view, TBytes&&) { throw std::bad_alloc(); }),
                  std::bad_alloc);
     EXPECT_EQ(OpenDescriptorsOn(folder.Path()), 0);
 }

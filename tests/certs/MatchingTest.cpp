@@ -105,14 +105,26 @@ struct MatchCase {
 TEST(MatchCertificates, ChoosesPerKey)
 {
     const std::vector<MatchCase> cases = {
-        {"no certificate on the token: the last fitting one stays",
-         {Key("rsa.modulus")}, {"rsa-ca-t2.der", "rsa-ca-t1.der"}, {"rsa-ca-t1.der"}, false},
+        {"no certificate on the token: the newest fitting one",
+         {Key("rsa.modulus")}, {"rsa-ca-t2.der", "rsa-ca-t1.der"}, {"rsa-ca-t2.der"}, false},
         {"identical to the token's",
          {Key("rsa.modulus", "rsa-ca-t2.der")}, {"rsa-ca-t2.der"}, {""}, true},
         {"identical, but to a key it does not fit",
          {Key("ec256.point", "rsa-ca-t2.der")}, {"rsa-ca-t2.der"}, {""}, false},
-        {"compared with the token's, never with an earlier choice",
-         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t3.der", "rsa-ca-t2.der"}, {"rsa-ca-t2.der"}, false},
+        {"a later expiry earlier in the folder wins",
+         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t3.der", "rsa-ca-t2.der"}, {"rsa-ca-t3.der"}, false},
+        {"a later expiry later in the folder wins",
+         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t2.der", "rsa-ca-t3.der"}, {"rsa-ca-t3.der"}, false},
+        {"equally new: the last in the folder",
+         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t2b.der", "rsa-ca-t2.der"}, {"rsa-ca-t2.der"}, false},
+        {"equally new, the other order",
+         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t2.der", "rsa-ca-t2b.der"}, {"rsa-ca-t2b.der"}, false},
+        {"CA-issued ranks above a later self-issued one",
+         {Key("rsa.modulus")}, {"rsa-ca-t1.der", "rsa-self-t3.der"}, {"rsa-ca-t1.der"}, false},
+        {"CA-issued ranks above an earlier-listed later self-issued one",
+         {Key("rsa.modulus")}, {"rsa-self-t3.der", "rsa-ca-t1.der"}, {"rsa-ca-t1.der"}, false},
+        {"an unreadable expiry ranks last",
+         {Key("rsa.modulus")}, {"rsa-ca-t2.der", "bad-t3"}, {"rsa-ca-t2.der"}, false},
         {"older ones pass by",
          {Key("rsa.modulus", "rsa-ca-t2.der")}, {"rsa-ca-t3.der", "rsa-ca-t1.der"}, {"rsa-ca-t3.der"}, false},
         {"each key its own",
@@ -127,7 +139,7 @@ TEST(MatchCertificates, ChoosesPerKey)
     for (auto c : cases) {
         std::vector<TBytes> certs;
         for (const auto& name : c.certs)
-            certs.push_back(Fixture(name));
+            certs.push_back(name == "bad-t3" ? WithBadNotAfter("rsa-ca-t3.der") : Fixture(name));
         bool someEquals = !c.someEquals;
         MatchCertificates(c.keys, certs, someEquals);
         EXPECT_EQ(someEquals, c.someEquals) << c.what;
@@ -136,6 +148,42 @@ TEST(MatchCertificates, ChoosesPerKey)
             EXPECT_EQ(c.keys[i].params, expected) << c.what << ", key " << i;
         }
     }
+}
+
+TEST(MatchCertificates, ReportsWhyEachKeyGetsACertificateOrNone)
+{
+    using C = TCertComparison;
+    struct Case {
+        std::string what;
+        TKeyRecord key;
+        int chosen;
+        C comparison;
+        bool fits;
+    };
+    const std::vector<std::string> names = {"rsa-ca-t1.der", "rsa-ca-t3.der", "ec-ku-c0.der", "ca.der"};
+    const std::vector<Case> cases = {
+        {"new", Key("rsa.modulus"), 1, C::NoCurrent, true},
+        {"CA-issued over self-issued", Key("rsa.modulus", "rsa-self-t3.der"), 1, C::CaIssuedOverSelfIssued, true},
+        {"later notAfter", Key("rsa.modulus", "rsa-ca-t2.der"), 1, C::LaterNotAfter, true},
+        {"identical", Key("ec256.point", "ec-ku-c0.der"), -1, C::Identical, true},
+        {"older", Key("ec256.point", "rsa-ca-t3.der"), -1, C::NotNewer, true},
+        {"no certificate carries the key", Key("ec521.point"), -1, C::NotNewer, false},
+    };
+    std::vector<TBytes> certs;
+    for (const auto& name : names)
+        certs.push_back(Fixture(name));
+    std::vector<TKeyRecord> keys;
+    for (const Case& c : cases)
+        keys.push_back(c.key);
+    bool someEquals = false;
+    const TMatchReport report = MatchCertificates(keys, certs, someEquals);
+    ASSERT_EQ(report.keys.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(report.keys[i].chosen, cases[i].chosen) << cases[i].what;
+        EXPECT_EQ(report.keys[i].comparison, cases[i].comparison) << cases[i].what;
+        EXPECT_EQ(report.keys[i].fits, cases[i].fits) << cases[i].what;
+    }
+    EXPECT_EQ(report.certFits, (std::vector<bool>{true, true, true, false}));
 }
 
 TEST(MatchCertificates, KeyValuesOfOddShapes)

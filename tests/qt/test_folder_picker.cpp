@@ -1,10 +1,14 @@
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "WindowDriver.h"
 #include "ui/qt/FolderPicker.h"
+#include "ui/qt/QtTranslation.h"
 
 class FolderPickerTest : public QObject {
     Q_OBJECT
@@ -13,6 +17,7 @@ private slots:
     void offersExistingFoldersOnly();
     void cancelGivesNothing();
     void confirmGivesChosenFolder();
+    void speaksUkrainian();
 };
 
 void FolderPickerTest::offersExistingFoldersOnly()
@@ -61,6 +66,21 @@ void FolderPickerTest::confirmGivesChosenFolder()
     const auto picked = PickQtFolder(nullptr, "t", parent.path().toStdString());
     QVERIFY(picked);
     QCOMPARE(QString::fromStdString(*picked), chosen);
+}
+
+void FolderPickerTest::speaksUkrainian()
+{
+    QVERIFY(LoadQtTranslation(*QCoreApplication::instance()));
+    QTemporaryDir start;
+    QString lookIn, cancel;
+    OnNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        lookIn = dialog->findChild<QLabel*>("lookInLabel")->text();
+        cancel = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->text();
+        dialog->reject();
+    });
+    PickQtFolder(nullptr, "t", start.path().toStdString());
+    QVERIFY2(!lookIn.isEmpty() && lookIn != "Look in:", qPrintable(lookIn));
+    QVERIFY2(!cancel.isEmpty() && cancel.remove('&') != "Cancel", qPrintable(cancel));
 }
 
 QTEST_MAIN(FolderPickerTest)

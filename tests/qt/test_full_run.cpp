@@ -57,6 +57,7 @@ T* Child(QWidget* window, const char* name)
 
 struct BoxSeen {
     QString text;
+    QString details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool windowStillShown = false;
 };
@@ -65,6 +66,7 @@ void AnswerNextBox(BoxSeen& seen)
 {
     OnNextModal<QMessageBox>([&seen](QMessageBox* box) {
         seen.text = box->text();
+        seen.details = box->detailedText();
         seen.icon = box->icon();
         seen.windowStillShown = MainWindowShown() != nullptr;
         box->button(QMessageBox::Ok)->click();
@@ -158,9 +160,9 @@ void FullRunTest::interactiveRun()
         const auto closeAtEnd = qScopeGuard([window] { window->close(); });
         auto* tokens = Child<QComboBox>(window, "CbToken");
         auto* folder = Child<QLineEdit>(window, "EdDirName");
-        // SoftHSM2 lists a free slot after the token's.
-        QCOMPARE(tokens->count(), 2);
-        tokens->setCurrentIndex(0);  // the token's slot
+        // The free slot SoftHSM2 lists after the token's is left out: its token is not initialised.
+        QCOMPARE(tokens->count(), 1);
+        tokens->setCurrentIndex(0);
 
         folder->setText("typed by hand");
         OnNextModal<QFileDialog>([](QFileDialog* picker) { QTest::keyClick(picker, Qt::Key_Escape); });
@@ -183,6 +185,9 @@ void FullRunTest::interactiveRun()
     QCOMPARE(afterCancel, QString("typed by hand"));
     QCOMPARE(afterChoice, folder_);
     QCOMPARE(box.text, QString("Сертифікат успішно записаний"));
+    // The certificate written, behind the details button.
+    QVERIFY2(box.details.startsWith("«") && box.details.contains(", CKA_ID ") && !box.details.contains('\n'),
+             qPrintable(box.details));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY(box.windowStillShown);
     QCOMPARE(Objects(), RenewedObjects());

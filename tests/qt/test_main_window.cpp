@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include "WidgetChecks.h"
@@ -20,6 +21,7 @@ private slots:
     void folderTextRoundTripsUtf8();
     void autoStartWaitsForPaint();
     void busyCursorIsOneOverride();
+    void enterPressesTheFocusedButton();
 };
 
 void MainWindowTest::controlGeometry_data()
@@ -145,6 +147,22 @@ void MainWindowTest::busyCursorIsOneOverride()
         view.SetScreenCursor(crHourGlass);
     }
     QVERIFY(!QApplication::overrideCursor());  // a view going away leaves no busy cursor behind
+}
+
+void MainWindowTest::enterPressesTheFocusedButton()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int folder = 0, update = 0;
+    connect(window.FolderButton(), &QPushButton::clicked, [&] { ++folder; });
+    connect(window.UpdateButton(), &QPushButton::clicked, [&] { ++update; });
+    window.FolderButton()->setFocus();
+    QTest::keyClick(window.FolderButton(), Qt::Key_Return);
+    window.UpdateButton()->setFocus();
+    QTest::keyClick(window.UpdateButton(), Qt::Key_Enter);
+    QCOMPARE(folder, 1);
+    QCOMPARE(update, 1);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -72,7 +72,7 @@ void MessageBoxTest::flags()
         else
             box->button(pressed)->click();
     });
-    QCOMPARE(view.ShowMessageBox("Текст", "Запис сертифікатів", flags), answer);
+    QCOMPARE(view.ShowMessageBox("Текст", "Запис сертифікатів", flags, ""), answer);
     QCOMPARE(shownIcon, icon);
     QCOMPARE(shownButtons, buttons);
     QCOMPARE(caption, QString("Запис сертифікатів"));
@@ -93,7 +93,7 @@ void MessageBoxTest::textIsPlainWithLineBreaks()
         format = box->textFormat();
         box->button(QMessageBox::Ok)->click();
     });
-    view.ShowMessageBox("Не вдається завантажити бібліотеку PKCS#11\r\n<b>/tmp/x.so</b>", "c", MbIconError);
+    view.ShowMessageBox("Не вдається завантажити бібліотеку PKCS#11\r\n<b>/tmp/x.so</b>", "c", MbIconError, "");
     QCOMPARE(text, QString("Не вдається завантажити бібліотеку PKCS#11\n<b>/tmp/x.so</b>"));
     QCOMPARE(format, Qt::PlainText);
 }

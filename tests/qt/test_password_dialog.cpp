@@ -18,6 +18,7 @@ private slots:
     void ways_data();
     void ways();
     void typedPinIsForgotten();
+    void enterPressesTheFocusedButton();
 };
 
 namespace {
@@ -96,7 +97,9 @@ void PasswordDialogTest::ways()
     QFETCH(int, closing);
     QFETCH(bool, confirmed);
     QFETCH(QString, pin);
+    // Off the screen's centre, so that centring over it shows.
     QWidget owner;
+    owner.setGeometry(40, 30, 283, 143);
     owner.show();
     PasswordDialog dialog(&owner);
     QWidget* focused = nullptr;
@@ -115,7 +118,7 @@ void PasswordDialogTest::ways()
     QCOMPARE(dialog.Execute(maxLen), confirmed);
     QCOMPARE(focused, Field(&dialog));
     QCOMPARE(shown, QString(qMin(typed.size(), maxLen ? maxLen : typed.size()), QChar('*')));
-    QVERIFY((where.center() - dialog.screen()->availableGeometry().center()).manhattanLength() <= 2);
+    QVERIFY((where.center() - owner.frameGeometry().center()).manhattanLength() <= 2);
     if (confirmed)
         QCOMPARE(QString::fromStdString(dialog.Password()), pin);
 }
@@ -141,6 +144,20 @@ void PasswordDialogTest::typedPinIsForgotten()
     });
     QVERIFY(!dialog.Execute(8));
     QCOMPARE(atSecondOpening, QString());
+}
+
+void PasswordDialogTest::enterPressesTheFocusedButton()
+{
+    PasswordDialog dialog;
+    for (const auto& [tabs, confirmed] : {std::pair{1, true}, std::pair{2, false}}) {
+        OnNextModal<PasswordDialog>([tabs = tabs](PasswordDialog* d) {
+            Type(Field(d), "1234");
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(dialog.Execute(8), confirmed);
+    }
 }
 
 QTEST_MAIN(PasswordDialogTest)

@@ -127,6 +127,21 @@ TBytes TokenCertValue(const std::string& tokenDir, const std::string& idHex, con
     return fs::exists(readBack) ? ReadFile(readBack) : TBytes{};
 }
 
+void AddSecondToken(const std::string& label)
+{
+    Shell("softhsm2-util --init-token --free --label " + Quoted(label) + " --pin 1234 --so-pin 5678 >/dev/null");
+}
+
+std::vector<TListedToken> TokensListed()
+{
+    std::istringstream lines(Capture("pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) +
+                                     " -L 2>/dev/null | sed -n 's/^ *token label *: *//p; s/^ *serial num *: *//p'"));
+    std::vector<TListedToken> tokens;
+    for (std::string label, serial; std::getline(lines, label) && std::getline(lines, serial);)
+        tokens.push_back({label, serial});
+    return tokens;
+}
+
 void FinalizeSoftHsm()
 {
     if (void* module = dlopen(TOKENCERT_SOFTHSM, RTLD_NOW | RTLD_NOLOAD)) {

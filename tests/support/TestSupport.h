@@ -42,6 +42,14 @@ std::vector<std::string> TokenObjects(const std::string& tokenDir);
 // CKA_VALUE of the certificate with CKA_ID idHex as pkcs11-tool reads it, by way of the file
 // readBack; empty when the token holds no such certificate.
 TBytes TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack);
+// Initialises the free slot beside the token SOFTHSM2_CONF points to (PIN 1234) under label.
+void AddSecondToken(const std::string& label);
+// Label and serial number of each initialised token, as pkcs11-tool lists them, in slot order
+// (which SoftHSM2 does not keep from one token folder to the next).
+struct TListedToken {
+    std::string label, serial;
+};
+std::vector<TListedToken> TokensListed();
 // Finalises SoftHSM2 if this process loaded it: it reads its configuration when initialised,
 // so the next test's C_Initialize then finds that test's token.
 void FinalizeSoftHsm();

@@ -29,6 +29,7 @@ TEST(FaultModule, WritesTheNumberOfCallsItReceivedAtExit)
     unsigned long calls = 0;
     file >> calls;
     std::remove(countFile.c_str());
-    // C_GetFunctionList, C_Initialize, C_GetSlotList twice, C_GetSlotInfo twice for each of two slots.
-    EXPECT_EQ(calls, 8UL);
+    // C_GetFunctionList, C_Initialize, C_GetSlotList twice, for each of two slots C_GetSlotInfo
+    // twice and C_GetTokenInfo once.
+    EXPECT_EQ(calls, 10UL);
 }

@@ -20,32 +20,75 @@ std::string LoadError(const std::string& module)
 }
 }
 
-TEST(TokenList, ListsTheTokenAndTheFreeSlotWithTrimmedDescriptions)
+TEST(TokenList, ListsTheInitialisedTokenByDescriptionAndLabelButNotTheFreeSlot)
 {
     TTestToken testToken;
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, SoftHsmModule);
     ASSERT_NE(lib, nullptr);
-    // The initialised token and the free slot SoftHSM2 keeps beside it.
-    ASSERT_EQ(entries.size(), 2u);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(entries[i].slotIndex, i);
-        ASSERT_FALSE(entries[i].text.empty());
-        EXPECT_GT(static_cast<unsigned char>(entries[i].text.front()), 0x20);
-        EXPECT_GT(static_cast<unsigned char>(entries[i].text.back()), 0x20);
-    }
+    // SoftHSM2 keeps a free slot, its token uninitialised, after the token.
+    ASSERT_EQ(lib->GetCountSlots(), 2);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].slotIndex, 0);
+    EXPECT_TRUE(entries[0].text.starts_with("SoftHSM slot ID 0x")) << entries[0].text;
+    EXPECT_TRUE(entries[0].text.ends_with(" — tokencert")) << entries[0].text;
+    EXPECT_EQ(entries[0].label, "tokencert");
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(entries[0].serial, listed[0].serial);
 
     // A second call keeps the module and reads the slots afresh.
     TPKCS11Library* loaded = lib.get();
     const std::vector<TTokenEntry> again = LoadTokenList(lib, "not loaded again");
     EXPECT_EQ(lib.get(), loaded);
-    ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[1].text, entries[1].text);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, entries[0].text);
+}
+
+TEST(TokenList, TokensThatReadTheSameAreToldApartByTheirSerialNumber)
+{
+    // Every slot described alike, and a second token under the first one's label.
+    TTestToken testToken("desc:Зчитувач");
+    AddSecondToken("tokencert");
+    std::unique_ptr<TPKCS11Library> lib;
+    const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
+    ASSERT_EQ(entries.size(), 2u);
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 2u);
+    std::vector<std::string> serials;
+    for (std::size_t i = 0; i < 2; ++i) {
+        serials.push_back(listed[i].serial);
+        EXPECT_EQ(entries[i].text, "Зчитувач — tokencert (№ " + serials[i] + ")");
+    }
+    EXPECT_NE(entries[0].text, entries[1].text);
+
+    EXPECT_EQ(FindToken(entries, "tokencert"), 0) << "the first of equal labels";
+    EXPECT_EQ(FindToken(entries, serials[1]), 1);
+    EXPECT_EQ(FindToken(entries, "  " + serials[1] + " "), 1);
+    EXPECT_EQ(FindToken(entries, "Зчитувач"), -1) << "the slot description is no token name";
+    EXPECT_EQ(FindToken(entries, ""), -1);
+}
+
+TEST(TokenList, RefusedStartIsKeptForTheMessage)
+{
+    struct Case {
+        const char* faults;
+        CK_RV refusal;
+    };
+    for (const Case& c : {Case{"fail:C_Initialize=0x6", CKR_FUNCTION_FAILED}, Case{"", CKR_OK},
+                          Case{"fail:C_Initialize=0x191", CKR_OK}}) {
+        TTestToken testToken(c.faults);
+        std::unique_ptr<TPKCS11Library> lib;
+        LoadTokenList(lib, FaultModule);
+        ASSERT_NE(lib, nullptr);
+        EXPECT_EQ(ModuleStartRefusal(*lib), c.refusal) << c.faults;
+    }
 }
 
 TEST(TokenList, SlotsWithoutTokenAreLeftOutButKeepTheirIndex)
 {
     TTestToken testToken("absent:0");
+    AddSecondToken("second");
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
     ASSERT_EQ(entries.size(), 1u);
@@ -65,7 +108,7 @@ TEST(TokenList, DescriptionLosesLeadingAndTrailingBlanksControlsAndNuls)
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
     ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries[0].text, "Зчитувач  1");
+    EXPECT_EQ(entries[0].text, "Зчитувач  1 — tokencert");
 }
 
 TEST(TokenList, ModuleRefusingSlotCallsGivesNoEntries)
@@ -85,7 +128,7 @@ TEST(TokenList, EntryPointsComeFromExportedNamesWithoutAFunctionList)
     for (const std::string& module : {FaultModuleNoList, FaultModule}) {
         TTestToken testToken(module == FaultModule ? "listfail" : "");
         std::unique_ptr<TPKCS11Library> lib;
-        EXPECT_EQ(LoadTokenList(lib, module).size(), 2u) << module;
+        EXPECT_EQ(LoadTokenList(lib, module).size(), 1u) << module;
     }
 }
 

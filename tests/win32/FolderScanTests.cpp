@@ -47,4 +47,23 @@ void ScanHonoursPatternAndAttributes()
     Expect(LoadCertificates(Narrow(fixtures.Path(L"no such folder"))).empty(), "a missing folder gives nothing");
 }
 WIN_TEST("folder scan: pattern, attributes, subfolders, Cyrillic names", ScanHonoursPatternAndAttributes);
+
+void ScanTellsWhatBecameOfTheFolder()
+{
+    const std::wstring folder = fixtures.Path(L"Стан папки");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring file = folder + L"\\a.cer";
+    CopyFileW(fixtures.Path(L"a-new.der").c_str(), file.c_str(), FALSE);
+    const struct {
+        std::wstring text;
+        TFolderState state;
+    } cases[] = {
+        {folder, TFolderState::Listed},         {folder + L"\\", TFolderState::Listed},
+        {L"", TFolderState::NotGiven},          {folder + L"\\missing", TFolderState::Missing},
+        {L"Z:\\no\\such\\folder", TFolderState::Missing}, {file, TFolderState::NotAFolder},
+    };
+    for (const auto& c : cases)
+        Expect(ScanCertFolder(Narrow(c.text)).state == c.state, Utf8(c.text) + ": folder state");
+}
+WIN_TEST("folder scan: missing folder, a file, an empty name", ScanTellsWhatBecameOfTheFolder);
 }

@@ -14,8 +14,7 @@
 #define MEMTOKEN_EXPORT extern "C" __declspec(dllexport)
 
 namespace {
-constexpr CK_FLAGS CKF_LOGIN_REQUIRED = 0x4, CKF_USER_PIN_INITIALIZED = 0x8, CKF_TOKEN_INITIALIZED = 0x400,
-                   CKF_USER_PIN_LOCKED = 0x40000;
+constexpr CK_FLAGS CKF_USER_PIN_INITIALIZED = 0x8, CKF_USER_PIN_LOCKED = 0x40000;
 
 TMemToken state;
 HCURSOR cursorAtCreate = nullptr;

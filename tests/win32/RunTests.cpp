@@ -9,7 +9,11 @@
 namespace {
 const std::wstring Written = L"Сертифікат успішно записаний";
 const std::wstring WrongPin = L"Помилка: Неправильний ПІН-код";
-const std::wstring WrongPinFinalTry = L"Помилка: Неправильний ПІН-код.\r\nЗалишилась остання спроба!";
+// With /a no further PIN is tried once the token is at its last try.
+const std::wstring WrongPinFinalTryUnattended =
+    L"Помилка: Неправильний ПІН-код.\r\nЗалишилась остання спроба введення ПІН-коду. Щоб не заблокувати пристрій, "
+    L"програма без участі користувача її не використовує: запустіть програму інтерактивно і введіть ПІН-код "
+    L"самостійно.";
 
 std::vector<std::wstring> Unattended(const wchar_t* folder, std::vector<std::wstring> extra)
 {
@@ -24,7 +28,11 @@ void ThenBox(TScript& script, const std::wstring& text, bool icon)
         const HWND box = FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption);
         if (box == nullptr)
             return false;
-        ExpectText(MessageText(box), text, "message");
+        // A writing run lists the certificates written below the summary.
+        const std::wstring shown = MessageText(box);
+        ExpectText(shown.substr(0, shown.find(L"\r\n\r\n")), text, "message");
+        if (text == Written)
+            Expect(shown.find(L"\r\n\r\n«KeyA»: «") != std::wstring::npos, "the certificate written is listed");
         Expect(ShowsIcon(box) == icon, icon ? "error icon" : "no icon");
         PressButton(box, IDOK);
         return true;
@@ -113,28 +121,26 @@ void WrongPinThenRight()
 }
 WIN_TEST("wrong PIN: message, the dialog again, then written", WrongPinThenRight);
 
-void FinalTryThenCloseBox()
+void FinalTryEndsTheUnattendedRun()
 {
     // Two tries and a limit of 4: the fifth typed character is refused, the wrong PIN leaves
-    // the final try.
+    // the final try, which an unattended run never spends.
     memtoken::Load(fixtures.WriteToken(TokenWithKeyA(2, 4)));
     TScript script;
     ThenPin(script, L"98765", 4, VK_RETURN);
-    ThenBox(script, WrongPinFinalTry, true);
-    ThenPin(script, L"", 4, 0);
-    ExpectRun(script, "closed at the final try", L"new", {}, 1, false);
+    ThenBox(script, WrongPinFinalTryUnattended, true);
+    ExpectRun(script, "stopped at the final try", L"new", {}, 1, false);
 }
-WIN_TEST("final try message, PIN length limit, close box cancels", FinalTryThenCloseBox);
+WIN_TEST("final try message, PIN length limit, no further PIN under /a", FinalTryEndsTheUnattendedRun);
 
-void WrongCommandLinePinThenEsc()
+void WrongCommandLinePinThenEmptyThenEsc()
 {
     memtoken::Load(fixtures.WriteToken(TokenWithKeyA(5)));
     TScript script;
     ThenBox(script, WrongPin, true);          // /p 0000
-    ThenPin(script, L"", 8, VK_RETURN);      // an empty PIN goes to the token as it is
-    ThenBox(script, WrongPin, true);
+    ThenPin(script, L"", 8, VK_RETURN);      // an empty PIN is not sent: the dialog comes again
     ThenPin(script, L"12", 8, VK_ESCAPE);
     ExpectRun(script, "Esc", L"new", {L"/p", L"0000"}, 1, false);
 }
-WIN_TEST("wrong /p PIN, empty PIN, then Esc: nothing written", WrongCommandLinePinThenEsc);
+WIN_TEST("wrong /p PIN, empty PIN not sent, then Esc: nothing written", WrongCommandLinePinThenEmptyThenEsc);
 }

@@ -60,14 +60,14 @@ void ExpectTabOrder(HWND parent, const std::vector<int>& ids)
     }
 }
 
-void ExpectCentred(HWND window)
+void ExpectCentredOver(HWND window, HWND over)
 {
-    RECT r, work;
+    RECT r, o;
     GetWindowRect(window, &r);
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    Expect(std::abs((r.left + r.right) - (work.left + work.right)) <= 1 &&
-               std::abs((r.top + r.bottom) - (work.top + work.bottom)) <= 1,
-           "centred on the screen");
+    GetWindowRect(over, &o);
+    Expect(std::abs((r.left + r.right) - (o.left + o.right)) <= 1 &&
+               std::abs((r.top + r.bottom) - (o.top + o.bottom)) <= 1,
+           "centred over the main window");
 }
 
 HWND MainWindow()
@@ -99,7 +99,7 @@ void CheckMainWindow(HWND main)
     Expect(SendMessageW(list, CB_GETITEMDATA, 0, 0) == 1, "the entry carries slot index 1");
     wchar_t entry[80] = L"";
     SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(entry));
-    ExpectText(entry, L"Test token", "entry text without the padding");
+    ExpectText(entry, L"Test token — Test token", "slot and token label without the padding");
 }
 
 void CheckPinDialog(HWND dialog)
@@ -107,7 +107,7 @@ void CheckPinDialog(HWND dialog)
     const SIZE client = ClientSize(dialog);
     Expect(client.cx == 233 && client.cy == 93,
            "PIN dialog client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
-    ExpectCentred(dialog);
+    ExpectCentredOver(dialog, MainWindow());
     Expect(GetWindow(dialog, GW_OWNER) == MainWindow(), "owned by the main window");
     Expect(!IsWindowEnabled(MainWindow()), "the main window is disabled meanwhile");
     ExpectPlaces(dialog, {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код:"},
@@ -140,6 +140,8 @@ void InteractiveWindow()
         if (main == nullptr)
             return false;
         CheckMainWindow(main);
+        // Off the screen's centre, so that the PIN dialog shows where it centres.
+        SetWindowPos(main, nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         PostMessageW(GetDlgItem(main, IdBtUpdate), BM_CLICK, 0, 0);
         return true;
     });
@@ -157,7 +159,9 @@ void InteractiveWindow()
         if (main == nullptr || !IsWindowEnabled(main))
             return false;
         SetWindowTextW(GetDlgItem(main, IdEdDirName), start.c_str());
-        PostMessageW(GetDlgItem(main, IdBtFolder), BM_CLICK, 0, 0);
+        // Enter presses the focused button.
+        SetFocus(GetDlgItem(main, IdBtFolder));
+        PressKey(GetDlgItem(main, IdBtFolder), VK_RETURN);
         return true;
     });
     script.Then("confirm the starting folder", [] {

@@ -40,11 +40,13 @@ void TConsoleView::SetFolderText(const std::string& text)
     folder = text;
 }
 
-int TConsoleView::ShowMessageBox(const std::string& text, const std::string& /*caption*/, unsigned flags)
+int TConsoleView::ShowMessageBox(const std::string& text, const std::string& /*caption*/, unsigned flags,
+                                 const std::string& details)
 {
     EndProgressLine();
     std::FILE* out = (flags & MbIconError) ? stderr : stdout;
-    std::string line = ConsoleText(text);
+    // The details come first, so that the summary stays the last line.
+    std::string line = details.empty() ? ConsoleText(text) : ConsoleText(details + "\r\n" + text);
     if (line.empty() || line.back() != '\n')
         line.push_back('\n');
     std::fputs(line.c_str(), out);

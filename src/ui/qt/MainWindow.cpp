@@ -42,6 +42,9 @@ MainWindow::MainWindow(QWidget* parent)
     btFolder_->setText(QStringLiteral("..."));
     btUpdate_ = Place<QPushButton>(this, "BtUpdate", {8, 96, 265, 33});
     btUpdate_->setText(QStringLiteral("Записати сертифікати"));
+    // Enter presses the focused button, as in the system's dialogs.
+    btFolder_->setAutoDefault(true);
+    btUpdate_->setAutoDefault(true);
 
     setTabOrder(cbToken_, edDirName_);
     setTabOrder(edDirName_, btFolder_);

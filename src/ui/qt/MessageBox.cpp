@@ -37,15 +37,23 @@ int Answer(QMessageBox::StandardButton button)
     }
 }
 
-}  // namespace
-
-int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags)
+QString WithNewlines(const std::string& text)
 {
-    // Line breaks arrive as CR LF; the texts carry file names and module errors, never markup.
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(Icon(flags), QString::fromStdString(caption), shown, Buttons(flags), owner);
+    return shown;
+}
+
+}  // namespace
+
+int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
+                     const std::string& details)
+{
+    // Line breaks arrive as CR LF; the texts carry file names and module errors, never markup.
+    QMessageBox box(Icon(flags), QString::fromStdString(caption), WithNewlines(text), Buttons(flags), owner);
     box.setTextFormat(Qt::PlainText);
+    if (!details.empty())
+        box.setDetailedText(WithNewlines(details));
     box.exec();
     return Answer(box.standardButton(box.clickedButton()));
 }

@@ -3,6 +3,7 @@
 
 class QWidget;
 
-// A modal box owned by owner, its icon and buttons from the Mb* flags; returns IdOk,
-// IdCancel, IdYes or IdNo.
-int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);
+// A modal box owned by owner, its icon and buttons from the Mb* flags, details (when given)
+// behind its "show details" button; returns IdOk, IdCancel, IdYes or IdNo.
+int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
+                     const std::string& details);

@@ -57,7 +57,7 @@ bool PasswordDialog::Execute(int maxLen)
     password_->setMaxLength(maxLen > 0 ? maxLen : UnlimitedLength);
     password_->clear();
     password_->setFocus();
-    CentreOnScreen();
+    CentreOverOwner();
     return exec() == QDialog::Accepted;
 }
 
@@ -71,9 +71,15 @@ void PasswordDialog::ClearPassword()
     password_->clear();
 }
 
-void PasswordDialog::CentreOnScreen()
+// Over the main window, where the eye already is; on the screen when the window is not shown.
+void PasswordDialog::CentreOverOwner()
 {
-    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible()) {
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), owner->frameGeometry()));
+        return;
+    }
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));

@@ -16,7 +16,7 @@ public:
     void ClearPassword() override;
 
 private:
-    void CentreOnScreen();
+    void CentreOverOwner();
 
     QLineEdit* password_;
 };

@@ -7,6 +7,7 @@
 #include "app/StartUp.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/PasswordDialog.h"
+#include "ui/qt/QtTranslation.h"
 #include "ui/qt/QtView.h"
 
 int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
@@ -16,6 +17,7 @@ int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication app(qtArgc, qtArgv);
+    LoadQtTranslation(app);
     return RunMainWindow(std::move(args));
 }
 

@@ -55,9 +55,10 @@ void QtView::SetFolderText(const std::string& text)
     window_.FolderEdit()->setText(QString::fromStdString(text));
 }
 
-int QtView::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags)
+int QtView::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                           const std::string& details)
 {
-    return ShowQtMessageBox(&window_, text, caption, flags);
+    return ShowQtMessageBox(&window_, text, caption, flags, details);
 }
 
 std::optional<std::string> QtView::PickFolder(const std::string& title, const std::string& start)

@@ -19,7 +19,8 @@ public:
     std::string FolderText() const override;
     void SetFolderText(const std::string& text) override;
 
-    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                       const std::string& details) override;
     std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override;
 
     TPasswordDlg& PasswordDlg() override;

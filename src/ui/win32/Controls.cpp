@@ -33,14 +33,15 @@ void FitLabelWidth(HWND label)
         SetWindowPos(label, nullptr, 0, 0, extent.cx, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void SetClientSizeCentred(HWND window, int width, int height)
+void SetClientSizeCentred(HWND window, int width, int height, HWND over)
 {
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
     const int outerWidth = frame.right - frame.left, outerHeight = frame.bottom - frame.top;
     RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    if (over == nullptr || !IsWindowVisible(over) || !GetWindowRect(over, &work))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int left = work.left + (work.right - work.left - outerWidth) / 2;
     const int top = work.top + (work.bottom - work.top - outerHeight) / 2;
     SetWindowPos(window, nullptr, left, top, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -20,5 +20,6 @@ std::wstring WindowText(HWND window);
 // Widens a label to its text in its font, as a label sized to its text: a wider font than the
 // one it was laid out for must not cut the text off.
 void FitLabelWidth(HWND label);
-// Sizes window so that its client area is width x height, centred on the screen.
-void SetClientSizeCentred(HWND window, int width, int height);
+// Sizes window so that its client area is width x height, centred over the window `over` when
+// that is shown, otherwise on the screen.
+void SetClientSizeCentred(HWND window, int width, int height, HWND over = nullptr);

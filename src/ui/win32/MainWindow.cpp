@@ -142,9 +142,12 @@ void TWin32View::SetFolderText(const std::string& text)
     SetWindowTextW(edDirName, Widen(text).c_str());
 }
 
-int TWin32View::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags)
+int TWin32View::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                               const std::string& details)
 {
-    return MessageBoxW(window, Widen(text).c_str(), Widen(caption).c_str(), flags);
+    // The system box has no details pane: the lines follow the summary.
+    const std::string shown = details.empty() ? text : text + "\r\n\r\n" + details;
+    return MessageBoxW(window, Widen(shown).c_str(), Widen(caption).c_str(), flags);
 }
 
 std::optional<std::string> TWin32View::PickFolder(const std::string& title, const std::string& start)
@@ -206,7 +209,14 @@ LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtFolder)
+        // The dialog manager turns Enter into IDOK in a window that is no dialog: the focused
+        // button is meant.
+        if (LOWORD(wParam) == IDOK && lParam == 0) {
+            const HWND focus = GetFocus();
+            const int id = GetDlgCtrlID(focus);
+            if (GetParent(focus) == window && (id == IdBtFolder || id == IdBtUpdate))
+                SendMessageW(focus, BM_CLICK, 0, 0);
+        } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtFolder)
             Run(handlers.folderClick);
         else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtUpdate)
             Run(handlers.updateClick);

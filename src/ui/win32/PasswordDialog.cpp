@@ -65,7 +65,8 @@ void TWin32PasswordDlg::Init(HWND dialog)
     SendMessageW(field, EM_SETPASSWORDCHAR, L'*', 0);
     // 0 lifts the limit, as the edit control itself reads it.
     SendMessageW(field, EM_LIMITTEXT, static_cast<WPARAM>(maxLen), 0);
-    SetClientSizeCentred(dialog, ClientWidth, ClientHeight);
+    // Over the main window, where the eye already is.
+    SetClientSizeCentred(dialog, ClientWidth, ClientHeight, owner);
     SetFocus(field);
 }
 

@@ -34,7 +34,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     std::vector<std::string> args = ProcessCommandLineArgs();
     HidePinFromCommandLine(args);
-    if (HasSwitch(args, "-c")) {
+    if (ConsoleModeAsked(args)) {
         UseConsole();
         TUtf8Console console;
         return RunConsoleFrontEnd(std::move(args));

@@ -1,0 +1,46 @@
+#include "certs/CertFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+
+namespace {
+
+TEST(ReadCertFacts, NameExpiryAndIssuer)
+{
+    struct Case {
+        std::string fixture;
+        std::string commonName;
+        std::string notAfter;
+        bool selfIssued;
+    };
+    const std::vector<Case> cases = {
+        {"rsa-ca-t1.der", "rsa-ca-t1", "2030-01-01", false},
+        {"rsa-self-t3.der", "rsa-self-t3", "2032-01-01", true},
+        {"ec521-ca.der", "ec521-ca", "2031-01-01", false},
+        {"ca.der", "Test CA", "2036-12-14", true},
+    };
+    for (const Case& c : cases) {
+        const TCertFacts facts = ReadCertFacts(Fixture(c.fixture));
+        EXPECT_EQ(facts.commonName, c.commonName) << c.fixture;
+        EXPECT_EQ(facts.notAfter, c.notAfter) << c.fixture;
+        EXPECT_EQ(facts.selfIssued, c.selfIssued) << c.fixture;
+    }
+}
+
+TEST(ReadCertFacts, WhatCannotBeReadStaysEmpty)
+{
+    // Certificate and TBSCertificate with a serial number, empty names and validity, and a key.
+    const TBytes skeleton = {0x30, 0x14, 0x30, 0x12, 0x02, 0x01, 0x01, 0x30, 0x00, 0x30, 0x00, 0x30,
+                             0x00, 0x30, 0x00, 0x30, 0x05, 0x30, 0x00, 0x03, 0x01, 0x00};
+    for (const TBytes& cert : {skeleton, TBytes{}, TBytes{0x30, 0x00}}) {
+        const TCertFacts facts = ReadCertFacts(cert);
+        EXPECT_TRUE(facts.commonName.empty());
+        EXPECT_TRUE(facts.notAfter.empty());
+    }
+}
+
+} // namespace
