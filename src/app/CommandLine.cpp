@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <cctype>
+
 #include "common/Version.h"
 
 namespace {
@@ -61,14 +63,33 @@ bool ConsoleModeAsked(const std::vector<std::string>& args)
     return HasSwitch(args, "-c") || HasSwitch(args, "-n");
 }
 
+namespace {
+// "/P", "-PIN", "--pin" …: a mistyped PIN switch, whose value must not reach the screen.
+bool LooksLikePinSwitch(std::string_view param)
+{
+    const std::size_t start = param.find_first_not_of("/-");
+    if (start == 0 || start == std::string_view::npos)
+        return false;
+    std::string name;
+    for (char c : param.substr(start))
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "p" || name == "pin";
+}
+}
+
 std::vector<std::string> UnknownParameters(const std::vector<std::string>& args)
 {
     std::vector<std::string> unknown;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (IsOneOf(args[i], ValueSwitches))
+        if (IsOneOf(args[i], ValueSwitches)) {
             ++i;
-        else if (!IsOneOf(args[i], FlagSwitches))
+        } else if (!IsOneOf(args[i], FlagSwitches)) {
             unknown.push_back(args[i]);
+            if (LooksLikePinSwitch(args[i]) && i + 1 < args.size()) {
+                unknown.push_back("***");
+                ++i;
+            }
+        }
     }
     return unknown;
 }

@@ -80,6 +80,9 @@ TEST(CommandLine, UnknownParametersAreThoseNeitherSwitchNorValue)
                     "/Q", "-q", "/a", "/c", "/n", "/?", "--help", "-help", "/h", "/ff", "/f"};
     EXPECT_EQ(UnknownParameters(args), (Args{"/x", "stray", "/Q", "/ff"}));
     EXPECT_TRUE(UnknownParameters({"tokencert"}).empty());
+    // The value of a mistyped PIN switch is named without its text.
+    EXPECT_EQ(UnknownParameters({"tokencert", "/P", "1234", "--pin", "5678", "-Pin"}),
+              (Args{"/P", "***", "--pin", "***", "-Pin"}));
 }
 
 TEST(CommandLine, HelpTextLinesEachEndedByCrLf)
