@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "app/CommandLine.h"
+#include "app/DeferredStop.h"
+#include "app/RunMessages.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/Errors.h"
@@ -12,6 +14,7 @@
 #include "token/Pkcs11Library.h"
 #include "token/Pkcs11Session.h"
 #include "token/Pkcs11Token.h"
+#include "token/TokenLock.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -50,19 +53,6 @@ private:
     TView& view;
 };
 
-std::string WriteErrorText(unsigned long rv)
-{
-    char code[24];
-    std::snprintf(code, sizeof code, "%08lX", rv);
-    return "Помилка запису сертифіката:" + RVToString(rv) + "\r\nКод: " + code;
-}
-
-std::string WrittenText(std::size_t count)
-{
-    if (count == 1)
-        return "Сертифікат успішно записаний";
-    return "Сертифікати успішно записані (" + std::to_string(count) + "шт)";
-}
 }
 
 TForm1::TForm1(TView& view, std::vector<std::string> args) : view(view), args(std::move(args)) {}
@@ -92,6 +82,8 @@ int TForm1::ExitStatus() const
 {
     if (terminated)
         return EXIT_WRITTEN;
+    if (stopped)
+        return EXIT_FAILED;
     if (startupFailed)
         return EXIT_FAILED;
     return Unattended() ? runStatus : EXIT_WRITTEN;
@@ -118,7 +110,7 @@ template <class Body> void TForm1::Dispatch(Body&& body)
         body();
     } catch (const ESilentAbort&) {
     } catch (const std::exception& e) {
-        MessageDlgE(e.what(), mtError, mbOK, 0);
+        MessageDlgE(ErrorReportText(e), mtError, mbOK, 0);
     }
 }
 
@@ -219,7 +211,7 @@ void TForm1::EnsureLogin()
     ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, port);
 }
 
-unsigned long TForm1::WriteCertificate(const TKeyRecord& record)
+TIdOutcome TForm1::WriteCertificate(const TKeyRecord& record)
 {
     return ::WriteCertificate(*session, record);
 }
@@ -243,6 +235,11 @@ void TForm1::UpdateCertificates()
     }
     token.reset();
     token = GetSlotToken(*lib, slotIndex);
+    // Held until the run ends, writes included.
+    const std::unique_ptr<TTokenLock> lock = LockToken(*token);
+    if (!lock)
+        return EndRun(EXIT_FAILED, "Токен зайнятий іншим запуском програми\r\nДочекайтеся його завершення і повторіть операцію",
+                      mtError);
     session = OpenRWSession(*token);
 
     LoadTokenKeys();
@@ -273,13 +270,24 @@ void TForm1::UpdateCertificates()
 
 void TForm1::WriteUpdates()
 {
+    TKeptIds kept;
     {
         TBusyCursor busy(view);
         const int total = static_cast<int>(updates.size());
         view.WriteProgress(0, total);
+        TDeferredStop stop;
         for (int i = 0; i < total; ++i) {
-            if (const unsigned long rv = WriteCertificate(updates[i])) {
-                MessageDlgE(WriteErrorText(rv), mtError, mbOK, 0);
+            try {
+                const TIdOutcome outcome = WriteCertificate(updates[i]);
+                kept.readOnly += outcome == TIdOutcome::KeptReadOnly;
+                kept.taken += outcome == TIdOutcome::KeptTaken;
+            } catch (const ECertWriteError& error) {
+                MessageDlgE(WriteErrorText(updates[i].name, error), mtError, mbOK, 0);
+                return;
+            }
+            if (stop.Requested()) {
+                stopped = true;
+                view.Close();
                 return;
             }
             view.WriteProgress(i + 1, total);
@@ -287,5 +295,5 @@ void TForm1::WriteUpdates()
     }
     runStatus = EXIT_WRITTEN;
     if (!HasSwitch("-q"))
-        MessageDlgE(WrittenText(updates.size()), mtInformation, mbOK, 0);
+        MessageDlgE(WrittenText(updates.size(), kept), mtInformation, mbOK, 0);
 }

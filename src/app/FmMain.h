@@ -6,6 +6,7 @@
 #include "app/MessageDlg.h"
 #include "app/View.h"
 #include "common/KeyRecord.h"
+#include "token/CertWrite.h"
 
 class TPKCS11Library;
 class TPKCS11Token;
@@ -57,7 +58,7 @@ private:
     void LoadCertificates();
     void MatchCertificates();
     void EnsureLogin();
-    unsigned long WriteCertificate(const TKeyRecord& record);
+    TIdOutcome WriteCertificate(const TKeyRecord& record);
     void UpdateCertificates();
     void WriteUpdates();
     void EndRun(int status, const std::string& msg, TMsgDlgType dlgType);
@@ -80,5 +81,6 @@ private:
     bool unattended = false;
     bool terminated = false;
     bool startupFailed = false;
+    bool stopped = false;  // a stop signal came during the writes
     int runStatus = EXIT_FAILED;
 };

@@ -8,7 +8,7 @@
 
 namespace {
 // Logs in as the user and wipes the PIN right after the call, whatever its outcome.
-bool LoginAndWipe(TPKCS11Session& session, std::string& pin)
+CK_RV LoginAndWipe(TPKCS11Session& session, std::string& pin)
 {
     TWipeOnExit wipe(pin);
     return session.Login(CKU_USER, pin);
@@ -45,20 +45,20 @@ void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string
             throw ESilentAbort();
         return LoginAndWipe(session, pin);
     };
-    bool loggedIn;
+    CK_RV login;
     if (commandLinePin != nullptr) {
         pin = *commandLinePin;
-        loggedIn = LoginAndWipe(session, pin);
+        login = LoginAndWipe(session, pin);
     } else {
-        loggedIn = askAndLogin();
+        login = askAndLogin();
     }
-    while (!loggedIn) {
-        if (session.LastRV() != CKR_PIN_INCORRECT) {
-            port.ShowError("Помилка: " + session.LastRVString());
+    while (login != CKR_OK) {
+        if (login != CKR_PIN_INCORRECT) {
+            port.ShowError("Помилка: " + RVToString(login));
             throw ESilentAbort();
         }
         port.ShowError(FinalTryReported(token) ? "Помилка: Неправильний ПІН-код.\r\nЗалишилась остання спроба!"
                                                : "Помилка: Неправильний ПІН-код");
-        loggedIn = askAndLogin();
+        login = askAndLogin();
     }
 }

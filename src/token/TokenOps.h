@@ -26,7 +26,8 @@ std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
 std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
 void CloseSession(TPKCS11Session& session);
 
-// The key pairs of the token with their certificates; empty on any failure.
+// The key pairs of the token with their certificates, read afresh; a refusal of the module
+// raises.
 std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session);
 
 // What the login needs from the user.
@@ -43,8 +44,7 @@ public:
 void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string* commandLinePin,
                  TLoginPort& port);
 
-// Stores record.cert beside its key pair and aligns CKA_ID; 0 or the failing CK_RV.
-CK_RV WriteCertificate(TPKCS11Session& session, const TKeyRecord& record);
-
-// The standard CKR_ name of rv, or "0x" and eight upper-case hex digits.
+// The standard CKR_ name of rv, or "0x" and RVToHex(rv).
 std::string RVToString(CK_RV rv);
+// The low 32 bits of rv as eight upper-case hex digits.
+std::string RVToHex(CK_RV rv);

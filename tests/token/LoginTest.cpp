@@ -90,7 +90,7 @@ TEST(EnsureLogin, LoggedInSessionNeedsNoPin)
 {
     TTestToken testToken;
     TOpenToken open = OpenTestToken();
-    ASSERT_TRUE(open.session->Login(CKU_USER, TTestToken::Pin));
+    ASSERT_EQ(open.session->Login(CKU_USER, TTestToken::Pin), CKR_OK);
     TScriptedPort port({});
     const std::string wrong = "0000";
     EXPECT_NO_THROW(EnsureLogin(*open.token, *open.session, &wrong, port));
@@ -102,8 +102,9 @@ TEST(EnsureLogin, EmptyPinGoesToTheModuleWhichDecides)
 {
     TTestToken testToken;
     TOpenToken open = OpenTestToken();
-    EXPECT_FALSE(open.session->Login(CKU_USER, ""));
-    const std::string answer = open.session->LastRVString();
+    const CK_RV rv = open.session->Login(CKU_USER, "");
+    EXPECT_NE(rv, CKR_OK);
+    const std::string answer = RVToString(rv);
 
     TOpenToken again = OpenTestToken();
     TScriptedPort port({""});

@@ -1,0 +1,88 @@
+#include "token/TokenObjects.h"
+
+#include "token/Pkcs11Session.h"
+
+namespace {
+std::vector<TPKCS11Object> ObjectsOfClass(TPKCS11Session& session, CK_OBJECT_CLASS objectClass)
+{
+    TPKCS11AttributeTemplate filter;
+    filter.Add(CKA_CLASS).SetValueAsObjClass(objectClass);
+    return session.FindObjects(filter);
+}
+
+TPublicKeyObject ReadPublicKey(TPKCS11Object& object)
+{
+    enum { Label, Id, KeyType, Bits, Modulus, EcPoint, Value };
+    auto values = object.GetAttributes(
+        {CKA_LABEL, CKA_ID, CKA_KEY_TYPE, CKA_MODULUS_BITS, CKA_MODULUS, CKA_EC_POINT, CKA_VALUE});
+    auto take = [&](int index) { return std::move(values[index]).value_or(TBytes{}); };
+    TPublicKeyObject key;
+    key.handle = object.Handle();
+    const TBytes label = take(Label);
+    key.label.assign(label.begin(), label.end());
+    key.id = take(Id);
+    key.keyType = AttributeNumber(take(KeyType));
+    key.modulusBits = AttributeNumber(take(Bits));
+    if (TBytes modulus = take(Modulus); !modulus.empty())
+        key.value = {std::move(modulus), TPublicKeyValue::Modulus};
+    else if (key.keyType == CKK_DSA)
+        key.value = {take(Value), TPublicKeyValue::DsaValue};
+    else
+        key.value = {take(EcPoint), TPublicKeyValue::EcPoint};
+    return key;
+}
+}
+
+std::vector<TPublicKeyObject>& TTokenObjects::PublicKeys()
+{
+    if (!FPublicKeys) {
+        std::vector<TPublicKeyObject> keys;
+        for (TPKCS11Object& object : ObjectsOfClass(FSession, CKO_PUBLIC_KEY))
+            keys.push_back(ReadPublicKey(object));
+        FPublicKeys = std::move(keys);
+    }
+    return *FPublicKeys;
+}
+
+std::vector<TCertificateObject>& TTokenObjects::Certificates()
+{
+    if (!FCertificates) {
+        std::vector<TCertificateObject> certificates;
+        for (TPKCS11Object& object : ObjectsOfClass(FSession, CKO_CERTIFICATE)) {
+            auto values = object.GetAttributes({CKA_ID, CKA_VALUE});
+            certificates.push_back({object.Handle(), values[0].value_or(TBytes{}), values[1].value_or(TBytes{})});
+        }
+        FCertificates = std::move(certificates);
+    }
+    return *FCertificates;
+}
+
+std::vector<TPrivateKeyObject>& TTokenObjects::PrivateKeys()
+{
+    if (!FPrivateKeys) {
+        std::vector<TPrivateKeyObject> keys;
+        for (TPKCS11Object& object : ObjectsOfClass(FSession, CKO_PRIVATE_KEY))
+            keys.push_back({object.Handle(), object.GetAttributeAsBytes(CKA_ID), std::nullopt});
+        FPrivateKeys = std::move(keys);
+    }
+    return *FPrivateKeys;
+}
+
+const TBytes& TTokenObjects::Modulus(TPrivateKeyObject& key)
+{
+    if (!key.modulus)
+        key.modulus = Object(key.handle).GetAttributeAsBytes(CKA_MODULUS);
+    return *key.modulus;
+}
+
+void TTokenObjects::Forget()
+{
+    FPublicKeys.reset();
+    FCertificates.reset();
+    FPrivateKeys.reset();
+}
+
+TPKCS11Object TTokenObjects::Object(CK_OBJECT_HANDLE handle) const
+{
+    return FSession.Object(handle);
+}
