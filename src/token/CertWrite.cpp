@@ -58,7 +58,7 @@ TPKCS11AttributeTemplate SavedCertificate(TPKCS11Object certificate)
 {
     const std::vector<CK_ATTRIBUTE_TYPE> kept = {CKA_VALUE,   CKA_LABEL,         CKA_ID,     CKA_SUBJECT,
                                                  CKA_ISSUER, CKA_SERIAL_NUMBER, CKA_PRIVATE};
-    const std::vector<std::optional<TBytes>> values = certificate.GetAttributes(kept);
+    const std::vector<std::optional<TBytes>> values = certificate.GetAttributes(kept, kAttributeSizeHint);
     TPKCS11AttributeTemplate attributes;
     attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
     attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);

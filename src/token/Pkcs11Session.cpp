@@ -50,8 +50,36 @@ std::optional<TBytes> TPKCS11Object::ReadOne(CK_ATTRIBUTE_TYPE type)
     return value;
 }
 
-std::vector<std::optional<TBytes>> TPKCS11Object::GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types)
+std::optional<std::vector<std::optional<TBytes>>> TPKCS11Object::TryAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                                             std::size_t sizeHint)
 {
+    std::vector<std::optional<TBytes>> values;
+    std::vector<CK_ATTRIBUTE> raw;
+    for (CK_ATTRIBUTE_TYPE type : types) {
+        TBytes& buffer = values.emplace_back(TBytes(sizeHint)).value();
+        raw.push_back(CK_ATTRIBUTE{type, buffer.data(), static_cast<CK_ULONG>(buffer.size())});
+    }
+    const CK_RV rv = P11_CALL(C_GetAttributeValue, FSession, FHandle, raw.data(), static_cast<CK_ULONG>(raw.size()));
+    // An absent attribute and one whose buffer was too small are both marked with
+    // CK_UNAVAILABLE_INFORMATION: only a full answer is taken.
+    if (Unavailable(rv) || rv == CKR_BUFFER_TOO_SMALL)
+        return std::nullopt;
+    if (rv != CKR_OK)
+        throw ETokenError::Refused("C_GetAttributeValue", rv);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i].ulValueLen > sizeHint)
+            return std::nullopt;
+        values[i]->resize(raw[i].ulValueLen);
+    }
+    return values;
+}
+
+std::vector<std::optional<TBytes>> TPKCS11Object::GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                                std::size_t sizeHint)
+{
+    if (sizeHint > 0)
+        if (auto values = TryAtOnce(types, sizeHint))
+            return std::move(*values);
     std::vector<std::optional<TBytes>> values(types.size());
     std::vector<CK_ATTRIBUTE> raw;
     for (CK_ATTRIBUTE_TYPE type : types)

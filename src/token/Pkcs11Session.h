@@ -21,8 +21,11 @@ public:
     CK_OBJECT_HANDLE Handle() const { return FHandle; }
     // The values of types, in order; none where the object has no such attribute or keeps it
     // secret. One call for the lengths and one for the values, or one call per attribute
-    // when the module does not answer the batch properly. Other refusals raise.
-    std::vector<std::optional<TBytes>> GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types);
+    // when the module does not answer the batch properly. Other refusals raise. With
+    // sizeHint, a first call offers that many bytes for each value, which saves the call for
+    // the lengths when all values are there and fit.
+    std::vector<std::optional<TBytes>> GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                     std::size_t sizeHint = 0);
     // The value of type; empty when the object has none.
     TBytes GetAttributeAsBytes(CK_ATTRIBUTE_TYPE type);
     // The value's bytes as text (UTF-8 on the token).
@@ -35,6 +38,9 @@ public:
 
 private:
     std::optional<TBytes> ReadOne(CK_ATTRIBUTE_TYPE type);
+    // The values when one call with sizeHint bytes for each gives them all.
+    std::optional<std::vector<std::optional<TBytes>>> TryAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                                std::size_t sizeHint);
 
     CK_SESSION_HANDLE FSession;
     CK_OBJECT_HANDLE FHandle;

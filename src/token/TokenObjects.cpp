@@ -49,7 +49,7 @@ std::vector<TCertificateObject>& TTokenObjects::Certificates()
     if (!FCertificates) {
         std::vector<TCertificateObject> certificates;
         for (TPKCS11Object& object : ObjectsOfClass(FSession, CKO_CERTIFICATE)) {
-            auto values = object.GetAttributes({CKA_ID, CKA_VALUE});
+            auto values = object.GetAttributes({CKA_ID, CKA_VALUE}, kAttributeSizeHint);
             certificates.push_back({object.Handle(), values[0].value_or(TBytes{}), values[1].value_or(TBytes{})});
         }
         FCertificates = std::move(certificates);
@@ -62,7 +62,8 @@ std::vector<TPrivateKeyObject>& TTokenObjects::PrivateKeys()
     if (!FPrivateKeys) {
         std::vector<TPrivateKeyObject> keys;
         for (TPKCS11Object& object : ObjectsOfClass(FSession, CKO_PRIVATE_KEY))
-            keys.push_back({object.Handle(), object.GetAttributeAsBytes(CKA_ID), std::nullopt});
+            keys.push_back({object.Handle(), object.GetAttributes({CKA_ID}, kAttributeSizeHint)[0].value_or(TBytes{}),
+                            std::nullopt});
         FPrivateKeys = std::move(keys);
     }
     return *FPrivateKeys;

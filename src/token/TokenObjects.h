@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 
 class TPKCS11Session;
 class TPKCS11Object;
+
+// Bytes offered per value where one call is to read a certificate's attributes or a key's
+// identifier: enough for a certificate of the usual sizes, so that the lengths need no call.
+constexpr std::size_t kAttributeSizeHint = 8192;
 
 // The value that identifies a public key, and the attribute it came from: CKA_MODULUS;
 // when that is empty, CKA_VALUE of a DSA key (which has neither modulus nor EC point),

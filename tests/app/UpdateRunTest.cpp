@@ -143,6 +143,15 @@ TEST_F(UpdateRun, OneKeyStoredAsTwoPairsIsRenewedOncePerPairAndThenIsUpToDate)
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NOTHING_NEW);
 }
 
+TEST_F(UpdateRun, DeviceGoneWhileTheKeysAreReadIsAnErrorNotAnEmptyToken)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+
+    EXPECT_EQ(RunWithFaults("fail:C_FindObjects=0x32", {"/p", TTestToken::Pin}), EXIT_FAILED);
+
+    EXPECT_EQ(view.boxes, OneBox("Помилка звернення до токена\r\nC_FindObjects: CKR_DEVICE_REMOVED", MbOk | MbIconError));
+}
+
 TEST_F(UpdateRun, OneRenewalIsWrittenAfterThePinDialog)
 {
     const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);

@@ -81,18 +81,23 @@ TEST(Attributes, ReadAsBytesNumbersAndTextWithTheModulesRules)
 TEST(Attributes, BatchGivesWhatTheObjectHasWhateverTheModuleAnswersToIt)
 {
     // A module that answers the batch properly, one that marks every length unavailable,
-    // and one that fills in nothing: the same values.
+    // and one that fills in nothing; no size offered first, too little, and enough: the
+    // same values.
     for (const char* faults : {"", "batchinvalid", "batchbare"}) {
-        SCOPED_TRACE(faults);
         TTestToken testToken(faults);
         TOpenToken open = OpenTestToken(FaultModule);
         TPKCS11Object ecKey = EcPublicKey(*open.session);
-        const auto values = ecKey.GetAttributes({CKA_LABEL, CKA_MODULUS, CKA_EC_POINT, CKA_ID});
-        ASSERT_EQ(values.size(), 4u);
-        EXPECT_EQ(values[0], (TBytes{'E', 'C', ' ', 'P', '-', '2', '5', '6'}));
-        EXPECT_FALSE(values[1]) << "an EC key has no modulus";
-        EXPECT_EQ(values[2], testToken.Witness("03"));
-        EXPECT_EQ(values[3], TBytes{0x03});
+        for (std::size_t sizeHint : {0, 4, 8192}) {
+            SCOPED_TRACE(std::string(faults) + " " + std::to_string(sizeHint));
+            const auto values = ecKey.GetAttributes({CKA_LABEL, CKA_MODULUS, CKA_EC_POINT, CKA_ID}, sizeHint);
+            ASSERT_EQ(values.size(), 4u);
+            EXPECT_EQ(values[0], (TBytes{'E', 'C', ' ', 'P', '-', '2', '5', '6'}));
+            EXPECT_FALSE(values[1]) << "an EC key has no modulus";
+            EXPECT_EQ(values[2], testToken.Witness("03"));
+            EXPECT_EQ(values[3], TBytes{0x03});
+            const auto present = ecKey.GetAttributes({CKA_LABEL, CKA_ID}, sizeHint);
+            EXPECT_EQ(present[1], TBytes{0x03});
+        }
     }
 }
 

@@ -244,7 +244,8 @@ CK_RV CK_CALL_SPEC GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE
         return CKR_ATTRIBUTE_TYPE_INVALID;
     }
     const CK_RV rv = FAULT_FORWARD(C_GetAttributeValue)(session, object, attributes, count);
-    if (rv != CKR_OK || !config.vendorKey)
+    // A batch with an absent attribute still carries the values of the others.
+    if (!config.vendorKey || (rv != CKR_OK && rv != CKR_ATTRIBUTE_TYPE_INVALID && rv != CKR_ATTRIBUTE_SENSITIVE))
         return rv;
     for (CK_ULONG i = 0; i < count; ++i)
         if (attributes[i].type == CKA_KEY_TYPE && attributes[i].pValue != nullptr &&
