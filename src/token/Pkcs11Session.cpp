@@ -1,5 +1,6 @@
 #include "token/Pkcs11Session.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "token/ObjectSearch.h"
@@ -50,8 +51,8 @@ std::optional<TBytes> TPKCS11Object::ReadOne(CK_ATTRIBUTE_TYPE type)
     return value;
 }
 
-std::optional<std::vector<std::optional<TBytes>>> TPKCS11Object::TryAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
-                                                                             std::size_t sizeHint)
+std::optional<std::vector<std::optional<TBytes>>> TPKCS11Object::ReadAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                                              std::size_t sizeHint)
 {
     std::vector<std::optional<TBytes>> values;
     std::vector<CK_ATTRIBUTE> raw;
@@ -60,16 +61,17 @@ std::optional<std::vector<std::optional<TBytes>>> TPKCS11Object::TryAtOnce(const
         raw.push_back(CK_ATTRIBUTE{type, buffer.data(), static_cast<CK_ULONG>(buffer.size())});
     }
     const CK_RV rv = P11_CALL(C_GetAttributeValue, FSession, FHandle, raw.data(), static_cast<CK_ULONG>(raw.size()));
-    // An absent attribute and one whose buffer was too small are both marked with
-    // CK_UNAVAILABLE_INFORMATION: only a full answer is taken.
-    if (Unavailable(rv) || rv == CKR_BUFFER_TOO_SMALL)
-        return std::nullopt;
-    if (rv != CKR_OK)
+    if (rv != CKR_OK && !Unavailable(rv) && rv != CKR_BUFFER_TOO_SMALL)
         throw ETokenError::Refused("C_GetAttributeValue", rv);
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i].ulValueLen > sizeHint)
+        if (raw[i].ulValueLen == CK_UNAVAILABLE_INFORMATION) {
+            values[i].reset();
+        } else if (raw[i].ulValueLen < sizeHint) {
+            values[i]->resize(raw[i].ulValueLen);
+        } else {
+            // The size offered, untouched by a module that filled in nothing, or more.
             return std::nullopt;
-        values[i]->resize(raw[i].ulValueLen);
+        }
     }
     return values;
 }
@@ -78,7 +80,8 @@ std::vector<std::optional<TBytes>> TPKCS11Object::GetAttributes(const std::vecto
                                                                 std::size_t sizeHint)
 {
     if (sizeHint > 0)
-        if (auto values = TryAtOnce(types, sizeHint))
+        if (auto values = ReadAtOnce(types, sizeHint);
+            values && std::all_of(values->begin(), values->end(), [](const auto& value) { return value.has_value(); }))
             return std::move(*values);
     std::vector<std::optional<TBytes>> values(types.size());
     std::vector<CK_ATTRIBUTE> raw;

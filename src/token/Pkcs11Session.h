@@ -26,6 +26,11 @@ public:
     // the lengths when all values are there and fit.
     std::vector<std::optional<TBytes>> GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types,
                                                      std::size_t sizeHint = 0);
+    // One call offering sizeHint bytes for each value: the values, none where the module
+    // marks one unavailable (absent, secret, or longer than offered: the caller tells which);
+    // nothing when the module did not answer every value.
+    std::optional<std::vector<std::optional<TBytes>>> ReadAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                                 std::size_t sizeHint);
     // The value of type; empty when the object has none.
     TBytes GetAttributeAsBytes(CK_ATTRIBUTE_TYPE type);
     // The value's bytes as text (UTF-8 on the token).
@@ -38,9 +43,6 @@ public:
 
 private:
     std::optional<TBytes> ReadOne(CK_ATTRIBUTE_TYPE type);
-    // The values when one call with sizeHint bytes for each gives them all.
-    std::optional<std::vector<std::optional<TBytes>>> TryAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
-                                                                std::size_t sizeHint);
 
     CK_SESSION_HANDLE FSession;
     CK_OBJECT_HANDLE FHandle;

@@ -10,11 +10,29 @@ std::vector<TPKCS11Object> ObjectsOfClass(TPKCS11Session& session, CK_OBJECT_CLA
     return session.FindObjects(filter);
 }
 
+enum { Label, Id, KeyType, Bits, Modulus, EcPoint, Value };
+const std::vector<CK_ATTRIBUTE_TYPE> kPublicKeyAttributes = {CKA_LABEL,   CKA_ID,       CKA_KEY_TYPE, CKA_MODULUS_BITS,
+                                                             CKA_MODULUS, CKA_EC_POINT, CKA_VALUE};
+
+// True when exactly the values that a key of its type lacks are marked unavailable, so that
+// none of them can be a value too long for the room offered.
+bool KeyTypeExplainsTheGaps(const std::vector<std::optional<TBytes>>& values)
+{
+    if (!values[Label] || !values[Id] || !values[KeyType])
+        return false;
+    const CK_KEY_TYPE keyType = AttributeNumber(*values[KeyType]);
+    if (keyType != CKK_RSA && keyType != CKK_EC && keyType != CKK_DSA)
+        return false;
+    return values[Bits].has_value() == (keyType == CKK_RSA) && values[Modulus].has_value() == (keyType == CKK_RSA) &&
+           values[EcPoint].has_value() == (keyType == CKK_EC) && values[Value].has_value() == (keyType == CKK_DSA);
+}
+
 TPublicKeyObject ReadPublicKey(TPKCS11Object& object)
 {
-    enum { Label, Id, KeyType, Bits, Modulus, EcPoint, Value };
-    auto values = object.GetAttributes(
-        {CKA_LABEL, CKA_ID, CKA_KEY_TYPE, CKA_MODULUS_BITS, CKA_MODULUS, CKA_EC_POINT, CKA_VALUE});
+    std::optional<std::vector<std::optional<TBytes>>> atOnce = object.ReadAtOnce(kPublicKeyAttributes, kAttributeSizeHint);
+    std::vector<std::optional<TBytes>> values = atOnce && KeyTypeExplainsTheGaps(*atOnce)
+                                                    ? std::move(*atOnce)
+                                                    : object.GetAttributes(kPublicKeyAttributes);
     auto take = [&](int index) { return std::move(values[index]).value_or(TBytes{}); };
     TPublicKeyObject key;
     key.handle = object.Handle();
