@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "app/CommandLine.h"
+#include "app/DeferredStop.h"
 #include "app/Login.h"
+#include "app/RunMessages.h"
 #include "app/RunText.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
@@ -15,6 +17,7 @@
 #include "token/Pkcs11Library.h"
 #include "token/Pkcs11Session.h"
 #include "token/Pkcs11Token.h"
+#include "token/TokenLock.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -54,32 +57,12 @@ private:
     TView& view;
 };
 
-// Return values show as their low 32 bits, as every module defines them.
-std::string CodeText(unsigned long rv)
-{
-    char code[16];
-    std::snprintf(code, sizeof code, "%08lX", rv & 0xFFFFFFFFUL);
-    return code;
-}
-
-std::string WriteErrorText(unsigned long rv)
-{
-    return "Помилка запису сертифіката:" + RVToString(rv) + "\r\nКод: " + CodeText(rv);
-}
-
 std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries)
 {
     std::string text = "Токен «" + wanted + "» не знайдено.\r\nПідключені токени (мітка, серійний номер):";
     for (const TTokenEntry& entry : entries)
         text += "\r\n«" + entry.label + "», " + entry.serial;
     return text;
-}
-
-std::string WrittenText(std::size_t count)
-{
-    if (count == 1)
-        return "Сертифікат успішно записаний";
-    return "Сертифікати успішно записані (" + std::to_string(count) + "шт)";
 }
 }
 
@@ -115,6 +98,8 @@ int TForm1::ExitStatus() const
 {
     if (terminated)
         return EXIT_WRITTEN;
+    if (stopped)
+        return EXIT_FAILED;
     if (startupFailed)
         return EXIT_FAILED;
     return Unattended() ? runStatus : EXIT_WRITTEN;
@@ -141,7 +126,7 @@ template <class Body> void TForm1::Dispatch(Body&& body)
         body();
     } catch (const ESilentAbort&) {
     } catch (const std::exception& e) {
-        MessageDlgE(e.what(), mtError, mbOK, 0);
+        MessageDlgE(ErrorReportText(e), mtError, mbOK, 0);
     }
 }
 
@@ -191,7 +176,7 @@ void TForm1::WMAutoStart()
         } else if (view.SelectedToken() < 0) {
             startupFailed = true;
             if (const CK_RV rv = ModuleStartRefusal(*lib))
-                MessageDlgE("Модуль PKCS#11 не вдалося запустити: " + RVToString(rv) + "\r\nКод: " + CodeText(rv),
+                MessageDlgE("Модуль PKCS#11 не вдалося запустити: " + RVToString(rv) + "\r\nКод: " + RVToHex(rv),
                             mtError, mbOK, 0);
             else
                 MessageDlgE("Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію", mtError,
@@ -287,7 +272,7 @@ void TForm1::EnsureLogin()
     ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, HasSwitch("-a") || !dlg.Interactive(), port);
 }
 
-unsigned long TForm1::WriteCertificate(const TKeyRecord& record)
+TIdOutcome TForm1::WriteCertificate(const TKeyRecord& record)
 {
     return ::WriteCertificate(*session, record);
 }
@@ -313,6 +298,11 @@ void TForm1::UpdateCertificates()
     // The folder first: a wrong folder needs no token, and no PIN.
     LoadCertificates();
     token = GetSlotToken(*lib, slotIndex);
+    // Held until the run ends, writes included.
+    const std::unique_ptr<TTokenLock> lock = LockToken(*token);
+    if (!lock)
+        return EndRun(EXIT_FAILED, "Токен зайнятий іншим запуском програми\r\nДочекайтеся його завершення і повторіть операцію",
+                      mtError);
     session = OpenRWSession(*token);
 
     const bool planOnly = HasSwitch("-n");
@@ -325,15 +315,14 @@ void TForm1::UpdateCertificates()
     MatchCertificates();
 
     updates.clear();
-    writtenLines.clear();
+    currentIds.clear();
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (keys[k].params.empty())
             continue;
         TKeyRecord update = keys[k];
         update.cert = std::move(update.params);
         update.params.clear();
-        // Without a subject key identifier the pair keeps the identifier it has.
-        writtenLines.push_back(WrittenLine(update, update.kid.empty() ? tokenIds[k] : update.kid));
+        currentIds.push_back(tokenIds[k]);
         updates.push_back(std::move(update));
     }
 
@@ -363,13 +352,29 @@ void TForm1::ShowPlan()
 
 void TForm1::WriteUpdates()
 {
+    TKeptIds kept;
+    std::vector<std::string> writtenLines;
     {
         TBusyCursor busy(view);
         const int total = static_cast<int>(updates.size());
         view.WriteProgress(0, total);
+        TDeferredStop stop;
         for (int i = 0; i < total; ++i) {
-            if (const unsigned long rv = WriteCertificate(updates[i])) {
-                MessageDlgE(WriteErrorText(rv), mtError, mbOK, 0);
+            try {
+                const TIdOutcome outcome = WriteCertificate(updates[i]);
+                kept.readOnly += outcome == TIdOutcome::KeptReadOnly;
+                kept.taken += outcome == TIdOutcome::KeptTaken;
+                // Without a subject key identifier, or where it could not be set, the pair
+                // keeps the identifier it has.
+                const bool aligned = outcome == TIdOutcome::Aligned && !updates[i].kid.empty();
+                writtenLines.push_back(WrittenLine(updates[i], aligned ? updates[i].kid : currentIds[i]));
+            } catch (const ECertWriteError& error) {
+                MessageDlgE(WriteErrorText(updates[i].name, error), mtError, mbOK, 0);
+                return;
+            }
+            if (stop.Requested()) {
+                stopped = true;
+                view.Close();
                 return;
             }
             view.WriteProgress(i + 1, total);
@@ -381,5 +386,5 @@ void TForm1::WriteUpdates()
     std::string details;
     for (const std::string& line : writtenLines)
         details += (details.empty() ? "" : "\r\n") + line;
-    view.ShowMessageBox(WrittenText(updates.size()), Caption, MessageBoxFlags(mtInformation, mbOK), details);
+    view.ShowMessageBox(WrittenText(updates.size(), kept), Caption, MessageBoxFlags(mtInformation, mbOK), details);
 }

@@ -8,6 +8,7 @@
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/KeyRecord.h"
+#include "token/CertWrite.h"
 
 class TPKCS11Library;
 class TPKCS11Token;
@@ -60,7 +61,7 @@ private:
     void MatchCertificates();
     void EnsureLogin();
     void WipeCommandLinePin();
-    unsigned long WriteCertificate(const TKeyRecord& record);
+    TIdOutcome WriteCertificate(const TKeyRecord& record);
     void UpdateCertificates();
     void WriteUpdates();
     void EndRun(int status, const std::string& msg, TMsgDlgType dlgType);
@@ -87,11 +88,12 @@ private:
     std::vector<std::string> certNames;  // the file of each of certs
     std::vector<TSkippedFile> skippedFiles;
     TMatchReport matchReport;
-    std::vector<std::string> writtenLines;  // one per record of updates
+    std::vector<TBytes> currentIds;  // the token's CKA_ID of each record of updates
     std::string tokenNotFound;              // the message when /t names no token present
 
     bool unattended = false;
     bool terminated = false;
     bool startupFailed = false;
+    bool stopped = false;  // a stop signal came during the writes
     int runStatus = EXIT_FAILED;
 };

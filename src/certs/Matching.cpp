@@ -95,6 +95,15 @@ bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
                        std::make_reverse_iterator(tokenBytes)) != certEnd;
 }
 
+bool CarriesPublicKey(const TBytes& cert, const TBytes& pubkey)
+{
+    int pos = -1, len = 0;
+    if (DerLocate(cert, certpath::kSubjectPublicKey, pos, len) != DER_OK || pos < 0)
+        return false;
+    const auto compared = ComparedKeyBytes(pubkey);
+    return PublicKeyMatches(cert.data() + pos, len, compared.data(), static_cast<std::int32_t>(compared.size()));
+}
+
 TCertComparison CompareCertificates(const TBytes& newCert, const TBytes& curCert)
 {
     if (curCert.empty())

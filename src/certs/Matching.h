@@ -8,6 +8,8 @@
 // True when the token range occurs inside the certificate range, forwards or byte-reversed.
 bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
                       const std::uint8_t* tokenBytes, std::int32_t tokenLen);
+// True when the certificate's subject public key holds the token's key value pubkey.
+bool CarriesPublicKey(const TBytes& cert, const TBytes& pubkey);
 // True when the certificate's issuer and subject are the same name.
 bool IsSelfIssued(const TBytes& cert);
 // How a certificate compares with the one it would replace; the first three replace it.

@@ -1,72 +1,353 @@
+#include "token/CertWrite.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "certs/Matching.h"
 #include "der/CertPaths.h"
 #include "der/DerCodec.h"
 #include "token/Pkcs11Session.h"
-#include "token/PublicKeyValue.h"
-#include "token/TokenOps.h"
+#include "token/TokenObjects.h"
 
 namespace {
-std::optional<TPKCS11Object> FindPublicKey(TPKCS11Session& session, const TBytes& pubkey)
+// CKR_ACTION_PROHIBITED, defined by versions of the interface after 2.20.
+constexpr CK_RV kActionProhibited = 0x1B;
+
+// The answers by which a token says that an object's identifier cannot be changed.
+bool IdIsFixed(CK_RV rv)
 {
-    std::optional<TPKCS11Object> found;
-    session.ForEachObject([&](TPKCS11Object& object) {
-        if (object.GetAttributeAsLong(CKA_CLASS) == CKO_PUBLIC_KEY && SameBytes(PublicKeyValue(object).value, pubkey))
-            found = object;
-        return !found;
-    });
-    return found;
+    return rv == CKR_ATTRIBUTE_READ_ONLY || rv == kActionProhibited || rv == CKR_FUNCTION_NOT_SUPPORTED;
 }
 
-TPKCS11AttributeTemplate CertificateTemplate(const TKeyRecord& record, const TBytes& id)
+// The refusals of a second certificate beside the pair's old one that removing the old one
+// can cure: a label or identifier taken (NSS, card file systems), a full card. On any other
+// refusal the old certificate stays, since a module that refuses for other reasons may well
+// refuse to create it again.
+bool RemovalMayHelp(CK_RV rv)
+{
+    return rv == CKR_ATTRIBUTE_VALUE_INVALID || rv == CKR_TEMPLATE_INCONSISTENT || rv == CKR_DEVICE_MEMORY ||
+           rv == CKR_FUNCTION_FAILED || rv == CKR_GENERAL_ERROR;
+}
+
+// The certificate's DER element, without whatever followed it in its file.
+TBytes DerElement(const TBytes& file)
+{
+    int pos = -1, len = 0;
+    if (DerLocate(file, "S", pos, len) != DER_OK || pos < 0 || static_cast<std::size_t>(pos) + len > file.size())
+        return file;
+    return TBytes(file.begin(), file.begin() + pos + len);
+}
+
+TPKCS11AttributeTemplate CertificateTemplate(const std::string& label, const TBytes& id, const TBytes& cert)
 {
     TPKCS11AttributeTemplate attributes;
     attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
     attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);
-    attributes.Add(CKA_LABEL).SetValueAsString(record.name);
+    attributes.Add(CKA_LABEL).SetValueAsString(label);
     attributes.Add(CKA_ID).SetValueAsByteArray(id);
     attributes.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
-    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(record.cert, certpath::kSubject));
-    attributes.Add(CKA_ISSUER).SetValueAsByteArray(DerGetBytes(record.cert, certpath::kIssuer));
-    attributes.Add(CKA_SERIAL_NUMBER).SetValueAsByteArray(DerGetBytes(record.cert, certpath::kSerialNumber));
-    attributes.Add(CKA_VALUE).SetValueAsByteArray(record.cert);
+    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(cert, certpath::kSubject));
+    attributes.Add(CKA_ISSUER).SetValueAsByteArray(DerGetBytes(cert, certpath::kIssuer));
+    attributes.Add(CKA_SERIAL_NUMBER).SetValueAsByteArray(DerGetBytes(cert, certpath::kSerialNumber));
+    attributes.Add(CKA_VALUE).SetValueAsByteArray(cert);
     return attributes;
 }
+
+// A certificate as far as the module lets it be read, to create it again after removal.
+TPKCS11AttributeTemplate SavedCertificate(TPKCS11Object certificate)
+{
+    const std::vector<CK_ATTRIBUTE_TYPE> kept = {CKA_VALUE,   CKA_LABEL,         CKA_ID,     CKA_SUBJECT,
+                                                 CKA_ISSUER, CKA_SERIAL_NUMBER, CKA_PRIVATE};
+    const std::vector<std::optional<TBytes>> values = certificate.GetAttributes(kept, kAttributeSizeHint);
+    TPKCS11AttributeTemplate attributes;
+    attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
+    attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);
+    attributes.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (values[i])
+            attributes.Add(kept[i]).SetValueAsByteArray(*values[i]);
+    return attributes;
 }
 
-CK_RV WriteCertificate(TPKCS11Session& session, const TKeyRecord& record)
+TPKCS11Attribute IdAttribute(const TBytes& id)
 {
-    std::optional<TPKCS11Object> publicKey = FindPublicKey(session, record.pubkey);
-    if (!publicKey)
-        return CKR_GENERAL_ERROR;
-    const TBytes keyId = publicKey->GetAttributeAsBytes(CKA_ID);
+    TPKCS11Attribute attribute(CKA_ID);
+    attribute.SetValueAsByteArray(id);
+    return attribute;
+}
 
-    std::optional<TPKCS11Object> privateKey, oldCertificate;
-    session.ForEachObject([&](TPKCS11Object& object) {
-        const CK_OBJECT_CLASS objectClass = object.GetAttributeAsLong(CKA_CLASS);
-        if (objectClass != CKO_CERTIFICATE && objectClass != CKO_PRIVATE_KEY)
-            return true;
-        if (SameBytes(object.GetAttributeAsBytes(CKA_ID), keyId))
-            (objectClass == CKO_CERTIFICATE ? oldCertificate : privateKey) = object;
-        return true;
-    });
-    if (!privateKey)
-        return CKR_GENERAL_ERROR;
+ECertWriteError NotFound(const char* what)
+{
+    return ECertWriteError(TWriteStep::FindKeys, ETokenError(what));
+}
 
-    // A certificate without subject key identifier keeps the pair's identifier.
-    const bool newId = !record.kid.empty();
-    TPKCS11AttributeTemplate attributes = CertificateTemplate(record, newId ? record.kid : keyId);
-    // The old certificate stays until the new one is stored, so that a refusal leaves the
-    // token as it was.
-    std::optional<TPKCS11Object> certificate = session.CreateObject(attributes);
-    if (!certificate)
-        return session.LastRV();
-    if (newId) {
-        TPKCS11Attribute id(CKA_ID);
-        id.SetValueAsByteArray(record.kid);
-        publicKey->SetAttribute(id);
-        certificate->SetAttribute(id);
-        privateKey->SetAttribute(id);
+// One write. Each change that succeeds leaves how to take it back, so that a refused step
+// puts the token back as it was.
+//
+// Order of the steps, for an identifier change from old to new:
+//   1. create the new certificate under new        (pair whole; the new certificate waits)
+//   2. move the private key to new                  (pair split until step 4)
+//   3. remove the pair's old certificates
+//   4. move the public key to new                   (pair whole under new)
+// The public key moves last because the next run finds the pair by it: whatever call an
+// interruption stops at, the pair still shows its old state to the next run (old
+// certificate, or none after step 3), so that run writes again, finds the private key and
+// the new certificate waiting under new, and finishes. Keeping the old certificate until
+// the private key has moved makes every refusal before step 3 cheap to undo.
+class TCertWrite {
+public:
+    TCertWrite(TPKCS11Session& session, const TKeyRecord& record)
+        : session(session), objects(session.Objects()), record(record), cert(DerElement(record.cert))
+    {
     }
-    if (oldCertificate)
-        session.DestroyObject(*oldCertificate);
-    return CKR_OK;
+
+    TIdOutcome Run()
+    {
+        TPublicKeyObject& publicKey = FindPublicKey();
+        const TBytes keyId = publicKey.id;
+        TBytes target = record.kid.empty() ? keyId : record.kid;
+        TIdOutcome outcome = TIdOutcome::Aligned;
+        if (!SameBytes(target, keyId) && IdTakenByAnotherPair(target, publicKey)) {
+            target = keyId;
+            outcome = TIdOutcome::KeptTaken;
+        }
+        TPrivateKeyObject& privateKey = FindPrivateKey(publicKey, keyId, target);
+        if (SameBytes(target, keyId)) {
+            Replace(publicKey, keyId);
+        } else {
+            Replace(publicKey, target);
+            try {
+                ChangeId(TWriteStep::ChangePrivateKeyId, privateKey.handle, privateKey.id, target);
+            } catch (const ECertWriteError& error) {
+                if (!IdIsFixed(error.Rv()) || !SameBytes(privateKey.id, keyId))
+                    throw;
+                // The first change on the pair was refused: the certificate takes the
+                // pair's identifier instead.
+                Replace(publicKey, keyId);
+                Verify(publicKey, privateKey, keyId);
+                return TIdOutcome::KeptReadOnly;
+            }
+            RemoveOldCertificates();
+            ChangeId(TWriteStep::ChangePublicKeyId, publicKey.handle, publicKey.id, target);
+        }
+        Verify(publicKey, privateKey, target);
+        return outcome;
+    }
+
+private:
+    TPublicKeyObject& FindPublicKey()
+    {
+        std::vector<TPublicKeyObject>& keys = objects.PublicKeys();
+        auto ours = [&](const TPublicKeyObject& key) { return SameBytes(key.value.value, record.pubkey); };
+        // One key stored as two pairs: the first pair that does not hold the certificate yet.
+        for (TPublicKeyObject& key : keys)
+            if (ours(key) && !HoldsCertificate(key))
+                return key;
+        auto found = std::find_if(keys.begin(), keys.end(), ours);
+        if (found == keys.end())
+            throw NotFound("public key not found");
+        return *found;
+    }
+
+    bool HoldsCertificate(const TPublicKeyObject& key)
+    {
+        const std::vector<TCertificateObject>& certificates = objects.Certificates();
+        return std::any_of(certificates.begin(), certificates.end(), [&](const TCertificateObject& c) {
+            return SameBytes(c.id, key.id) && SameBytes(c.value, cert);
+        });
+    }
+
+    bool IdTakenByAnotherPair(const TBytes& id, const TPublicKeyObject& publicKey)
+    {
+        const std::vector<TPublicKeyObject>& keys = objects.PublicKeys();
+        return std::any_of(keys.begin(), keys.end(), [&](const TPublicKeyObject& key) {
+            return key.handle != publicKey.handle && SameBytes(key.id, id);
+        });
+    }
+
+    // The private key under keyId; where several pairs share keyId, the one with the public
+    // key's modulus. Else one that an interrupted write left under target.
+    TPrivateKeyObject& FindPrivateKey(const TPublicKeyObject& publicKey, const TBytes& keyId, const TBytes& target)
+    {
+        for (const TBytes* id : {&keyId, &target}) {
+            std::vector<TPrivateKeyObject*> candidates;
+            for (TPrivateKeyObject& key : objects.PrivateKeys())
+                if (SameBytes(key.id, *id))
+                    candidates.push_back(&key);
+            if (candidates.empty())
+                continue;
+            const std::vector<TPublicKeyObject>& keys = objects.PublicKeys();
+            const auto pairs = std::count_if(keys.begin(), keys.end(), [&](const TPublicKeyObject& key) {
+                return SameBytes(key.id, *id) && !SameBytes(key.value.value, publicKey.value.value);
+            });
+            if (candidates.size() == 1 && pairs == 0)
+                return *candidates.front();
+            if (publicKey.value.source == TPublicKeyValue::Modulus) {
+                std::vector<TPrivateKeyObject*> same;
+                for (TPrivateKeyObject* key : candidates)
+                    if (SameBytes(objects.Modulus(*key), publicKey.value.value))
+                        same.push_back(key);
+                if (same.size() == 1)
+                    return *same.front();
+            }
+            throw NotFound("the private key of the pair cannot be told from another pair's");
+        }
+        throw NotFound("private key not found");
+    }
+
+    // Puts the new certificate under id (reusing an equal one an interrupted write left) and
+    // notes the pair's other certificates for removal; removes them at once when the id
+    // stays. A token that refuses the new certificate beside the old one gets it after the
+    // old one's removal.
+    void Replace(const TPublicKeyObject& publicKey, const TBytes& id)
+    {
+        oldCertificates.clear();
+        std::optional<CK_OBJECT_HANDLE> reused;
+        for (const TCertificateObject& certificate : objects.Certificates()) {
+            const bool pairs = (SameBytes(certificate.id, publicKey.id) || SameBytes(certificate.id, id)) &&
+                               CarriesPublicKey(certificate.value, publicKey.value.value);
+            if (!pairs)
+                continue;
+            if (!reused && SameBytes(certificate.id, id) && SameBytes(certificate.value, cert))
+                reused = certificate.handle;
+            else
+                oldCertificates.push_back(certificate.handle);
+        }
+        if (reused) {
+            newCertificate = *reused;
+        } else {
+            TPKCS11AttributeTemplate attributes = CertificateTemplate(record.name, id, cert);
+            try {
+                newCertificate = Create(TWriteStep::CreateCertificate, attributes);
+            } catch (const ECertWriteError& error) {
+                if (oldCertificates.empty() || !RemovalMayHelp(error.Rv()))
+                    throw;
+                RemoveOldCertificates();
+                newCertificate = Create(TWriteStep::CreateCertificate, attributes);
+            }
+        }
+        if (SameBytes(id, publicKey.id))
+            RemoveOldCertificates();
+    }
+
+    void RemoveOldCertificates()
+    {
+        for (CK_OBJECT_HANDLE handle : oldCertificates)
+            Remove(handle);
+        oldCertificates.clear();
+    }
+
+    void Verify(const TPublicKeyObject& publicKey, const TPrivateKeyObject& privateKey, const TBytes& id)
+    {
+        TPKCS11AttributeTemplate certificate;
+        certificate.Add(CKA_VALUE).SetValueAsByteArray(cert);
+        certificate.Add(CKA_ID).SetValueAsByteArray(id);
+        TPKCS11AttributeTemplate key;
+        key.Add(CKA_ID).SetValueAsByteArray(id);
+        Step(TWriteStep::Verify, [&] {
+            if (!session.Object(*newCertificate).HasValues(certificate) ||
+                !session.Object(privateKey.handle).HasValues(key) || !session.Object(publicKey.handle).HasValues(key))
+                throw ETokenError("the token reads back other values than were written");
+        });
+    }
+
+    CK_OBJECT_HANDLE Create(TWriteStep step, TPKCS11AttributeTemplate& attributes)
+    {
+        CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
+        Step(step, [&] { handle = session.CreateObject(attributes).Handle(); });
+        const TBytes value = Value(attributes, CKA_VALUE), id = Value(attributes, CKA_ID);
+        objects.Certificates().push_back({handle, id, value});
+        undo.push_back([this, handle] { DestroyCertificate(handle); });
+        return handle;
+    }
+
+    void Remove(CK_OBJECT_HANDLE handle)
+    {
+        TPKCS11AttributeTemplate saved;
+        Step(TWriteStep::RemoveOldCertificate, [&] {
+            saved = SavedCertificate(session.Object(handle));
+            DestroyCertificate(handle);
+        });
+        undo.push_back([this, saved]() mutable {
+            const TPKCS11Object again = session.CreateObject(saved);
+            objects.Certificates().push_back({again.Handle(), Value(saved, CKA_ID), Value(saved, CKA_VALUE)});
+        });
+    }
+
+    void DestroyCertificate(CK_OBJECT_HANDLE handle)
+    {
+        session.DestroyObject(session.Object(handle));
+        std::erase_if(objects.Certificates(), [&](const TCertificateObject& c) { return c.handle == handle; });
+    }
+
+    // Sets the identifier of the object handle, whose cached identifier is id, to target.
+    void ChangeId(TWriteStep step, CK_OBJECT_HANDLE handle, TBytes& id, const TBytes& target)
+    {
+        if (SameBytes(id, target))
+            return;
+        const TBytes before = id;
+        Step(step, [&] {
+            TPKCS11Attribute attribute = IdAttribute(target);
+            session.Object(handle).SetAttribute(attribute);
+        });
+        id = target;
+        undo.push_back([this, handle, &id, before] {
+            TPKCS11Attribute attribute = IdAttribute(before);
+            session.Object(handle).SetAttribute(attribute);
+            id = before;
+        });
+    }
+
+    // Runs one step; a refusal takes back every change made so far and raises.
+    void Step(TWriteStep step, const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const ETokenError& error) {
+            Undo();
+            throw ECertWriteError(step, error);
+        }
+    }
+
+    void Undo()
+    {
+        while (!undo.empty()) {
+            std::function<void()> takeBack = std::move(undo.back());
+            undo.pop_back();
+            try {
+                takeBack();
+            } catch (const ETokenError&) {
+                // The refusal being reported is the first one; the user learns of it.
+            }
+        }
+    }
+
+    static TBytes Value(const TPKCS11AttributeTemplate& attributes, CK_ATTRIBUTE_TYPE type)
+    {
+        for (const TPKCS11Attribute& attribute : attributes.Attributes())
+            if (attribute.AttributeType() == type)
+                return attribute.Value();
+        return {};
+    }
+
+    TPKCS11Session& session;
+    TTokenObjects& objects;
+    const TKeyRecord& record;
+    const TBytes cert;
+    std::optional<CK_OBJECT_HANDLE> newCertificate;
+    std::vector<CK_OBJECT_HANDLE> oldCertificates;
+    std::vector<std::function<void()>> undo;
+};
+}
+
+TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record)
+{
+    try {
+        return TCertWrite(session, record).Run();
+    } catch (const ECertWriteError&) {
+        throw;
+    } catch (const ETokenError& error) {
+        // Reading the token's objects, before anything changed.
+        throw ECertWriteError(TWriteStep::FindKeys, error);
+    }
 }

@@ -105,6 +105,6 @@ bool TPKCS11Slot::GetTokenInfo(CK_TOKEN_INFO& info)
 std::unique_ptr<TPKCS11Token> TPKCS11Slot::GetToken()
 {
     if (!GetTokenPresent())
-        throw ETokenError("Token not present");
+        throw ETokenError("Token not present", CKR_TOKEN_NOT_PRESENT);
     return std::make_unique<TPKCS11Token>(Functions(), FSlotID);
 }

@@ -1,11 +1,14 @@
 #pragma once
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/Bytes.h"
 #include "token/Pkcs11Api.h"
 #include "token/Pkcs11Attribute.h"
+
+class TTokenObjects;
 
 // One object on the token, reached through the session that found or made it.
 class TPKCS11Object : public TPKCS11API {
@@ -16,51 +19,66 @@ public:
     }
 
     CK_OBJECT_HANDLE Handle() const { return FHandle; }
-    // The value of type; empty when it cannot be read.
+    // The values of types, in order; none where the object has no such attribute or keeps it
+    // secret. One call for the lengths and one for the values, or one call per attribute
+    // when the module does not answer the batch properly. Other refusals raise. With
+    // sizeHint, a first call offers that many bytes for each value, which saves the call for
+    // the lengths when all values are there and fit.
+    std::vector<std::optional<TBytes>> GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                     std::size_t sizeHint = 0);
+    // One call offering sizeHint bytes for each value: the values, none where the module
+    // marks one unavailable (absent, secret, or longer than offered: the caller tells which);
+    // nothing when the module did not answer every value.
+    std::optional<std::vector<std::optional<TBytes>>> ReadAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                                 std::size_t sizeHint);
+    // The value of type; empty when the object has none.
     TBytes GetAttributeAsBytes(CK_ATTRIBUTE_TYPE type);
-    // The value's bytes as text (UTF-8 on the token); empty when it cannot be read.
+    // The value's bytes as text (UTF-8 on the token).
     std::string GetAttributeAsStr(CK_ATTRIBUTE_TYPE type);
-    // The value's first CK_ULONG; 0 when it cannot be read or is shorter.
+    // The value's first CK_ULONG; 0 when there is none or it is shorter.
     CK_ULONG GetAttributeAsLong(CK_ATTRIBUTE_TYPE type);
-    bool SetAttribute(TPKCS11Attribute& attribute);
+    // True when every attribute of expected reads back exactly so; one call.
+    bool HasValues(TPKCS11AttributeTemplate& expected);
+    void SetAttribute(TPKCS11Attribute& attribute);
 
 private:
+    std::optional<TBytes> ReadOne(CK_ATTRIBUTE_TYPE type);
+
     CK_SESSION_HANDLE FSession;
     CK_OBJECT_HANDLE FHandle;
 };
 
+// The number at the start of an attribute value; 0 when it is shorter than a CK_ULONG.
+CK_ULONG AttributeNumber(const TBytes& value);
+
 // A session on a token; closed when the object goes, unless closed before.
 class TPKCS11Session : public TPKCS11API {
 public:
-    TPKCS11Session(const CK_FUNCTION_LIST& functions, CK_SESSION_HANDLE handle)
-        : TPKCS11API(functions), FHandle(handle)
-    {
-    }
+    TPKCS11Session(const CK_FUNCTION_LIST& functions, CK_SESSION_HANDLE handle);
     ~TPKCS11Session();
     TPKCS11Session(const TPKCS11Session&) = delete;
     TPKCS11Session& operator=(const TPKCS11Session&) = delete;
 
     CK_SESSION_HANDLE Handle() const { return FHandle; }
-    bool CloseSession();
-    // True when C_GetSessionInfo succeeds and reports a user or SO state.
+    void CloseSession();
+    // True when the session is in a user or SO state; false when the module cannot tell.
     bool GetLoggedIn();
-    // C_Login's result. A null pin calls it without a PIN, which the reader's own keypad then asks for.
+    // C_Login's answer: a refused PIN is an outcome for the caller, not an error. A null pin
+    // calls it without a PIN, which the reader's own keypad then asks for.
     CK_RV Login(CK_USER_TYPE userType, const std::string* pin);
 
-    // The object search of an empty template, one handle per C_FindObjects call.
-    bool FindObjectsInit();
-    // The next object; none at the end of the search or when the module fails.
-    std::optional<TPKCS11Object> FindNextObject();
-    bool FindObjectsFinal();
-    // Runs visit on every object of the session until it returns false, and closes the
-    // search on every way out. False when the search cannot be started.
-    bool ForEachObject(const std::function<bool(TPKCS11Object&)>& visit);
+    // The objects that match filter (all objects for an empty one), many handles per call.
+    std::vector<TPKCS11Object> FindObjects(TPKCS11AttributeTemplate& filter);
+    // The object with handle, as this session reaches it.
+    TPKCS11Object Object(CK_OBJECT_HANDLE handle) const { return TPKCS11Object(Functions(), FHandle, handle); }
+    TPKCS11Object CreateObject(TPKCS11AttributeTemplate& attributes);
+    void DestroyObject(const TPKCS11Object& object);
 
-    // The new object, or none when the module refuses it (LastRV() tells why).
-    std::optional<TPKCS11Object> CreateObject(TPKCS11AttributeTemplate& attributes);
-    bool DestroyObject(const TPKCS11Object& object);
+    // What this session has read of the token's objects, so that a run reads each once.
+    TTokenObjects& Objects();
 
 private:
     CK_SESSION_HANDLE FHandle;
     bool FOpen = true;
+    std::unique_ptr<TTokenObjects> FObjects;
 };

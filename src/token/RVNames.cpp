@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "token/TokenError.h"
 #include "token/TokenOps.h"
 
 std::string RVToString(CK_RV rv)
@@ -12,7 +13,18 @@ std::string RVToString(CK_RV rv)
         CRYPTOKI_RETURN_VALUES(CRYPTOKI_RETURN_NAME)
 #undef CRYPTOKI_RETURN_NAME
     }
+    return "0x" + RVToHex(rv);
+}
+
+std::string RVToHex(CK_RV rv)
+{
+    // A 64-bit CK_ULONG may carry bits above the 32 the interface defines; they are not shown.
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", rv);
+    std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(rv & 0xFFFFFFFFUL));
     return text;
+}
+
+ETokenError ETokenError::Refused(const char* function, CK_RV rv)
+{
+    return ETokenError(std::string(function) + ": " + RVToString(rv), rv, function);
 }

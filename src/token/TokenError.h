@@ -1,8 +1,25 @@
 #pragma once
 #include <stdexcept>
+#include <string>
 
-// An error of the token layer; what() is the text shown to the user.
+#include "token/Cryptoki.h"
+
+// An error of the token layer: a module call that was refused (Rv() and Function() tell
+// which) or a condition of the layer itself (Rv() is CKR_GENERAL_ERROR, Function() empty).
+// The texts are details; the program words the message a user sees.
 class ETokenError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ETokenError(const std::string& what, CK_RV rv = CKR_GENERAL_ERROR, std::string function = {})
+        : std::runtime_error(what), FRv(rv), FFunction(std::move(function))
+    {
+    }
+    // A refusal of the module: "<function>: <return value's name>".
+    static ETokenError Refused(const char* function, CK_RV rv);
+
+    CK_RV Rv() const { return FRv; }
+    const std::string& Function() const { return FFunction; }
+
+private:
+    CK_RV FRv;
+    std::string FFunction;
 };

@@ -1,8 +1,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "certs/Matching.h"
 #include "token/Pkcs11Session.h"
-#include "token/PublicKeyValue.h"
+#include "token/TokenObjects.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -33,53 +34,38 @@ std::int32_t EcKeyLength(std::size_t pointLength)
     return keylen == 263 ? 257 : static_cast<std::int32_t>(keylen);
 }
 
-TKeyRecord ReadPublicKey(TPKCS11Object& object)
+TKeyRecord KeyRecord(const TPublicKeyObject& key)
 {
-    TKeyRecord key;
-    key.name = object.GetAttributeAsStr(CKA_LABEL);
-    key.kid = object.GetAttributeAsBytes(CKA_ID);
-    key.algOid = AlgorithmOid(object.GetAttributeAsLong(CKA_KEY_TYPE));
-    const CK_ULONG bits = object.GetAttributeAsLong(CKA_MODULUS_BITS);
-    if (bits > static_cast<CK_ULONG>(std::numeric_limits<std::int32_t>::max()))
+    TKeyRecord record;
+    record.name = key.label;
+    record.kid = key.id;
+    record.algOid = AlgorithmOid(key.keyType);
+    if (key.modulusBits > static_cast<CK_ULONG>(std::numeric_limits<std::int32_t>::max()))
         throw ETokenError("Key length out of range");
-    TPublicKeyValue value = PublicKeyValue(object);
-    key.keylen = value.source == TPublicKeyValue::Modulus
-                     ? static_cast<std::int32_t>(bits)
-                     : EcKeyLength(value.source == TPublicKeyValue::EcPoint ? value.value.size() : 0);
-    key.pubkey = std::move(value.value);
-    return key;
-}
-
-std::vector<TKeyRecord> ReadKeys(TPKCS11Session& session)
-{
-    std::vector<TKeyRecord> keys;
-    session.ForEachObject([&](TPKCS11Object& object) {
-        if (object.GetAttributeAsLong(CKA_CLASS) == CKO_PUBLIC_KEY)
-            keys.push_back(ReadPublicKey(object));
-        return true;
-    });
-    session.ForEachObject([&](TPKCS11Object& object) {
-        if (object.GetAttributeAsLong(CKA_CLASS) != CKO_CERTIFICATE)
-            return true;
-        const TBytes id = object.GetAttributeAsBytes(CKA_ID);
-        for (TKeyRecord& key : keys)
-            if (SameBytes(key.kid, id)) {
-                key.cert = object.GetAttributeAsBytes(CKA_VALUE);
-                break;
-            }
-        return true;
-    });
-    return keys;
+    record.keylen = key.value.source == TPublicKeyValue::Modulus
+                        ? static_cast<std::int32_t>(key.modulusBits)
+                        : EcKeyLength(key.value.source == TPublicKeyValue::EcPoint ? key.value.value.size() : 0);
+    record.pubkey = key.value.value;
+    return record;
 }
 }
 
 std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session)
 {
     if (session == nullptr)
-        return {};
-    try {
-        return ReadKeys(*session);
-    } catch (const std::exception&) {
-        return {};
-    }
+        throw ETokenError("No session");
+    TTokenObjects& objects = session->Objects();
+    objects.Forget();
+    std::vector<TKeyRecord> keys;
+    for (const TPublicKeyObject& key : objects.PublicKeys())
+        keys.push_back(KeyRecord(key));
+    // A certificate counts for the first key with its identifier whose public key it carries;
+    // of several, the one the module returns last.
+    for (const TCertificateObject& certificate : objects.Certificates())
+        for (TKeyRecord& key : keys)
+            if (SameBytes(key.kid, certificate.id) && CarriesPublicKey(certificate.value, key.pubkey)) {
+                key.cert = certificate.value;
+                break;
+            }
+    return keys;
 }

@@ -34,7 +34,8 @@ std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
 std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
 void CloseSession(TPKCS11Session& session);
 
-// The key pairs of the token with their certificates; empty on any failure.
+// The key pairs of the token with their certificates, read afresh; a refusal of the module
+// raises.
 std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session);
 
 // What the token tells about its user PIN.
@@ -47,8 +48,7 @@ struct TPinState {
 // token information cannot be read.
 TPinState ReadPinState(TPKCS11Token& token);
 
-// Stores record.cert beside its key pair and aligns CKA_ID; 0 or the failing CK_RV.
-CK_RV WriteCertificate(TPKCS11Session& session, const TKeyRecord& record);
-
-// The standard CKR_ name of rv, or "0x" and eight upper-case hex digits.
+// The standard CKR_ name of rv, or "0x" and RVToHex(rv).
 std::string RVToString(CK_RV rv);
+// The low 32 bits of rv as eight upper-case hex digits.
+std::string RVToHex(CK_RV rv);

@@ -14,6 +14,14 @@ inline int StartForm(TForm1& form, TScriptedView& view)
     return RunForm(form, host);
 }
 
+// The boxes shown, their details left out (a writing run lists its certificates there).
+inline std::vector<TShownBox> WithoutDetails(std::vector<TShownBox> boxes)
+{
+    for (TShownBox& box : boxes)
+        box.details.clear();
+    return boxes;
+}
+
 inline std::vector<TShownBox> OneBox(const std::string& text, unsigned flags)
 {
     return {{text, TForm1::Caption, flags, ""}};

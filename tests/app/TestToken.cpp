@@ -49,12 +49,18 @@ void TTestToken::MakePublicKeyPrivate(const std::string& label, const std::strin
           " --private >/dev/null 2>&1");
 }
 
-void TTestToken::AddKeyWithOldCert(const std::string& type, const std::string& label, const std::string& idHex)
+void TTestToken::AddKeyWithOldCert(const std::string& type, const std::string& label, const std::string& idHex,
+                                   bool shared)
 {
-    Tool("key", type + " " + Quoted(label) + " " + idHex);
+    Tool("key", type + " " + Quoted(label) + " " + idHex + (shared ? " shared" : ""));
     const std::string old = temp.Path() + "/old-" + label + ".der";
     SelfSigned(label, old, 30);
     Tool("cert", Quoted(old) + " " + Quoted(label) + " " + idHex);
+}
+
+void TTestToken::AddKeyAgain(const std::string& label, const std::string& idHex)
+{
+    Tool("again", Quoted(label) + " " + idHex);
 }
 
 std::string TTestToken::Issue(const std::string& label, const std::string& path, int days, bool pem)
@@ -75,6 +81,18 @@ std::string TTestToken::SelfSigned(const std::string& label, const std::string& 
 {
     Tool("mkcert", Quoted(label) + " " + Quoted(path) + " " + std::to_string(days));
     return KeyIdentifierOf(path);
+}
+
+void TTestToken::Snapshot()
+{
+    std::filesystem::remove_all(dir + ".snapshot");
+    std::filesystem::copy(dir, dir + ".snapshot", std::filesystem::copy_options::recursive);
+}
+
+void TTestToken::Restore()
+{
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(dir + ".snapshot", dir, std::filesystem::copy_options::recursive);
 }
 
 std::vector<std::string> TTestToken::Objects() const

@@ -24,14 +24,23 @@ public:
     // Drops the private key of a pair, so that a certificate cannot be stored beside it.
     void DropPrivateKey(const std::string& idHex);
     // A key pair holding an old self-signed certificate (30 days) under the same CKA_ID.
-    // type: rsa2048, ec256, ec384 ...; idHex: the CKA_ID.
-    void AddKeyWithOldCert(const std::string& type, const std::string& label, const std::string& idHex);
+    // type: rsa2048, ec256, ec384 ...; idHex: the CKA_ID, which with shared may belong to
+    // another pair already.
+    void AddKeyWithOldCert(const std::string& type, const std::string& label, const std::string& idHex,
+                           bool shared = false);
+    // The key pair label stored once more, as a second pair under idHex.
+    void AddKeyAgain(const std::string& label, const std::string& idHex);
     // A CA-issued certificate of the key written to path; PEM or DER. Returns its key identifier in hex.
     std::string Issue(const std::string& label, const std::string& path, int days, bool pem = false);
     // A CA-issued certificate of a key that is not on the token, written to path.
     void IssueForStranger(const std::string& path);
     // A self-signed certificate of the key written to path. Returns its key identifier in hex.
     std::string SelfSigned(const std::string& label, const std::string& path, int days);
+
+    // Keeps a copy of the token as it is now, and puts it back, for tests that run many
+    // times from one start.
+    void Snapshot();
+    void Restore();
 
     // "<class> <id-hex> <label>" per object, sorted.
     std::vector<std::string> Objects() const;

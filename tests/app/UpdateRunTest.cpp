@@ -131,6 +131,86 @@ TEST_F(UpdateRun, WritesEveryRenewalAndAlignsTheIdentifiers)
     EXPECT_EQ(token.CertValue(kid2), DerOf(InFolder("k2.crt")));
 }
 
+TEST_F(UpdateRun, IdentifiersTheTokenDoesNotLetChangeAreKeptAndCounted)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    token.Issue("k2", InFolder("k2.cer"), 400);
+
+    EXPECT_EQ(RunWithFaults("fail:C_SetAttributeValue=0x10", {"/p", TTestToken::Pin}), EXIT_WRITTEN);
+
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written2 + "\r\nІдентифікатор ключа залишено без змін, бо токен не дозволяє його "
+                                            "змінити: 2шт",
+                                 MbOk));
+    // The lines name the identifiers the pairs kept.
+    EXPECT_NE(view.boxes[0].details.find("CKA_ID 01"), std::string::npos) << view.boxes[0].details;
+    EXPECT_NE(view.boxes[0].details.find("CKA_ID 02"), std::string::npos) << view.boxes[0].details;
+    EXPECT_EQ(token.Objects(),
+              Sorted({"cert 01 k1", "cert 02 k2", "privkey 01 k1", "privkey 02 k2", "pubkey 01 k1", "pubkey 02 k2"}));
+    EXPECT_EQ(token.CertValue("01"), DerOf(InFolder("k1.cer")));
+}
+
+TEST_F(UpdateRun, PairsSharingAnIdentifierAreRenewedApart)
+{
+    token.AddKeyWithOldCert("rsa2048", "k3", "01", true);
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
+
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1, MbOk));
+    EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert 01 k3", "cert 02 k2", "privkey " + kid1 + " k1",
+                                        "privkey 01 k3", "privkey 02 k2", "pubkey " + kid1 + " k1", "pubkey 01 k3",
+                                        "pubkey 02 k2"}));
+    EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
+}
+
+TEST_F(UpdateRun, IdentifierAnotherPairHasIsKeptAndCounted)
+{
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+    token.AddKeyWithOldCert("ec256", "k3", kid1);
+
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
+
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
+                                            "ключова пара: 1шт",
+                                 MbOk));
+    EXPECT_EQ(token.CertValue("01"), DerOf(InFolder("k1.cer")));
+    const Objects objects = token.Objects();
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), "cert " + kid1 + " k3"), 1);
+}
+
+TEST_F(UpdateRun, OneKeyStoredAsTwoPairsIsRenewedOncePerPairAndThenIsUpToDate)
+{
+    token.AddKeyAgain("k1", "05");
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written2 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
+                                            "ключова пара: 1шт",
+                                 MbOk));
+    // The pair written first moves to the renewal's identifier, the other keeps its own; which
+    // comes first is the module's order.
+    const auto renewedPairs = [&](const std::string& keptId) {
+        return Sorted({"cert " + kid1 + " k1", "cert 02 k2", "cert " + keptId + " k1", "privkey " + kid1 + " k1",
+                       "privkey 02 k2", "privkey " + keptId + " k1", "pubkey " + kid1 + " k1", "pubkey 02 k2",
+                       "pubkey " + keptId + " k1"});
+    };
+    const Objects objects = token.Objects();
+    EXPECT_TRUE(objects == renewedPairs("01") || objects == renewedPairs("05")) << ::testing::PrintToString(objects);
+    EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
+
+    view = TScriptedView();
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NOTHING_NEW);
+}
+
+TEST_F(UpdateRun, DeviceGoneWhileTheKeysAreReadIsAnErrorNotAnEmptyToken)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+
+    EXPECT_EQ(RunWithFaults("fail:C_FindObjects=0x32", {"/p", TTestToken::Pin}), EXIT_FAILED);
+
+    EXPECT_EQ(view.boxes, OneBox("Помилка звернення до токена\r\nC_FindObjects: CKR_DEVICE_REMOVED", MbOk | MbIconError));
+}
+
 TEST_F(UpdateRun, OneRenewalIsWrittenAfterThePinDialog)
 {
     const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
@@ -223,7 +303,9 @@ TEST_F(UpdateRun, KeyWithoutPrivateKeyIsAWriteError)
 
     EXPECT_EQ(Run({"/q", "/p", TTestToken::Pin}), EXIT_FAILED);
 
-    EXPECT_EQ(view.boxes, OneBox("Помилка запису сертифіката:CKR_GENERAL_ERROR\r\nКод: 00000005", MbOk | MbIconError));
+    EXPECT_EQ(view.boxes, OneBox("Помилка запису сертифіката:CKR_GENERAL_ERROR\r\nКод: 00000005\r\nКлюч: k1\r\n"
+                                 "Крок: пошук ключової пари (private key not found)",
+                                 MbOk | MbIconError));
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_TRUE(view.closed);
     EXPECT_EQ(token.CertValue("01"), old);
@@ -238,7 +320,9 @@ TEST_F(UpdateRun, FailedWriteStopsTheRunAndLaterRecordsAreNotTried)
 
     EXPECT_EQ(RunWithFaults("fail:C_CreateObject=0x30@2", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
-    EXPECT_EQ(view.boxes, OneBox("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\nКод: 00000030", MbOk | MbIconError));
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\nКод: 00000030\r\nКлюч: k"));
+    EXPECT_TRUE(view.boxes[0].text.ends_with("\r\nКрок: створення нового сертифіката (C_CreateObject: CKR_DEVICE_ERROR)"));
     EXPECT_EQ(view.progress, (Progress{{0, 3}, {1, 3}}));
     EXPECT_EQ(view.cursors, BusyThenDefault);
     // The first stays written; the second and the third keep their old certificates.
@@ -269,8 +353,12 @@ TEST_P(UpdateRunVendorCode, IsShownByNameOrInHex)
 
 INSTANTIATE_TEST_SUITE_P(
     UpdateRun, UpdateRunVendorCode,
-    ::testing::Values(VendorCode{"0x80000000", "Помилка запису сертифіката:CKR_VENDOR_DEFINED\r\nКод: 80000000"},
-                      VendorCode{"0x80000123", "Помилка запису сертифіката:0x80000123\r\nКод: 80000123"}));
+    ::testing::Values(VendorCode{"0x80000000", "Помилка запису сертифіката:CKR_VENDOR_DEFINED\r\nКод: 80000000\r\n"
+                                               "Ключ: k1\r\nКрок: створення нового сертифіката "
+                                               "(C_CreateObject: CKR_VENDOR_DEFINED)"},
+                      VendorCode{"0x80000123", "Помилка запису сертифіката:0x80000123\r\nКод: 80000123\r\n"
+                                               "Ключ: k1\r\nКрок: створення нового сертифіката "
+                                               "(C_CreateObject: 0x80000123)"}));
 
 TEST_F(UpdateRun, ErrorRaisedInTheWriteLoopIsReportedWithTheCursorBack)
 {
@@ -278,7 +366,10 @@ TEST_F(UpdateRun, ErrorRaisedInTheWriteLoopIsReportedWithTheCursorBack)
 
     EXPECT_EQ(RunWithFaults("null:C_CreateObject", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
-    EXPECT_EQ(view.boxes, OneBox("C_CreateObject API function not available", MbOk | MbIconError));
+    EXPECT_EQ(view.boxes, OneBox("Помилка запису сертифіката:CKR_FUNCTION_NOT_SUPPORTED\r\nКод: 00000054\r\n"
+                                 "Ключ: k1\r\nКрок: створення нового сертифіката "
+                                 "(C_CreateObject API function not available)",
+                                 MbOk | MbIconError));
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_TRUE(view.closed);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
+#include <stdexcept>
 
 #include "TestToken.h"
 #include "token/Pkcs11Library.h"
@@ -41,32 +43,108 @@ TEST(RVToString, NamesEveryStandardValueAndShowsOthersInHex)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RVToString(c.rv), c.text) << std::hex << c.rv;
+    // Of a 64-bit value only the low 32 bits, which the interface defines, are shown.
+    if constexpr (sizeof(CK_RV) > 4) {
+        EXPECT_EQ(RVToString(static_cast<CK_RV>(0x1234567800000030ULL)), "0x00000030");
+    }
+}
+
+namespace {
+// The test token's EC P-256 public key (CKA_ID 03), found by a search with a template.
+TPKCS11Object EcPublicKey(TPKCS11Session& session)
+{
+    TPKCS11AttributeTemplate filter;
+    filter.Add(CKA_CLASS).SetValueAsObjClass(CKO_PUBLIC_KEY);
+    filter.Add(CKA_ID).SetValueAsByteArray({0x03});
+    std::vector<TPKCS11Object> found = session.FindObjects(filter);
+    if (found.size() != 1)
+        throw std::runtime_error("the EC key 03 is not found once");
+    return found.front();
+}
 }
 
 TEST(Attributes, ReadAsBytesNumbersAndTextWithTheModulesRules)
 {
     TTestToken testToken;
     TOpenToken open = OpenTestToken();
-    std::optional<TPKCS11Object> ecKey;
-    open.session->ForEachObject([&](TPKCS11Object& object) {
-        if (object.GetAttributeAsLong(CKA_CLASS) == CKO_PUBLIC_KEY && object.GetAttributeAsLong(CKA_KEY_TYPE) == CKK_EC)
-            ecKey = object;
-        return !ecKey;
-    });
-    ASSERT_TRUE(ecKey);
+    TPKCS11Object ecKey = EcPublicKey(*open.session);
 
     // CKA_TOKEN is one byte: shorter than a CK_ULONG, so it reads as the number 0.
-    EXPECT_EQ(ecKey->GetAttributeAsBytes(CKA_TOKEN), TBytes{CK_TRUE});
-    EXPECT_EQ(ecKey->GetAttributeAsLong(CKA_TOKEN), 0UL);
-    EXPECT_EQ(ecKey->LastRV(), CKR_OK);
+    EXPECT_EQ(ecKey.GetAttributeAsBytes(CKA_TOKEN), TBytes{CK_TRUE});
+    EXPECT_EQ(ecKey.GetAttributeAsLong(CKA_TOKEN), 0UL);
+    // An EC key has no modulus: empty and 0.
+    EXPECT_TRUE(ecKey.GetAttributeAsBytes(CKA_MODULUS).empty());
+    EXPECT_EQ(ecKey.GetAttributeAsLong(CKA_MODULUS_BITS), 0UL);
+    EXPECT_EQ(ecKey.GetAttributeAsStr(CKA_LABEL).substr(0, 3), "EC ");
+}
 
-    // An EC key has no modulus: empty, 0, and the module's answer kept on the object.
-    EXPECT_TRUE(ecKey->GetAttributeAsBytes(CKA_MODULUS).empty());
-    EXPECT_EQ(ecKey->GetAttributeAsLong(CKA_MODULUS_BITS), 0UL);
-    EXPECT_EQ(ecKey->LastRVString(), "CKR_ATTRIBUTE_TYPE_INVALID");
-    EXPECT_EQ(open.session->LastRV(), CKR_OK) << "the object's call is not the session's";
+TEST(Attributes, BatchGivesWhatTheObjectHasWhateverTheModuleAnswersToIt)
+{
+    // A module that answers the batch properly, one that marks every length unavailable,
+    // and one that fills in nothing; no size offered first, too little, and enough: the
+    // same values.
+    for (const char* faults : {"", "batchinvalid", "batchbare"}) {
+        TTestToken testToken(faults);
+        TOpenToken open = OpenTestToken(FaultModule);
+        TPKCS11Object ecKey = EcPublicKey(*open.session);
+        for (std::size_t sizeHint : {0, 4, 8192}) {
+            SCOPED_TRACE(std::string(faults) + " " + std::to_string(sizeHint));
+            const auto values = ecKey.GetAttributes({CKA_LABEL, CKA_MODULUS, CKA_EC_POINT, CKA_ID}, sizeHint);
+            ASSERT_EQ(values.size(), 4u);
+            EXPECT_EQ(values[0], (TBytes{'E', 'C', ' ', 'P', '-', '2', '5', '6'}));
+            EXPECT_FALSE(values[1]) << "an EC key has no modulus";
+            EXPECT_EQ(values[2], testToken.Witness("03"));
+            EXPECT_EQ(values[3], TBytes{0x03});
+            const auto present = ecKey.GetAttributes({CKA_LABEL, CKA_ID}, sizeHint);
+            EXPECT_EQ(present[1], TBytes{0x03});
+        }
+    }
+}
 
-    EXPECT_EQ(ecKey->GetAttributeAsStr(CKA_LABEL).substr(0, 3), "EC ");
+TEST(Attributes, RefusalsOtherThanAbsenceRaiseWithTheirCode)
+{
+    TTestToken testToken("fail:C_GetAttributeValue=0x30");
+    TOpenToken open = OpenTestToken(FaultModule);
+    TPKCS11AttributeTemplate filter;
+    filter.Add(CKA_CLASS).SetValueAsObjClass(CKO_PUBLIC_KEY);
+    TPKCS11Object key = open.session->FindObjects(filter).at(0);
+    for (auto read : std::initializer_list<std::function<void()>>{
+             [&] { key.GetAttributes({CKA_LABEL, CKA_ID}); }, [&] { key.GetAttributeAsBytes(CKA_ID); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "no error raised";
+        } catch (const ETokenError& error) {
+            EXPECT_EQ(error.Rv(), CKR_DEVICE_ERROR);
+            EXPECT_EQ(error.Function(), "C_GetAttributeValue");
+        }
+    }
+}
+
+TEST(Search, FindsByTemplateAndAlwaysEndsTheSearch)
+{
+    TTestToken testToken;
+    TOpenToken open = OpenTestToken();
+    TPKCS11AttributeTemplate certificates;
+    certificates.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
+    EXPECT_EQ(open.session->FindObjects(certificates).size(), 4u);
+    TPKCS11AttributeTemplate all;
+    EXPECT_EQ(open.session->FindObjects(all).size(), 4u + 6u) << "the private keys need a login";
+}
+
+TEST(Search, RefusalRaisesAndTheNextSearchCanStart)
+{
+    TTestToken testToken("fail:C_FindObjects=0x30@1");
+    TOpenToken open = OpenTestToken(FaultModule);
+    TPKCS11AttributeTemplate all;
+    try {
+        open.session->FindObjects(all);
+        ADD_FAILURE() << "no error raised";
+    } catch (const ETokenError& error) {
+        EXPECT_EQ(error.Rv(), CKR_DEVICE_ERROR);
+        EXPECT_EQ(error.Function(), "C_FindObjects");
+        EXPECT_STREQ(error.what(), "C_FindObjects: CKR_DEVICE_ERROR");
+    }
+    EXPECT_EQ(open.session->FindObjects(all).size(), 10u);
 }
 
 TEST(Attributes, TemplateKeepsOrderAndEncodesValues)

@@ -5,8 +5,8 @@
 #include "TestToken.h"
 #include "der/CertPaths.h"
 #include "der/DerCodec.h"
+#include "token/CertWrite.h"
 #include "token/Pkcs11Session.h"
-#include "token/TokenError.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -48,6 +48,26 @@ TKeyRecord Record(const TTestToken& testToken, const std::string& idHex, const T
     record.kid = KeyIdentifier(cert);
     return record;
 }
+
+TOpenToken LoggedIn(const std::string& module = SoftHsmModule)
+{
+    TOpenToken open = OpenTestToken(module);
+    if (!LogInAsUser(*open.session))
+        throw std::runtime_error("login refused");
+    return open;
+}
+
+// The write's error; fails the test when there is none.
+std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRecord& record)
+{
+    try {
+        WriteCertificate(session, record);
+    } catch (const ECertWriteError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the write succeeded";
+    return std::nullopt;
+}
 }
 
 TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
@@ -55,13 +75,12 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
     for (const char* id : {"01", "02", "03", "04", "05", "06"}) {
         SCOPED_TRACE(id);
         TTestToken testToken;
-        TOpenToken open = OpenTestToken();
-        ASSERT_TRUE(LogInAsUser(*open.session));
+        TOpenToken open = LoggedIn();
         const TBytes cert = testToken.CertFile(std::string(id) + "-new.der");
         const TKeyRecord record = Record(testToken, id, cert);
         ASSERT_FALSE(record.kid.empty());
 
-        EXPECT_EQ(WriteCertificate(*open.session, record), CKR_OK);
+        EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
 
         const std::string kid = ToHex(record.kid);
         EXPECT_EQ(testToken.Objects(), Expected(id, kid, kid, {kid}, record.name));
@@ -72,43 +91,62 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
 TEST(WriteCertificate, KeepsTheIdentifierWhenItIsUnchangedOrTheCertificateHasNone)
 {
     TTestToken testToken;
-    TOpenToken open = OpenTestToken();
-    ASSERT_TRUE(LogInAsUser(*open.session));
+    TOpenToken open = LoggedIn();
 
     TKeyRecord same = Record(testToken, "01", testToken.CertFile("01-new.der"));
     same.kid = {0x01};
-    EXPECT_EQ(WriteCertificate(*open.session, same), CKR_OK);
+    EXPECT_EQ(WriteCertificate(*open.session, same), TIdOutcome::Aligned);
     EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
     EXPECT_EQ(testToken.CertValue("01"), same.cert);
 
     const TBytes noKeyId = testToken.CertFile("03-noski.der");
     TKeyRecord bare = Record(testToken, "03", noKeyId);
     ASSERT_TRUE(bare.kid.empty());
-    EXPECT_EQ(WriteCertificate(*open.session, bare), CKR_OK);
+    EXPECT_EQ(WriteCertificate(*open.session, bare), TIdOutcome::Aligned);
     EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
     EXPECT_EQ(testToken.CertValue("03"), noKeyId);
 }
 
-TEST(WriteCertificate, OfTwoOldCertificatesOnlyOneIsReplaced)
+TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdStay)
 {
     TTestToken testToken;
-    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/01-noski.der' 'Ключ RSA' 01");
-    TOpenToken open = OpenTestToken();
-    ASSERT_TRUE(LogInAsUser(*open.session));
+    const std::string certs = std::string(TOKEN_SNAPSHOT_DIR) + "/certs/";
+    testToken.Tool("cert", "'" + certs + "01-noski.der' 'Ключ RSA' 01");  // a second one of the pair
+    testToken.Tool("cert", "'" + certs + "04-old.der' 'CA' 01");          // another key's, under 01
+    TOpenToken open = LoggedIn();
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
-    EXPECT_EQ(WriteCertificate(*open.session, record), CKR_OK);
+
+    EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+
     const std::string kid = ToHex(record.kid);
-    EXPECT_EQ(testToken.Objects(), Expected("01", kid, kid, {"01", kid}, "Ключ RSA"));
+    std::vector<std::string> expected = Expected("01", kid, kid, {kid}, "Ключ RSA");
+    expected.push_back("cert 01 CA");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testToken.Objects(), expected);
+}
+
+TEST(WriteCertificate, StoresTheCertificateWithoutBytesThatFollowedItInTheFile)
+{
+    for (std::size_t padTo : {std::size_t{0}, std::size_t{7999}}) {
+        TTestToken testToken;
+        TOpenToken open = LoggedIn();
+        const TBytes cert = testToken.CertFile("03-new.der");
+        TKeyRecord record = Record(testToken, "03", cert);
+        record.cert.push_back('\n');
+        record.cert.resize(std::max(record.cert.size(), padTo), 0);
+
+        EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+        EXPECT_EQ(testToken.CertValue(ToHex(record.kid)), cert) << padTo;
+    }
 }
 
 TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
 {
     TTestToken testToken;
-    TOpenToken open = OpenTestToken();
-    ASSERT_TRUE(LogInAsUser(*open.session));
+    TOpenToken open = LoggedIn();
     TKeyRecord record = Record(testToken, "04", testToken.CertFile("04-new.der"));
     record.name.clear();
-    EXPECT_EQ(WriteCertificate(*open.session, record), CKR_OK);
+    WriteCertificate(*open.session, record);
     const std::string kid = ToHex(record.kid);
     const std::vector<std::string> objects = testToken.Objects();
     EXPECT_NE(std::find(objects.begin(), objects.end(), "cert " + kid + " "), objects.end());
@@ -122,71 +160,95 @@ TEST(WriteCertificate, UnknownKeyOrHiddenPrivateKeyLeavesTheTokenUnchanged)
 
     // Not logged in: the private key is not visible.
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
-    EXPECT_EQ(WriteCertificate(*open.session, record), CKR_GENERAL_ERROR);
+    std::optional<ECertWriteError> error = WriteError(*open.session, record);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Step(), TWriteStep::FindKeys);
+    EXPECT_EQ(error->Rv(), CKR_GENERAL_ERROR);
 
     ASSERT_TRUE(LogInAsUser(*open.session));
     TKeyRecord stranger = record;
     stranger.pubkey.back() ^= 1;
-    EXPECT_EQ(WriteCertificate(*open.session, stranger), CKR_GENERAL_ERROR);
+    error = WriteError(*open.session, stranger);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Step(), TWriteStep::FindKeys);
     EXPECT_EQ(testToken.Objects(), before);
 }
 
-TEST(WriteCertificate, ModuleFailuresKeepTheTokenConsistent)
+TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
 {
-    const TBytes oldCert = [] {
-        TTestToken testToken;
-        return testToken.CertFile("01-old.der");
-    }();
     const struct {
         const char* faults;
-        CK_RV result;
-        const char* pub;   // identifiers afterwards; "new" = the certificate's key identifier
-        const char* priv;
-        std::vector<std::string> certs;
+        TWriteStep step;
+        CK_RV rv;
     } cases[] = {
-        // Creation refused: the old certificate survives and no identifier changes.
-        {"fail:C_CreateObject=0x6", CKR_FUNCTION_FAILED, "01", "01", {"01"}},
-        {"fail:C_CreateObject=0x80001234", 0x80001234, "01", "01", {"01"}},
-        // The public key keeps its identifier, the others move.
-        {"fail:C_SetAttributeValue=0x10@1", CKR_OK, "01", "new", {"new"}},
-        {"fail:C_SetAttributeValue=0x10@3", CKR_OK, "new", "01", {"new"}},
-        // The old certificate cannot be removed: the new one stands beside it.
-        {"fail:C_DestroyObject=0x30", CKR_OK, "new", "new", {"01", "new"}},
-        // No object found: the public key is unknown.
-        {"fail:C_FindObjects=0x30", CKR_GENERAL_ERROR, "01", "01", {"01"}},
+        // Refused beside the old certificate and again after its removal: the old one is
+        // created again.
+        {"fail:C_CreateObject=0x6@1-2", TWriteStep::CreateCertificate, CKR_FUNCTION_FAILED},
+        {"fail:C_CreateObject=0x80001234@1-2", TWriteStep::CreateCertificate, 0x80001234},
+        // A token that takes no write: the old certificate is never removed.
+        {"fail:C_CreateObject=0x30", TWriteStep::CreateCertificate, CKR_DEVICE_ERROR},
+        {"fail:C_SetAttributeValue=0x30@1", TWriteStep::ChangePrivateKeyId, CKR_DEVICE_ERROR},
+        {"fail:C_DestroyObject=0x30@1", TWriteStep::RemoveOldCertificate, CKR_DEVICE_ERROR},
+        {"fail:C_SetAttributeValue=0x30@2", TWriteStep::ChangePublicKeyId, CKR_DEVICE_ERROR},
+        // The private key moved, so the public key's refusal is no token rule: undone.
+        {"fail:C_SetAttributeValue=0x10@2", TWriteStep::ChangePublicKeyId, CKR_ATTRIBUTE_READ_ONLY},
+        {"fail:C_FindObjects=0x30", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
+        {"fail:C_GetAttributeValue=0x30@5", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);
         TTestToken testToken(c.faults);
-        TOpenToken open = OpenTestToken(FaultModule);
-        ASSERT_TRUE(LogInAsUser(*open.session));
+        const TBytes oldCert = testToken.CertFile("01-old.der");
+        TOpenToken open = LoggedIn(FaultModule);
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
-        const std::string kid = ToHex(record.kid);
-        auto id = [&](const std::string& which) { return which == "new" ? kid : which; };
 
-        EXPECT_EQ(WriteCertificate(*open.session, record), c.result);
+        std::optional<ECertWriteError> error = WriteError(*open.session, record);
 
-        std::vector<std::string> certs;
-        for (const std::string& cert : c.certs)
-            certs.push_back(id(cert));
-        EXPECT_EQ(testToken.Objects(), Expected("01", id(c.pub), id(c.priv), certs, "Ключ RSA"));
-        if (c.result != CKR_OK) {
-            EXPECT_EQ(testToken.CertValue("01"), oldCert);
-        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Step(), c.step);
+        EXPECT_EQ(error->Rv(), c.rv);
+        EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
+        EXPECT_EQ(testToken.CertValue("01"), oldCert);
     }
 }
 
-TEST(WriteCertificate, MissingEntryPointIsRaisedWithItsName)
+TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
+{
+    for (const char* faults : {"fail:C_SetAttributeValue=0x10", "fail:C_SetAttributeValue=0x1B",
+                               "fail:C_SetAttributeValue=0x54"}) {
+        SCOPED_TRACE(faults);
+        TTestToken testToken(faults);
+        TOpenToken open = LoggedIn(FaultModule);
+        const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
+
+        EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::KeptReadOnly);
+
+        EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
+        EXPECT_EQ(testToken.CertValue("01"), record.cert);
+    }
+}
+
+TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved)
+{
+    TTestToken testToken("fail:C_CreateObject=0x13@1");
+    TOpenToken open = LoggedIn(FaultModule);
+    const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
+
+    EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+
+    const std::string kid = ToHex(record.kid);
+    EXPECT_EQ(testToken.Objects(), Expected("01", kid, kid, {kid}, "Ключ RSA"));
+    EXPECT_EQ(testToken.CertValue(kid), record.cert);
+}
+
+TEST(WriteCertificate, MissingEntryPointIsAWriteErrorThatChangesNothing)
 {
     TTestToken testToken("null:C_CreateObject");
-    TOpenToken open = OpenTestToken(FaultModule);
-    ASSERT_TRUE(LogInAsUser(*open.session));
+    TOpenToken open = LoggedIn(FaultModule);
     const TKeyRecord record = Record(testToken, "03", testToken.CertFile("03-new.der"));
-    try {
-        WriteCertificate(*open.session, record);
-        FAIL() << "no error raised";
-    } catch (const ETokenError& error) {
-        EXPECT_STREQ(error.what(), "C_CreateObject API function not available");
-    }
+    std::optional<ECertWriteError> error = WriteError(*open.session, record);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Step(), TWriteStep::CreateCertificate);
+    EXPECT_STREQ(error->what(), "C_CreateObject API function not available");
     EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
 }

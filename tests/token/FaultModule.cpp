@@ -4,6 +4,7 @@
 //   P11FAULT             directives, separated by ",":
 //     fail:NAME=VALUE      NAME (e.g. C_CreateObject) returns VALUE (hex or decimal) instead
 //     fail:NAME=VALUE@N    ... on its N-th call only (counted from C_Initialize)
+//     fail:NAME=VALUE@N-M  ... on its N-th to M-th calls
 //     null:NAME            the function list carries no entry for NAME
 //     listfail             C_GetFunctionList fails (callers fall back to the exported names)
 //     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
@@ -13,6 +14,14 @@
 //     vendorkey            CKA_KEY_TYPE reads as the vendor type 0x80420131
 //     absent:N             the slot at index N of the slot list reports no token
 //     desc:TEXT            every slot description reads "\t  TEXT", padded with blanks and NULs
+//     signal:NUM@N         the process sends itself signal NUM (9: it is killed) before the
+//                          N-th call of the writes, counted from the first C_CreateObject,
+//                          C_SetAttributeValue or C_DestroyObject (that call is 1)
+//     gone:N               from that N-th call on, every call answers CKR_DEVICE_REMOVED
+//     delay:MICROSECONDS   every call waits so long first, as on a card
+//     batchinvalid         C_GetAttributeValue of more than one attribute answers
+//                          CKR_ATTRIBUTE_TYPE_INVALID and marks every length unavailable
+//     batchbare            ... answers CKR_ATTRIBUTE_TYPE_INVALID and fills in nothing
 //   P11FAULT_COUNT_FILE  at exit, the number of calls the module received since it last
 //                        gave out its function list (in a program: since it was loaded) is
 //                        written there
@@ -20,6 +29,8 @@
 // Built in variants: without the export C_GetFunctionList (FAULT_NO_FUNCTION_LIST), and
 // also without C_GetSlotInfo (FAULT_NO_SLOT_INFO).
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,14 +61,16 @@ const char* const EntryNames[] = {
 
 struct TFailure {
     CK_RV rv = CKR_OK;
-    unsigned onlyCall = 0;  // 0: every call
+    unsigned firstCall = 0, lastCall = 0;  // 0: every call
 };
 
 struct TConfig {
     std::map<int, TFailure> failures;
     std::set<int> nulls;
-    bool listFails = false, vendorKey = false;
+    bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false;
     std::optional<unsigned long> finalTryAfter;  // wrong PINs
+    unsigned long signalAt = 0, goneFrom = 0, delayMicroseconds = 0;
+    int signalNumber = 0;
     std::optional<unsigned long> absentSlot;
     std::optional<std::string> description;
     std::optional<std::string> padPin;
@@ -67,6 +80,7 @@ TConfig config;
 unsigned callsPerEntry[EntryCount];
 unsigned long totalCalls = 0;
 unsigned long wrongPins = 0;
+unsigned long writeCalls = 0;  // calls since the first call that changes the token; 0 before
 
 int EntryIndex(const std::string& name)
 {
@@ -82,6 +96,7 @@ void ReadConfig()
     config = TConfig{};
     wrongPins = 0;
     std::memset(callsPerEntry, 0, sizeof callsPerEntry);
+    writeCalls = 0;
     const char* text = std::getenv("P11FAULT");
     std::string all = text != nullptr ? text : "";
     std::size_t start = 0;
@@ -97,8 +112,12 @@ void ReadConfig()
             const std::size_t eq = arg.find('='), at = arg.find('@');
             TFailure failure;
             failure.rv = std::strtoul(arg.c_str() + eq + 1, nullptr, 0);
-            if (at != std::string::npos)
-                failure.onlyCall = static_cast<unsigned>(std::strtoul(arg.c_str() + at + 1, nullptr, 10));
+            if (at != std::string::npos) {
+                char* rest = nullptr;
+                failure.firstCall = failure.lastCall = static_cast<unsigned>(std::strtoul(arg.c_str() + at + 1, &rest, 10));
+                if (*rest == '-')
+                    failure.lastCall = static_cast<unsigned>(std::strtoul(rest + 1, nullptr, 10));
+            }
             config.failures[EntryIndex(arg.substr(0, eq))] = failure;
         } else if (word == "null") {
             config.nulls.insert(EntryIndex(arg));
@@ -114,6 +133,17 @@ void ReadConfig()
             config.padPin = arg;
         } else if (word == "desc") {
             config.description = arg;
+        } else if (word == "signal") {
+            config.signalNumber = static_cast<int>(std::strtol(arg.c_str(), nullptr, 10));
+            config.signalAt = std::strtoul(arg.c_str() + arg.find('@') + 1, nullptr, 10);
+        } else if (word == "gone") {
+            config.goneFrom = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "delay") {
+            config.delayMicroseconds = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "batchinvalid") {
+            config.batchInvalid = true;
+        } else if (word == "batchbare") {
+            config.batchBare = true;
         } else if (!word.empty()) {
             std::fprintf(stderr, "fault module: unknown directive %s\n", word.c_str());
             std::abort();
@@ -143,9 +173,20 @@ CK_FUNCTION_LIST& Real()
 std::optional<CK_RV> Injected(int index)
 {
     ++totalCalls;
+    if (config.delayMicroseconds != 0)
+        usleep(static_cast<useconds_t>(config.delayMicroseconds));
+    if (writeCalls == 0 && (index == I_C_CreateObject || index == I_C_SetAttributeValue || index == I_C_DestroyObject))
+        writeCalls = 1;
+    else if (writeCalls != 0)
+        ++writeCalls;
+    if (writeCalls != 0 && writeCalls == config.signalAt)
+        kill(getpid(), config.signalNumber);
+    if (writeCalls != 0 && config.goneFrom != 0 && writeCalls >= config.goneFrom)
+        return CKR_DEVICE_REMOVED;
     const unsigned call = ++callsPerEntry[index];
     auto failure = config.failures.find(index);
-    if (failure == config.failures.end() || (failure->second.onlyCall != 0 && failure->second.onlyCall != call))
+    if (failure == config.failures.end() ||
+        (failure->second.firstCall != 0 && (call < failure->second.firstCall || call > failure->second.lastCall)))
         return std::nullopt;
     return failure->second.rv;
 }
@@ -217,8 +258,16 @@ CK_RV CK_CALL_SPEC Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CH
 CK_RV CK_CALL_SPEC GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR attributes,
                                      CK_ULONG count)
 {
+    if (count > 1 && (config.batchInvalid || config.batchBare)) {
+        if (std::optional<CK_RV> rv = Injected(I_C_GetAttributeValue))
+            return *rv;
+        for (CK_ULONG i = 0; i < count && config.batchInvalid; ++i)
+            attributes[i].ulValueLen = CK_UNAVAILABLE_INFORMATION;
+        return CKR_ATTRIBUTE_TYPE_INVALID;
+    }
     const CK_RV rv = FAULT_FORWARD(C_GetAttributeValue)(session, object, attributes, count);
-    if (rv != CKR_OK || !config.vendorKey)
+    // A batch with an absent attribute still carries the values of the others.
+    if (!config.vendorKey || (rv != CKR_OK && rv != CKR_ATTRIBUTE_TYPE_INVALID && rv != CKR_ATTRIBUTE_SENSITIVE))
         return rv;
     for (CK_ULONG i = 0; i < count; ++i)
         if (attributes[i].type == CKA_KEY_TYPE && attributes[i].pValue != nullptr &&

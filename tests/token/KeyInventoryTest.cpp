@@ -4,6 +4,7 @@
 
 #include "TestToken.h"
 #include "token/Pkcs11Session.h"
+#include "token/TokenError.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -65,13 +66,64 @@ TEST(KeyInventory, VendorKeyTypeGetsItsAlgorithmAndKeepsItsValue)
     EXPECT_EQ(key->pubkey, testToken.Witness("03"));
 }
 
-TEST(KeyInventory, FailuresLeaveTheListEmpty)
+TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
 {
-    EXPECT_TRUE(LoadTokenKeys(nullptr).empty());
-    // A failing search ends as if nothing were left; a missing entry point ends the listing.
-    for (const char* faults : {"fail:C_FindObjects=0x30", "fail:C_FindObjectsInit=0x30", "null:C_GetAttributeValue"}) {
+    EXPECT_THROW(LoadTokenKeys(nullptr), ETokenError);
+    const struct {
+        const char* faults;
+        CK_RV rv;
+    } cases[] = {
+        {"fail:C_FindObjects=0x30", CKR_DEVICE_ERROR},
+        {"fail:C_FindObjectsInit=0x32", CKR_DEVICE_REMOVED},
+        {"fail:C_GetAttributeValue=0x30@3", CKR_DEVICE_ERROR},
+        {"null:C_GetAttributeValue", CKR_FUNCTION_NOT_SUPPORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        TTestToken testToken(c.faults);
+        TOpenToken open = OpenTestToken(FaultModule);
+        try {
+            LoadTokenKeys(open.session.get());
+            ADD_FAILURE() << "no error raised";
+        } catch (const ETokenError& error) {
+            EXPECT_EQ(error.Rv(), c.rv);
+        }
+    }
+}
+
+TEST(KeyInventory, ModulesThatDoNotAnswerABatchGiveTheSameKeys)
+{
+    const std::vector<TKeyRecord> plain = [] {
+        TTestToken testToken;
+        return LoadTokenKeys(OpenTestToken().session.get());
+    }();
+    for (const char* faults : {"batchinvalid", "batchbare"}) {
+        SCOPED_TRACE(faults);
         TTestToken testToken(faults);
         TOpenToken open = OpenTestToken(FaultModule);
-        EXPECT_TRUE(LoadTokenKeys(open.session.get()).empty()) << faults;
+        const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+        ASSERT_EQ(keys.size(), plain.size());
+        for (const TKeyRecord& expected : plain) {
+            SCOPED_TRACE(expected.name);
+            // Each copy of the token may list its objects in another order.
+            const TKeyRecord* key = KeyWithId(keys, ToHex(expected.kid));
+            ASSERT_NE(key, nullptr);
+            EXPECT_EQ(key->name, expected.name);
+            EXPECT_EQ(key->pubkey, expected.pubkey);
+            EXPECT_EQ(key->keylen, expected.keylen);
+            EXPECT_EQ(key->cert, expected.cert);
+        }
     }
+}
+
+TEST(KeyInventory, ACertificateCountsOnlyForTheKeyItCarries)
+{
+    TTestToken testToken;
+    // Key 04's certificate under the identifier of key 02, which has none of its own.
+    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/04-old.der' 'CA' 02");
+    TOpenToken open = OpenTestToken();
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+    const TKeyRecord* key = KeyWithId(keys, "02");
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->cert.empty());
 }

@@ -1,0 +1,10 @@
+#include "app/DeferredStop.h"
+
+// Windows has none of these signals; a console's Ctrl+C is not held back.
+TDeferredStop::TDeferredStop() = default;
+TDeferredStop::~TDeferredStop() = default;
+
+bool TDeferredStop::Requested()
+{
+    return false;
+}

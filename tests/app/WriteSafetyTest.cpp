@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Program.h"
+#include "TestToken.h"
+
+// Runs of the program that are interrupted, refused or doubled, each read back with
+// pkcs11-tool: every key pair ends whole, with one certificate.
+namespace {
+using Args = std::vector<std::string>;
+using Objects = std::vector<std::string>;
+
+// Two EC key pairs, k1 (CKA_ID 01) and k2 (02), with old certificates, and a renewal of
+// each in the folder.
+struct TTwoRenewals {
+    TTwoRenewals()
+    {
+        token.AddKeyWithOldCert("ec256", "k1", "01");
+        token.AddKeyWithOldCert("ec256", "k2", "02");
+        kid1 = token.Issue("k1", token.Folder() + "/k1.cer", 400);
+        kid2 = token.Issue("k2", token.Folder() + "/k2.cer", 400);
+    }
+    ~TTwoRenewals() { unsetenv("P11FAULT"); }
+
+    // A console run through the fault module with faults, or straight on SoftHSM2 without.
+    TProgramResult Run(const std::string& faults = "")
+    {
+        setenv("P11FAULT", faults.c_str(), 1);
+        const std::string module = faults.empty() ? TOKENCERT_SOFTHSM : TOKENCERT_FAULT_MODULE;
+        return RunProgram({"/c", "/m", module, "/f", token.Folder(), "/p", TTestToken::Pin});
+    }
+
+    // Both pairs whole under their renewals' identifiers, each with its renewal only.
+    void ExpectBothRenewed()
+    {
+        Objects expected{"cert " + kid1 + " k1",    "cert " + kid2 + " k2",    "privkey " + kid1 + " k1",
+                         "privkey " + kid2 + " k2", "pubkey " + kid1 + " k1", "pubkey " + kid2 + " k2"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(token.Objects(), expected);
+        EXPECT_EQ(token.CertValue(kid1), DerOf(token.Folder() + "/k1.cer"));
+        EXPECT_EQ(token.CertValue(kid2), DerOf(token.Folder() + "/k2.cer"));
+    }
+
+    TTestToken token;
+    std::string kid1, kid2;
+};
+
+// Ends the run at call N of the writes (killed, or the device gone), for every N until the
+// run gets through; after each, a clean run finishes the job.
+class WriteInterrupted : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WriteInterrupted, AtAnyCallACleanRerunLeavesEachPairWholeWithItsRenewal)
+{
+    const std::string kind = GetParam();
+    TTwoRenewals run;
+    run.token.Snapshot();
+    for (int call = 1; call < 100; ++call) {
+        SCOPED_TRACE(kind + std::to_string(call));
+        run.token.Restore();
+        const TProgramResult interrupted = run.Run(kind + std::to_string(call));
+        const bool gotThrough = interrupted.status == 0;
+        if (!gotThrough) {
+            EXPECT_EQ(interrupted.status, kind == "gone:" ? 1 : 128 + SIGKILL) << interrupted.err;
+        }
+
+        // Nothing new when the interrupted run had got through all but its last calls.
+        const TProgramResult rerun = run.Run();
+        EXPECT_TRUE(rerun.status == 0 || rerun.status == 2) << rerun.err;
+        run.ExpectBothRenewed();
+        if (gotThrough || HasFailure())
+            return;
+    }
+    ADD_FAILURE() << "the run never got through";
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledOrDeviceGone, WriteInterrupted, ::testing::Values("signal:9@", "gone:"));
+}
+
+TEST(WriteSafety, StopSignalDuringAWriteFinishesItAndEndsWithStatus1)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TTwoRenewals run;
+        // Second call of the first write: the private key is moving.
+        const TProgramResult stopped = run.Run("signal:" + std::to_string(signal) + "@2");
+        EXPECT_EQ(stopped.status, 1);
+        const Objects objects = run.token.Objects();
+        const bool firstDone = std::count(objects.begin(), objects.end(), "cert " + run.kid1 + " k1") == 1;
+        const bool secondDone = std::count(objects.begin(), objects.end(), "cert " + run.kid2 + " k2") == 1;
+        EXPECT_NE(firstDone, secondDone) << "one write finished, the other not begun";
+        EXPECT_EQ(objects.size(), 6u);
+
+        EXPECT_EQ(run.Run().status, 0);
+        run.ExpectBothRenewed();
+    }
+}
+
+TEST(WriteSafety, SecondRunOnTheSameTokenWaitsThenStops)
+{
+    TTwoRenewals run;
+    // The first run holds the token while it waits at the PIN prompt.
+    TProgram first({"/c", "/m", TOKENCERT_SOFTHSM, "/f", run.token.Folder()}, {.onTerminal = true});
+    first.WaitForError("Введіть ПІН-код: ");
+    const TProgramResult second = run.Run();
+    first.Type(std::string(TTestToken::Pin) + "\r");
+    const TProgramResult firstResult = first.Finish();
+
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "Токен зайнятий іншим запуском програми\nДочекайтеся його завершення і повторіть операцію\n");
+    EXPECT_EQ(firstResult.status, 0) << firstResult.err;
+    run.ExpectBothRenewed();
+}
