@@ -127,3 +127,15 @@ TEST(KeyInventory, ACertificateCountsOnlyForTheKeyItCarries)
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(key->cert.empty());
 }
+
+TEST(KeyInventory, OfTwoCertificatesOfAKeyTheOlderCounts)
+{
+    // As an interrupted write leaves them: the renewal beside the old certificate.
+    TTestToken testToken;
+    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/03-new.der' 'EC P-256' 03");
+    TOpenToken open = OpenTestToken();
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+    const TKeyRecord* key = KeyWithId(keys, "03");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->cert, testToken.CertFile("03-old.der"));
+}
