@@ -203,8 +203,12 @@ private:
     {
         oldCertificates.clear();
         std::optional<CK_OBJECT_HANDLE> reused;
+        // Where an interrupted write may have left a certificate: under the renewal's
+        // identifier, unless another pair has that identifier.
+        const bool renewalIdIsFree = !IdTakenByAnotherPair(record.kid, publicKey);
         for (const TCertificateObject& certificate : objects.Certificates()) {
-            const bool pairs = (SameBytes(certificate.id, publicKey.id) || SameBytes(certificate.id, id)) &&
+            const bool pairs = (SameBytes(certificate.id, publicKey.id) || SameBytes(certificate.id, id) ||
+                                (renewalIdIsFree && SameBytes(certificate.id, record.kid))) &&
                                CarriesPublicKey(certificate.value, publicKey.value.value);
             if (!pairs)
                 continue;

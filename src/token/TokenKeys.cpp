@@ -59,12 +59,15 @@ std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session)
     std::vector<TKeyRecord> keys;
     for (const TPublicKeyObject& key : objects.PublicKeys())
         keys.push_back(KeyRecord(key));
-    // A certificate counts for the first key with its identifier whose public key it carries;
-    // of several, the one the module returns last.
+    // A certificate counts for the first key with its identifier whose public key it carries.
+    // Of several, the oldest, so that a renewal among them (left by an interrupted write) is
+    // written again, which removes the others; of equally old ones, the last returned.
+    bool equal = false;
     for (const TCertificateObject& certificate : objects.Certificates())
         for (TKeyRecord& key : keys)
             if (SameBytes(key.kid, certificate.id) && CarriesPublicKey(certificate.value, key.pubkey)) {
-                key.cert = certificate.value;
+                if (key.cert.empty() || !IsNewerCertificate(certificate.value, key.cert, equal))
+                    key.cert = certificate.value;
                 break;
             }
     return keys;

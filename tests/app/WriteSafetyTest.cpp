@@ -38,50 +38,65 @@ struct TTwoRenewals {
         return RunProgram({"/c", "/m", module, "/f", token.Folder(), "/p", TTestToken::Pin});
     }
 
-    // Both pairs whole under their renewals' identifiers, each with its renewal only.
-    void ExpectBothRenewed()
+    // Both pairs whole under their renewals' identifiers (or, kept, their own), each with its
+    // renewal only.
+    void ExpectBothRenewed(bool idsKept = false)
     {
-        Objects expected{"cert " + kid1 + " k1",    "cert " + kid2 + " k2",    "privkey " + kid1 + " k1",
-                         "privkey " + kid2 + " k2", "pubkey " + kid1 + " k1", "pubkey " + kid2 + " k2"};
+        const std::string id1 = idsKept ? "01" : kid1, id2 = idsKept ? "02" : kid2;
+        Objects expected{"cert " + id1 + " k1",    "cert " + id2 + " k2",    "privkey " + id1 + " k1",
+                         "privkey " + id2 + " k2", "pubkey " + id1 + " k1", "pubkey " + id2 + " k2"};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(token.Objects(), expected);
-        EXPECT_EQ(token.CertValue(kid1), DerOf(token.Folder() + "/k1.cer"));
-        EXPECT_EQ(token.CertValue(kid2), DerOf(token.Folder() + "/k2.cer"));
+        EXPECT_EQ(token.CertValue(id1), DerOf(token.Folder() + "/k1.cer"));
+        EXPECT_EQ(token.CertValue(id2), DerOf(token.Folder() + "/k2.cer"));
     }
 
     TTestToken token;
     std::string kid1, kid2;
 };
 
+struct TInterruption {
+    const char* name;
+    const char* at;      // the fault module's directive, completed with the call's number
+    const char* always;  // what the token does in every run
+    bool idsKept;
+};
+
 // Ends the run at call N of the writes (killed, or the device gone), for every N until the
 // run gets through; after each, a clean run finishes the job.
-class WriteInterrupted : public ::testing::TestWithParam<const char*> {};
+class WriteInterrupted : public ::testing::TestWithParam<TInterruption> {};
 
 TEST_P(WriteInterrupted, AtAnyCallACleanRerunLeavesEachPairWholeWithItsRenewal)
 {
-    const std::string kind = GetParam();
+    const TInterruption& c = GetParam();
+    const std::string always = c.always;
     TTwoRenewals run;
     run.token.Snapshot();
     for (int call = 1; call < 100; ++call) {
-        SCOPED_TRACE(kind + std::to_string(call));
+        SCOPED_TRACE(c.at + std::to_string(call));
         run.token.Restore();
-        const TProgramResult interrupted = run.Run(kind + std::to_string(call));
+        const std::string at = c.at + std::to_string(call);
+        const TProgramResult interrupted = run.Run(always.empty() ? at : always + "," + at);
         const bool gotThrough = interrupted.status == 0;
         if (!gotThrough) {
-            EXPECT_EQ(interrupted.status, kind == "gone:" ? 1 : 128 + SIGKILL) << interrupted.err;
+            EXPECT_EQ(interrupted.status, std::string(c.at) == "gone:" ? 1 : 128 + SIGKILL) << interrupted.err;
         }
 
         // Nothing new when the interrupted run had got through all but its last calls.
-        const TProgramResult rerun = run.Run();
+        const TProgramResult rerun = run.Run(always);
         EXPECT_TRUE(rerun.status == 0 || rerun.status == 2) << rerun.err;
-        run.ExpectBothRenewed();
+        run.ExpectBothRenewed(c.idsKept);
         if (gotThrough || HasFailure())
             return;
     }
     ADD_FAILURE() << "the run never got through";
 }
 
-INSTANTIATE_TEST_SUITE_P(KilledOrDeviceGone, WriteInterrupted, ::testing::Values("signal:9@", "gone:"));
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriteInterrupted,
+    ::testing::Values(TInterruption{"Killed", "signal:9@", "", false}, TInterruption{"DeviceGone", "gone:", "", false},
+                      TInterruption{"KilledWhereIdentifiersStay", "signal:9@", "fail:C_SetAttributeValue=0x10", true}),
+    [](const ::testing::TestParamInfo<TInterruption>& info) { return std::string(info.param.name); });
 }
 
 TEST(WriteSafety, StopSignalDuringAWriteFinishesItAndEndsWithStatus1)

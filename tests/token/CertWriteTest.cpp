@@ -107,6 +107,19 @@ TEST(WriteCertificate, KeepsTheIdentifierWhenItIsUnchangedOrTheCertificateHasNon
     EXPECT_EQ(testToken.CertValue("03"), noKeyId);
 }
 
+TEST(WriteCertificate, RenewalAnInterruptedWriteLeftBesideTheOldIsKeptAndTheOldRemoved)
+{
+    TTestToken testToken;
+    const TBytes renewal = testToken.CertFile("03-noski.der");
+    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/03-noski.der' 'EC P-256' 03");
+    TOpenToken open = LoggedIn();
+
+    EXPECT_EQ(WriteCertificate(*open.session, Record(testToken, "03", renewal)), TIdOutcome::Aligned);
+
+    EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
+    EXPECT_EQ(testToken.CertValue("03"), renewal);
+}
+
 TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdStay)
 {
     TTestToken testToken;

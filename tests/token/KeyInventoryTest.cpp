@@ -116,14 +116,27 @@ TEST(KeyInventory, ModulesThatDoNotAnswerABatchGiveTheSameKeys)
     }
 }
 
-TEST(KeyInventory, ACertificateCountsOnlyForTheKeyItCarries)
+TEST(KeyInventory, ACertificateCountsForTheKeyItCarriesAndOfTwoTheOlder)
 {
-    TTestToken testToken;
-    // Key 04's certificate under the identifier of key 02, which has none of its own.
-    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/04-old.der' 'CA' 02");
-    TOpenToken open = OpenTestToken();
-    const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
-    const TKeyRecord* key = KeyWithId(keys, "02");
-    ASSERT_NE(key, nullptr);
-    EXPECT_TRUE(key->cert.empty());
+    const struct {
+        const char* file;  // added to the token under id with label
+        const char* label;
+        const char* id;
+        const char* expected;  // the file the key id gets as its certificate; "" for none
+    } cases[] = {
+        // Key 04's certificate under the identifier of key 02, which has none of its own.
+        {"04-old.der", "CA", "02", ""},
+        // As an interrupted write leaves them: the renewal beside the old certificate.
+        {"03-new.der", "EC P-256", "03", "03-old.der"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TTestToken testToken;
+        testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/" + c.file + "' '" + c.label + "' " + c.id);
+        TOpenToken open = OpenTestToken();
+        const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+        const TKeyRecord* key = KeyWithId(keys, c.id);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->cert, *c.expected ? testToken.CertFile(c.expected) : TBytes{});
+    }
 }
