@@ -135,9 +135,12 @@ TEST_F(UpdateRun, OneKeyStoredAsTwoPairsIsRenewedOncePerPairAndThenIsUpToDate)
     EXPECT_EQ(view.boxes, OneBox(Written2 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
                                             "ключова пара: 1шт",
                                  MbOk));
-    EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert 02 k2", "cert 05 k1", "privkey " + kid1 + " k1",
-                                        "privkey 02 k2", "privkey 05 k1", "pubkey " + kid1 + " k1", "pubkey 02 k2",
-                                        "pubkey 05 k1"}));
+    // Which of the two takes the renewal's identifier follows the order the module lists them.
+    const Objects objects = token.Objects();
+    const std::string other = std::count(objects.begin(), objects.end(), "pubkey 05 k1") == 1 ? "05" : "01";
+    EXPECT_EQ(objects, Sorted({"cert " + kid1 + " k1", "cert 02 k2", "cert " + other + " k1", "privkey " + kid1 + " k1",
+                               "privkey 02 k2", "privkey " + other + " k1", "pubkey " + kid1 + " k1", "pubkey 02 k2",
+                               "pubkey " + other + " k1"}));
 
     view = TScriptedView();
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NOTHING_NEW);
