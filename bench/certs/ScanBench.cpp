@@ -20,7 +20,7 @@ constexpr std::size_t kFiles = 10000;
 // A realistic folder: DER and PEM certificates, other files beside them, certificate names
 // of the wrong size and files that only look like certificates by name.
 struct ScanFolder {
-    TempFolder folder;
+    TTempDir folder;
     std::vector<std::string> candidates; // names of the files the scan reads
 
     ScanFolder()
@@ -56,7 +56,7 @@ struct ScanFolder {
 
     void Add(const std::string& name, const TBytes& data, bool candidate)
     {
-        WriteFile(folder.path() / name, data);
+        WriteFile(folder.File(name), data);
         if (candidate)
             candidates.push_back(name);
     }
@@ -70,7 +70,7 @@ const ScanFolder& TheFolder()
 
 void BM_ScanFolder(benchmark::State& state)
 {
-    const std::string folder = TheFolder().folder.text();
+    const std::string folder = TheFolder().folder.Path();
     std::size_t found = 0;
     for (auto _ : state) {
         const auto certs = LoadCertificates(folder);
@@ -87,7 +87,7 @@ template <typename BufferFor>
 std::size_t ReadCandidates(BufferFor bufferFor)
 {
     std::size_t total = 0;
-    const int dirFd = open(TheFolder().folder.text().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = open(TheFolder().folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const auto& name : TheFolder().candidates) {
         const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
@@ -126,7 +126,7 @@ BENCHMARK(BM_ReadCandidatesKept)->Unit(benchmark::kMillisecond);
 // size as the scan does, without decoding or keeping them.
 void BM_ReadFolderFilesOnly(benchmark::State& state)
 {
-    const std::string folder = TheFolder().folder.text() + kFolderSeparator;
+    const std::string folder = TheFolder().folder.Path() + kFolderSeparator;
     const auto certName = [](std::string_view name) {
         const auto dot = name.rfind('.');
         return dot != std::string_view::npos && dot + 1 < name.size() && (name[dot + 1] | 0x20) == 'c';

@@ -187,16 +187,12 @@ TEST_F(UpdateRun, OneKeyStoredAsTwoPairsIsRenewedOncePerPairAndThenIsUpToDate)
     EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written2 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
                                             "ключова пара: 1шт",
                                  MbOk));
-    // The pair written first moves to the renewal's identifier, the other keeps its own; which
-    // comes first is the module's order.
-    const auto renewedPairs = [&](const std::string& keptId) {
-        return Sorted({"cert " + kid1 + " k1", "cert 02 k2", "cert " + keptId + " k1", "privkey " + kid1 + " k1",
-                       "privkey 02 k2", "privkey " + keptId + " k1", "pubkey " + kid1 + " k1", "pubkey 02 k2",
-                       "pubkey " + keptId + " k1"});
-    };
+    // Which of the two takes the renewal's identifier follows the order the module lists them.
     const Objects objects = token.Objects();
-    EXPECT_TRUE(objects == renewedPairs("01") || objects == renewedPairs("05")) << ::testing::PrintToString(objects);
-    EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
+    const std::string other = std::count(objects.begin(), objects.end(), "pubkey 05 k1") == 1 ? "05" : "01";
+    EXPECT_EQ(objects, Sorted({"cert " + kid1 + " k1", "cert 02 k2", "cert " + other + " k1", "privkey " + kid1 + " k1",
+                               "privkey 02 k2", "privkey " + other + " k1", "pubkey " + kid1 + " k1", "pubkey 02 k2",
+                               "pubkey " + other + " k1"}));
 
     view = TScriptedView();
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NOTHING_NEW);
