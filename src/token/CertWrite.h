@@ -35,4 +35,4 @@ enum class TIdOutcome {
 // public key value is record.pubkey, as the pair's only certificate, and moves the pair to
 // the identifier record.kid (none: the pair keeps its own). Finishes what an interrupted
 // write to the same pair left. Raises ECertWriteError when a step is refused.
-TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record);
+[[nodiscard]] TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record);

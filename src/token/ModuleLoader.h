@@ -6,7 +6,7 @@
 // loading.
 
 // The loaded module, or null when the file cannot be loaded.
-void* LoadModule(const std::string& fileName);
+[[nodiscard]] void* LoadModule(const std::string& fileName);
 // The address the module exports under name, or null.
-void* ModuleSymbol(void* module, const char* name);
+[[nodiscard]] void* ModuleSymbol(void* module, const char* name);
 void UnloadModule(void* module);

@@ -19,12 +19,12 @@ public:
     // False when the module cannot tell.
     bool GetTokenPresent();
     // C_GetTokenInfo for this slot; false when the module refuses it.
-    bool GetTokenInfo(CK_TOKEN_INFO& info);
+    [[nodiscard]] bool GetTokenInfo(CK_TOKEN_INFO& info);
     // A token object for this slot; raises "Token not present" when the slot is empty.
     std::unique_ptr<TPKCS11Token> GetToken();
 
 private:
-    bool GetSlotInfo(CK_SLOT_INFO& info);
+    [[nodiscard]] bool GetSlotInfo(CK_SLOT_INFO& info);
 
     CK_SLOT_ID FSlotID;
 };
@@ -40,7 +40,7 @@ public:
     TPKCS11Library& operator=(const TPKCS11Library&) = delete;
 
     // C_Initialize without arguments.
-    bool Initialize();
+    [[nodiscard]] bool Initialize();
     // What the last Initialize returned (CKR_OK before any).
     CK_RV InitializeRV() const { return FInitRV; }
     // Forgets the slot list so that the next use reads it afresh.

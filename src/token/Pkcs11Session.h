@@ -24,13 +24,13 @@ public:
     // when the module does not answer the batch properly. Other refusals raise. With
     // sizeHint, a first call offers that many bytes for each value, which saves the call for
     // the lengths when all values are there and fit.
-    std::vector<std::optional<TBytes>> GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types,
-                                                     std::size_t sizeHint = 0);
+    [[nodiscard]] std::vector<std::optional<TBytes>> GetAttributes(const std::vector<CK_ATTRIBUTE_TYPE>& types,
+                                                                   std::size_t sizeHint = 0);
     // One call offering sizeHint bytes for each value: the values, none where the module
     // marks one unavailable (absent, secret, or longer than offered: the caller tells which);
     // nothing when the module did not answer every value.
-    std::optional<std::vector<std::optional<TBytes>>> ReadAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
-                                                                 std::size_t sizeHint);
+    [[nodiscard]] std::optional<std::vector<std::optional<TBytes>>>
+    ReadAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types, std::size_t sizeHint);
     // The value of type; empty when the object has none.
     TBytes GetAttributeAsBytes(CK_ATTRIBUTE_TYPE type);
     // The value's bytes as text (UTF-8 on the token).
@@ -38,11 +38,11 @@ public:
     // The value's first CK_ULONG; 0 when there is none or it is shorter.
     CK_ULONG GetAttributeAsLong(CK_ATTRIBUTE_TYPE type);
     // True when every attribute of expected reads back exactly so; one call.
-    bool HasValues(TPKCS11AttributeTemplate& expected);
+    [[nodiscard]] bool HasValues(TPKCS11AttributeTemplate& expected);
     void SetAttribute(TPKCS11Attribute& attribute);
 
 private:
-    std::optional<TBytes> ReadOne(CK_ATTRIBUTE_TYPE type);
+    [[nodiscard]] std::optional<TBytes> ReadOne(CK_ATTRIBUTE_TYPE type);
 
     CK_SESSION_HANDLE FSession;
     CK_OBJECT_HANDLE FHandle;
@@ -65,7 +65,7 @@ public:
     bool GetLoggedIn();
     // C_Login's answer: a refused PIN is an outcome for the caller, not an error. A null pin
     // calls it without a PIN, which the reader's own keypad then asks for.
-    CK_RV Login(CK_USER_TYPE userType, const std::string* pin);
+    [[nodiscard]] CK_RV Login(CK_USER_TYPE userType, const std::string* pin);
 
     // The objects that match filter (all objects for an empty one), many handles per call.
     std::vector<TPKCS11Object> FindObjects(TPKCS11AttributeTemplate& filter);

@@ -12,14 +12,14 @@ public:
     TPKCS11Token(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) {}
 
     // The token information; while caching is on, the copy of the last successful read.
-    bool GetTokenInfo(CK_TOKEN_INFO& info);
+    [[nodiscard]] bool GetTokenInfo(CK_TOKEN_INFO& info);
     bool GetCacheTokenInfo() const { return FCacheTokenInfo; }
     // Turning caching off forgets the copy.
     void SetCacheTokenInfo(bool cache);
     // Whether the token asks for a login; false when the token information cannot be read.
     bool GetLoginRequired();
     // A session with flags, or null when the module refuses one.
-    std::unique_ptr<TPKCS11Session> OpenSession(CK_FLAGS flags);
+    [[nodiscard]] std::unique_ptr<TPKCS11Session> OpenSession(CK_FLAGS flags);
 
 private:
     CK_SLOT_ID FSlotID;

@@ -40,8 +40,9 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
 {
     if (!lib) {
         lib = std::make_unique<TPKCS11Library>(moduleName);
-        // A module that is already initialised answers with an error that changes nothing.
-        lib->Initialize();
+        // The answer is kept for ModuleStartRefusal, which lets pass the one of a module that is
+        // already initialised: that changes nothing.
+        (void)lib->Initialize();
     } else {
         lib->ClearSlotCache();
     }

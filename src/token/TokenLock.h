@@ -12,4 +12,4 @@ public:
 
 // Waits up to a few seconds for another run on the same token to finish; null when it
 // does not.
-std::unique_ptr<TTokenLock> LockToken(TPKCS11Token& token);
+[[nodiscard]] std::unique_ptr<TTokenLock> LockToken(TPKCS11Token& token);

@@ -24,14 +24,14 @@ struct TTokenEntry {
 // cannot), afterwards only rereads the slots. Returns the slots that hold an initialised token.
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName);
 // The CK_RV with which the module refused C_Initialize, or CKR_OK.
-CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
+[[nodiscard]] CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
 // Position of the entry whose label or serial number is wanted (blanks around it ignored), or -1.
-int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted);
+[[nodiscard]] int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted);
 
 // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
 // A read-write session on token, or null when the module refuses one.
-std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
+[[nodiscard]] std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
 void CloseSession(TPKCS11Session& session);
 
 // The key pairs of the token with their certificates, read afresh; a refusal of the module

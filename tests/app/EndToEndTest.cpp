@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -302,7 +303,7 @@ TEST_F(LastTry, PipedInputIsNotTriedAsTheLastPin)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, ConsoleText(LastTryKeptText(true)) + "\n");
-    EXPECT_TRUE(token.CertValue(KeyIdentifierOf(InFolder("k1.cer"))).empty());
+    EXPECT_EQ(token.CertValue(KeyIdentifierOf(InFolder("k1.cer"))), std::nullopt);
 }
 
 TEST_F(LastTry, APersonAtTheTerminalIsWarnedAndAskedAgain)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -295,7 +296,7 @@ TEST_F(UpdateRun, KeyWithoutPrivateKeyIsAWriteError)
 {
     token.Issue("k1", InFolder("k1.cer"), 400);
     token.DropPrivateKey("01");
-    const TBytes old = token.CertValue("01");
+    const std::optional<TBytes> old = token.CertValue("01");
 
     EXPECT_EQ(Run({"/q", "/p", TTestToken::Pin}), EXIT_FAILED);
 
@@ -327,7 +328,7 @@ TEST_F(UpdateRun, FailedWriteStopsTheRunAndLaterRecordsAreNotTried)
     EXPECT_EQ(std::count_if(objects.begin(), objects.end(), isCert), 3);
     int written = 0;
     for (const std::string& kid : kids)
-        written += !token.CertValue(kid).empty();
+        written += token.CertValue(kid).has_value();
     EXPECT_EQ(written, 1);
 }
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include "TestSupport.h"
 #include "WindowDriver.h"
 #include "ui/qt/PasswordDialog.h"
@@ -116,8 +118,9 @@ QStringList FullRunTest::Objects()
 
 QString FullRunTest::StoredCertificateOf(const QString& id)
 {
-    const TBytes value = TokenCertValue(tokenDir_.toStdString(), id.toStdString(), temp_.filePath("read.der").toStdString());
-    return QString::fromStdString(ToHex(value));
+    const std::optional<TBytes> value =
+        TokenCertValue(tokenDir_.toStdString(), id.toStdString(), temp_.filePath("read.der").toStdString());
+    return QString::fromStdString(ToHex(value.value_or(TBytes{})));
 }
 
 // One certificate, the renewed one, with the key pair under its key identifier.

@@ -118,13 +118,15 @@ std::vector<std::string> TokenObjects(const std::string& tokenDir)
     return objects;
 }
 
-TBytes TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack)
+std::optional<TBytes> TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack)
 {
     std::error_code ignored;
     fs::remove(readBack, ignored);
     Capture(TokenCommand("read-cert", tokenDir, idHex + " " + Quoted(readBack)));
     // No file when the token holds no such certificate.
-    return fs::exists(readBack) ? ReadFile(readBack) : TBytes{};
+    if (!fs::exists(readBack))
+        return std::nullopt;
+    return ReadFile(readBack);
 }
 
 void AddSecondToken(const std::string& label)

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ std::string TokenCommand(const std::string& command, const std::string& tokenDir
 // "<class> <id-hex> <label>" per object of the token in tokenDir, sorted, as pkcs11-tool reads them.
 std::vector<std::string> TokenObjects(const std::string& tokenDir);
 // CKA_VALUE of the certificate with CKA_ID idHex as pkcs11-tool reads it, by way of the file
-// readBack; empty when the token holds no such certificate.
-TBytes TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack);
+// readBack; none when the token holds no such certificate.
+std::optional<TBytes> TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack);
 // Initialises the free slot beside the token SOFTHSM2_CONF points to (PIN 1234) under label.
 void AddSecondToken(const std::string& label);
 // Label and serial number of each initialised token, as pkcs11-tool lists them, in slot order

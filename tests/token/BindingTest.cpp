@@ -4,7 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "TestToken.h"
+#include "OpenTestToken.h"
 #include "token/Pkcs11Library.h"
 #include "token/Pkcs11Session.h"
 #include "token/Pkcs11Token.h"
@@ -65,7 +65,7 @@ TPKCS11Object EcPublicKey(TPKCS11Session& session)
 
 TEST(Attributes, ReadAsBytesNumbersAndTextWithTheModulesRules)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     TOpenToken open = OpenTestToken();
     TPKCS11Object ecKey = EcPublicKey(*open.session);
 
@@ -84,7 +84,7 @@ TEST(Attributes, BatchGivesWhatTheObjectHasWhateverTheModuleAnswersToIt)
     // and one that fills in nothing; no size offered first, too little, and enough: the
     // same values.
     for (const char* faults : {"", "batchinvalid", "batchbare"}) {
-        TTestToken testToken(faults);
+        TSnapshotToken testToken(faults);
         TOpenToken open = OpenTestToken(FaultModule);
         TPKCS11Object ecKey = EcPublicKey(*open.session);
         for (std::size_t sizeHint : {0, 4, 8192}) {
@@ -103,13 +103,14 @@ TEST(Attributes, BatchGivesWhatTheObjectHasWhateverTheModuleAnswersToIt)
 
 TEST(Attributes, RefusalsOtherThanAbsenceRaiseWithTheirCode)
 {
-    TTestToken testToken("fail:C_GetAttributeValue=0x30");
+    TSnapshotToken testToken("fail:C_GetAttributeValue=0x30");
     TOpenToken open = OpenTestToken(FaultModule);
     TPKCS11AttributeTemplate filter;
     filter.Add(CKA_CLASS).SetValueAsObjClass(CKO_PUBLIC_KEY);
     TPKCS11Object key = open.session->FindObjects(filter).at(0);
+    // Each read must raise, so its value is never looked at.
     for (auto read : std::initializer_list<std::function<void()>>{
-             [&] { key.GetAttributes({CKA_LABEL, CKA_ID}); }, [&] { key.GetAttributeAsBytes(CKA_ID); }}) {
+             [&] { (void)key.GetAttributes({CKA_LABEL, CKA_ID}); }, [&] { key.GetAttributeAsBytes(CKA_ID); }}) {
         try {
             read();
             ADD_FAILURE() << "no error raised";
@@ -122,7 +123,7 @@ TEST(Attributes, RefusalsOtherThanAbsenceRaiseWithTheirCode)
 
 TEST(Search, FindsByTemplateAndAlwaysEndsTheSearch)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     TOpenToken open = OpenTestToken();
     TPKCS11AttributeTemplate certificates;
     certificates.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
@@ -133,7 +134,7 @@ TEST(Search, FindsByTemplateAndAlwaysEndsTheSearch)
 
 TEST(Search, RefusalRaisesAndTheNextSearchCanStart)
 {
-    TTestToken testToken("fail:C_FindObjects=0x30@1");
+    TSnapshotToken testToken("fail:C_FindObjects=0x30@1");
     TOpenToken open = OpenTestToken(FaultModule);
     TPKCS11AttributeTemplate all;
     try {

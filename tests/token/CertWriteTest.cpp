@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TestToken.h"
+#include "OpenTestToken.h"
 #include "der/CertPaths.h"
 #include "der/DerCodec.h"
 #include "token/CertWrite.h"
@@ -39,7 +39,7 @@ std::vector<std::string> Expected(const std::string& idHex, const std::string& p
 
 // The record matching would hand over for the pair idHex (01 to 06): the key's value and
 // label, the candidate and its key identifier.
-TKeyRecord Record(const TTestToken& testToken, const std::string& idHex, const TBytes& cert)
+TKeyRecord Record(const TSnapshotToken& testToken, const std::string& idHex, const TBytes& cert)
 {
     TKeyRecord record;
     record.pubkey = testToken.Witness(idHex);
@@ -61,7 +61,7 @@ TOpenToken LoggedIn(const std::string& module = SoftHsmModule)
 std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRecord& record)
 {
     try {
-        WriteCertificate(session, record);
+        (void)WriteCertificate(session, record);  // only its error is looked at
     } catch (const ECertWriteError& error) {
         return error;
     }
@@ -74,7 +74,7 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
 {
     for (const char* id : {"01", "02", "03", "04", "05", "06"}) {
         SCOPED_TRACE(id);
-        TTestToken testToken;
+        TSnapshotToken testToken;
         TOpenToken open = LoggedIn();
         const TBytes cert = testToken.CertFile(std::string(id) + "-new.der");
         const TKeyRecord record = Record(testToken, id, cert);
@@ -90,7 +90,7 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
 
 TEST(WriteCertificate, KeepsTheIdentifierWhenItIsUnchangedOrTheCertificateHasNone)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     TOpenToken open = LoggedIn();
 
     TKeyRecord same = Record(testToken, "01", testToken.CertFile("01-new.der"));
@@ -109,7 +109,7 @@ TEST(WriteCertificate, KeepsTheIdentifierWhenItIsUnchangedOrTheCertificateHasNon
 
 TEST(WriteCertificate, RenewalAnInterruptedWriteLeftBesideTheOldIsKeptAndTheOldRemoved)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     const TBytes renewal = testToken.CertFile("03-noski.der");
     testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/03-noski.der' 'EC P-256' 03");
     TOpenToken open = LoggedIn();
@@ -122,7 +122,7 @@ TEST(WriteCertificate, RenewalAnInterruptedWriteLeftBesideTheOldIsKeptAndTheOldR
 
 TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdStay)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     const std::string certs = std::string(TOKEN_SNAPSHOT_DIR) + "/certs/";
     testToken.Tool("cert", "'" + certs + "01-noski.der' 'Ключ RSA' 01");  // a second one of the pair
     testToken.Tool("cert", "'" + certs + "04-old.der' 'CA' 01");          // another key's, under 01
@@ -141,7 +141,7 @@ TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdSta
 TEST(WriteCertificate, StoresTheCertificateWithoutBytesThatFollowedItInTheFile)
 {
     for (std::size_t padTo : {std::size_t{0}, std::size_t{7999}}) {
-        TTestToken testToken;
+        TSnapshotToken testToken;
         TOpenToken open = LoggedIn();
         const TBytes cert = testToken.CertFile("03-new.der");
         TKeyRecord record = Record(testToken, "03", cert);
@@ -155,11 +155,11 @@ TEST(WriteCertificate, StoresTheCertificateWithoutBytesThatFollowedItInTheFile)
 
 TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     TOpenToken open = LoggedIn();
     TKeyRecord record = Record(testToken, "04", testToken.CertFile("04-new.der"));
     record.name.clear();
-    WriteCertificate(*open.session, record);
+    ASSERT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
     const std::string kid = ToHex(record.kid);
     const std::vector<std::string> objects = testToken.Objects();
     EXPECT_NE(std::find(objects.begin(), objects.end(), "cert " + kid + " "), objects.end());
@@ -167,7 +167,7 @@ TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
 
 TEST(WriteCertificate, UnknownKeyOrHiddenPrivateKeyLeavesTheTokenUnchanged)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     const std::vector<std::string> before = testToken.Objects();
     TOpenToken open = OpenTestToken();
 
@@ -210,7 +210,7 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);
-        TTestToken testToken(c.faults);
+        TSnapshotToken testToken(c.faults);
         const TBytes oldCert = testToken.CertFile("01-old.der");
         TOpenToken open = LoggedIn(FaultModule);
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
@@ -230,7 +230,7 @@ TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
     for (const char* faults : {"fail:C_SetAttributeValue=0x10", "fail:C_SetAttributeValue=0x1B",
                                "fail:C_SetAttributeValue=0x54"}) {
         SCOPED_TRACE(faults);
-        TTestToken testToken(faults);
+        TSnapshotToken testToken(faults);
         TOpenToken open = LoggedIn(FaultModule);
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
@@ -243,7 +243,7 @@ TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
 
 TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved)
 {
-    TTestToken testToken("fail:C_CreateObject=0x13@1");
+    TSnapshotToken testToken("fail:C_CreateObject=0x13@1");
     TOpenToken open = LoggedIn(FaultModule);
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
@@ -256,7 +256,7 @@ TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved
 
 TEST(WriteCertificate, MissingEntryPointIsAWriteErrorThatChangesNothing)
 {
-    TTestToken testToken("null:C_CreateObject");
+    TSnapshotToken testToken("null:C_CreateObject");
     TOpenToken open = LoggedIn(FaultModule);
     const TKeyRecord record = Record(testToken, "03", testToken.CertFile("03-new.der"));
     std::optional<ECertWriteError> error = WriteError(*open.session, record);

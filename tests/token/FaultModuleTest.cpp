@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "TestToken.h"
+#include "OpenTestToken.h"
 #include "token/TokenOps.h"
 
 // The whole-run benchmark reads the number of calls from the file the module writes at exit.
 TEST(FaultModule, WritesTheNumberOfCallsItReceivedAtExit)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     const std::string countFile = testing::TempDir() + "/p11-calls-" + std::to_string(getpid());
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "TestToken.h"
+#include "OpenTestToken.h"
 #include "token/Pkcs11Session.h"
 #include "token/TokenError.h"
 #include "token/TokenOps.h"
@@ -36,7 +36,7 @@ TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
         // Neither modulus nor EC point: the public value identifies the key.
         {"06", "DSA", "1.2.840.10040.4.1", -17, true},
     };
-    TTestToken testToken;
+    TSnapshotToken testToken;
     TOpenToken open = OpenTestToken();
     const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
     ASSERT_EQ(keys.size(), std::size(cases));
@@ -57,7 +57,7 @@ TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
 
 TEST(KeyInventory, VendorKeyTypeGetsItsAlgorithmAndKeepsItsValue)
 {
-    TTestToken testToken("vendorkey");
+    TSnapshotToken testToken("vendorkey");
     TOpenToken open = OpenTestToken(FaultModule);
     const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
     const TKeyRecord* key = KeyWithId(keys, "03");
@@ -80,7 +80,7 @@ TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);
-        TTestToken testToken(c.faults);
+        TSnapshotToken testToken(c.faults);
         TOpenToken open = OpenTestToken(FaultModule);
         try {
             LoadTokenKeys(open.session.get());
@@ -94,12 +94,12 @@ TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
 TEST(KeyInventory, ModulesThatDoNotAnswerABatchGiveTheSameKeys)
 {
     const std::vector<TKeyRecord> plain = [] {
-        TTestToken testToken;
+        TSnapshotToken testToken;
         return LoadTokenKeys(OpenTestToken().session.get());
     }();
     for (const char* faults : {"batchinvalid", "batchbare"}) {
         SCOPED_TRACE(faults);
-        TTestToken testToken(faults);
+        TSnapshotToken testToken(faults);
         TOpenToken open = OpenTestToken(FaultModule);
         const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
         ASSERT_EQ(keys.size(), plain.size());
@@ -131,7 +131,7 @@ TEST(KeyInventory, ACertificateCountsForTheKeyItCarriesAndOfTwoTheOlder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        TTestToken testToken;
+        TSnapshotToken testToken;
         testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/" + c.file + "' '" + c.label + "' " + c.id);
         TOpenToken open = OpenTestToken();
         const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestToken.h"
+#include "OpenTestToken.h"
 #include "token/Pkcs11Library.h"
 #include "token/Pkcs11Token.h"
 #include "token/TokenError.h"
@@ -22,7 +22,7 @@ std::string LoadError(const std::string& module)
 
 TEST(TokenList, ListsTheInitialisedTokenByDescriptionAndLabelButNotTheFreeSlot)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, SoftHsmModule);
     ASSERT_NE(lib, nullptr);
@@ -48,7 +48,7 @@ TEST(TokenList, ListsTheInitialisedTokenByDescriptionAndLabelButNotTheFreeSlot)
 TEST(TokenList, TokensThatReadTheSameAreToldApartByTheirSerialNumber)
 {
     // Every slot described alike, and a second token under the first one's label.
-    TTestToken testToken("desc:Зчитувач");
+    TSnapshotToken testToken("desc:Зчитувач");
     AddSecondToken("tokencert");
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
@@ -77,7 +77,7 @@ TEST(TokenList, RefusedStartIsKeptForTheMessage)
     };
     for (const Case& c : {Case{"fail:C_Initialize=0x6", CKR_FUNCTION_FAILED}, Case{"", CKR_OK},
                           Case{"fail:C_Initialize=0x191", CKR_OK}}) {
-        TTestToken testToken(c.faults);
+        TSnapshotToken testToken(c.faults);
         std::unique_ptr<TPKCS11Library> lib;
         LoadTokenList(lib, FaultModule);
         ASSERT_NE(lib, nullptr);
@@ -87,7 +87,7 @@ TEST(TokenList, RefusedStartIsKeptForTheMessage)
 
 TEST(TokenList, SlotsWithoutTokenAreLeftOutButKeepTheirIndex)
 {
-    TTestToken testToken("absent:0");
+    TSnapshotToken testToken("absent:0");
     AddSecondToken("second");
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
@@ -104,7 +104,7 @@ TEST(TokenList, SlotsWithoutTokenAreLeftOutButKeepTheirIndex)
 
 TEST(TokenList, DescriptionLosesLeadingAndTrailingBlanksControlsAndNuls)
 {
-    TTestToken testToken("desc:Зчитувач  1");
+    TSnapshotToken testToken("desc:Зчитувач  1");
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
     ASSERT_FALSE(entries.empty());
@@ -114,7 +114,7 @@ TEST(TokenList, DescriptionLosesLeadingAndTrailingBlanksControlsAndNuls)
 TEST(TokenList, ModuleRefusingSlotCallsGivesNoEntries)
 {
     for (const char* faults : {"fail:C_GetSlotList=0x30", "fail:C_GetSlotInfo=0x30", "fail:C_Initialize=0x6"}) {
-        TTestToken testToken(faults);
+        TSnapshotToken testToken(faults);
         std::unique_ptr<TPKCS11Library> lib;
         const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
         EXPECT_NE(lib, nullptr) << faults;
@@ -126,7 +126,7 @@ TEST(TokenList, ModuleRefusingSlotCallsGivesNoEntries)
 TEST(TokenList, EntryPointsComeFromExportedNamesWithoutAFunctionList)
 {
     for (const std::string& module : {FaultModuleNoList, FaultModule}) {
-        TTestToken testToken(module == FaultModule ? "listfail" : "");
+        TSnapshotToken testToken(module == FaultModule ? "listfail" : "");
         std::unique_ptr<TPKCS11Library> lib;
         EXPECT_EQ(LoadTokenList(lib, module).size(), 1u) << module;
     }
@@ -134,7 +134,7 @@ TEST(TokenList, EntryPointsComeFromExportedNamesWithoutAFunctionList)
 
 TEST(TokenList, ModulesThatCannotServeAreReportedWithTheLoadersText)
 {
-    TTestToken testToken("null:C_OpenSession");
+    TSnapshotToken testToken("null:C_OpenSession");
     const std::string missing = "/nonexistent/libQelt5CryptokiD.so";
     const std::string notALibrary = std::string(TOKEN_SNAPSHOT_DIR) + "/softhsm2.conf";
     EXPECT_EQ(LoadError(missing), "Unable to locate/load PKCS#11 library: " + missing);

@@ -2,20 +2,20 @@
 
 #include <cstdlib>
 
-#include "TestToken.h"
+#include "OpenTestToken.h"
 
 namespace {
 // Outside Windows the PIN reaches the token as its UTF-8 text, so a Cyrillic PIN that another
 // program set from a UTF-8 terminal logs in.
 TEST(Utf8Pin, CyrillicPinSetByPkcs11ToolLogsIn)
 {
-    TTestToken testToken;
+    TSnapshotToken testToken;
     const std::string pin = "пароль";
-    const std::string changePin = "pkcs11-tool --module " + SoftHsmModule + " --login --pin " + TTestToken::Pin +
+    const std::string changePin = "pkcs11-tool --module " + SoftHsmModule + " --login --pin " + TSnapshotToken::Pin +
                                   " --change-pin --new-pin " + pin + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(changePin.c_str()), 0);
     TOpenToken open = OpenTestToken();
-    const std::string oldPin = TTestToken::Pin;
+    const std::string oldPin = TSnapshotToken::Pin;
     EXPECT_EQ(open.session->Login(CKU_USER, &oldPin), CKR_PIN_INCORRECT);
     EXPECT_EQ(open.session->Login(CKU_USER, &pin), CKR_OK);
 }

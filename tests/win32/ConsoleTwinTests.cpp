@@ -1,5 +1,5 @@
 // tokencert.com without /c: the same windows as tokencert.exe, with the shell waiting for it.
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 #include "WindowDriver.h"
 
 #include "app/CommandLine.h"

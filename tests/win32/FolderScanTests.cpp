@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 
 #include "certs/CertFolder.h"
 #include "common/WideText.h"

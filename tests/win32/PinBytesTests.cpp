@@ -1,6 +1,6 @@
 // The PIN's bytes for C_Login: the text in the system's ANSI code page, and a PIN that the code
 // page cannot hold refused before any login.
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 #include "WindowDriver.h"
 
 #include "common/PinBytes.h"

@@ -1,7 +1,7 @@
 // A PIN given with /p disappears from the command line that other programs can read.
 #include <winternl.h>
 
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 #include "WindowDriver.h"
 
 namespace {

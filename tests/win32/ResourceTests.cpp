@@ -1,5 +1,5 @@
 // What Windows shows of tokencert.exe and tokencert.com in Explorer: the icon and the version.
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 
 #include <shellapi.h>
 

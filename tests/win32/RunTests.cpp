@@ -1,7 +1,7 @@
 // Unattended update runs on the in-memory token, and the PIN dialog's loop.
 #include <memory>
 
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 #include "WindowDriver.h"
 
 #include "ui/win32/PasswordDialog.h"

@@ -1,5 +1,5 @@
 // What the program says at start, and how it ends, in this process and as tokencert.exe.
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 #include "WindowDriver.h"
 
 #include "app/CommandLine.h"

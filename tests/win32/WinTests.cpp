@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 
 namespace {
 std::string ReadBytes(const wchar_t* name)

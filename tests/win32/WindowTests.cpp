@@ -1,6 +1,6 @@
 // The main window and the PIN dialog as native windows: layout, fonts, tab order, the token
 // list, the folder picker.
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 #include "WindowDriver.h"
 
 #include <optional>

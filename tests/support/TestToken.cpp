@@ -1,8 +1,11 @@
 #include "TestToken.h"
 
+#include <stdlib.h>
+
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <stdexcept>
 
 namespace {
 std::string HexDigits(const std::string& text)
@@ -15,22 +18,62 @@ std::string HexDigits(const std::string& text)
 }
 }
 
-TTestToken::TTestToken() : dir(temp.Path() + "/token"), folder(temp.Path() + "/certs")
-{
-    std::filesystem::create_directories(folder);
-    Tool("init", "");
-    setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
-}
+TTokenFolder::TTokenFolder(const std::string& subfolder) : dir(temp.Path() + subfolder) {}
 
-TTestToken::~TTestToken()
+TTokenFolder::~TTokenFolder()
 {
     FinalizeSoftHsm();
     unsetenv("P11FAULT");
 }
 
-void TTestToken::Tool(const std::string& command, const std::string& args) const
+void TTokenFolder::PointSoftHsmHere() const
 {
-    Shell(TokenCommand(command, dir, args));
+    setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+}
+
+std::string TTokenFolder::Tool(const std::string& command, const std::string& args) const
+{
+    return Shell(TokenCommand(command, dir, args));
+}
+
+std::vector<std::string> TTokenFolder::Objects() const
+{
+    return TokenObjects(dir);
+}
+
+std::optional<TBytes> TTokenFolder::CertValue(const std::string& idHex) const
+{
+    return TokenCertValue(dir, idHex, temp.Path() + "/read-back.der");
+}
+
+TTestToken::TTestToken() : TTokenFolder("/token"), folder(temp.Path() + "/certs")
+{
+    std::filesystem::create_directories(folder);
+    Tool("init");
+    PointSoftHsmHere();
+}
+
+TSnapshotToken::TSnapshotToken(const std::string& faults) : TTokenFolder("")
+{
+    std::filesystem::copy(TOKEN_SNAPSHOT_DIR, dir, std::filesystem::copy_options::recursive);
+    Tool("rebase");
+    PointSoftHsmHere();
+    setenv("P11FAULT", faults.c_str(), 1);
+}
+
+TBytes TSnapshotToken::CertFile(const std::string& name) const
+{
+    return ReadFile(dir + "/certs/" + name);
+}
+
+TBytes TSnapshotToken::Witness(const std::string& idHex) const
+{
+    const TBytes text = ReadFile(dir + "/witness/" + idHex + ".hex");
+    std::istringstream words(std::string(text.begin(), text.end()));
+    std::string hex;
+    if (!(words >> hex))
+        throw std::runtime_error("no witness for key " + idHex);
+    return FromHex(hex);
 }
 
 void TTestToken::DropPrivateKey(const std::string& idHex)
@@ -95,16 +138,6 @@ void TTestToken::Restore()
     std::filesystem::copy(dir + ".snapshot", dir, std::filesystem::copy_options::recursive);
 }
 
-std::vector<std::string> TTestToken::Objects() const
-{
-    return TokenObjects(dir);
-}
-
-TBytes TTestToken::CertValue(const std::string& idHex) const
-{
-    return TokenCertValue(dir, idHex, temp.Path() + "/read-back.der");
-}
-
 std::string KeyIdentifierOf(const std::string& certFile)
 {
     const TBytes bytes = ReadFile(certFile);
@@ -122,6 +155,6 @@ TBytes DerOf(const std::string& certFile)
         return bytes;
     TTempDir temp;
     const std::string der = temp.Path() + "/cert.der";
-    std::system(("openssl x509 -in " + Quoted(certFile) + " -outform DER -out " + Quoted(der) + " 2>/dev/null").c_str());
+    Shell("openssl x509 -in " + Quoted(certFile) + " -outform DER -out " + Quoted(der) + " 2>/dev/null");
     return ReadFile(der);
 }

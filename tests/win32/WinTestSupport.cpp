@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "WinTestSupport.h"
 
 #include <cstdio>
 #include <fstream>
