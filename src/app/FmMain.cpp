@@ -8,7 +8,6 @@
 #include "app/CommandLine.h"
 #include "app/DeferredStop.h"
 #include "app/Login.h"
-#include "app/RunMessages.h"
 #include "app/RunText.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
@@ -56,14 +55,6 @@ public:
 private:
     TView& view;
 };
-
-std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries)
-{
-    std::string text = "Токен «" + wanted + "» не знайдено.\r\nПідключені токени (мітка, серійний номер):";
-    for (const TTokenEntry& entry : entries)
-        text += "\r\n«" + entry.label + "», " + entry.serial;
-    return text;
-}
 }
 
 TForm1::TForm1(TView& view, std::vector<std::string> args) : view(view), args(std::move(args)) {}

@@ -1,12 +1,33 @@
 #pragma once
+#include <cstddef>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/KeyRecord.h"
+#include "token/CertWrite.h"
+#include "token/TokenOps.h"
 
 // The texts the update run shows beyond its fixed messages.
+
+// "Помилка запису сертифіката:<name>\r\nКод: <hex>", then the key pair's label and the
+// refused step.
+std::string WriteErrorText(const std::string& label, const ECertWriteError& error);
+
+// How many pairs kept their identifier, and why.
+struct TKeptIds {
+    std::size_t readOnly = 0;
+    std::size_t taken = 0;
+};
+std::string WrittenText(std::size_t count, const TKeptIds& kept);
+
+// The general error report's text: a Ukrainian sentence, then the error's own text.
+std::string ErrorReportText(const std::exception& error);
+
+// /t named no token present: the tokens there are listed by label and serial number.
+std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries);
 
 // Why the folder cannot be scanned; state is not Listed.
 std::string FolderErrorText(TFolderState state, const std::string& folder);

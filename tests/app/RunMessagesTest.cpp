@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/RunMessages.h"
+#include "app/RunText.h"
 
 TEST(ErrorReportText, StartsWithAUkrainianSentenceAndKeepsTheDetail)
 {
