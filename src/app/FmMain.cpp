@@ -7,6 +7,8 @@
 
 #include "app/CommandLine.h"
 #include "app/DeferredStop.h"
+#include "app/LostCertificates.h"
+#include "app/StateFiles.h"
 #include "app/Login.h"
 #include "app/RunText.h"
 #include "certs/CertFolder.h"
@@ -265,7 +267,18 @@ void TForm1::EnsureLogin()
 
 TIdOutcome TForm1::WriteCertificate(const TKeyRecord& record)
 {
-    return ::WriteCertificate(*session, record);
+    return ::WriteCertificate(*session, record, *archive);
+}
+
+// What earlier failed writes on this token could not put back goes back first, unless this
+// run renews that pair.
+void TForm1::PutBackLostCertificates()
+{
+    archive = std::make_unique<TCertArchive>(StateFolder(), TokenSerialText(*token));
+    const std::vector<TLostCertificate> putBack =
+        ::PutBackLostCertificates(*session, *archive, updates, [&] { EnsureLogin(); });
+    if (!putBack.empty())
+        MessageDlgE(PutBackText(putBack), mtInformation, mbOK, 0);
 }
 
 void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType)
@@ -322,6 +335,8 @@ void TForm1::UpdateCertificates()
 
     if (keys.empty())
         return EndRun(EXIT_FAILED, "На токені не знайдено жодного ключа", mtError);
+    if (!planOnly)
+        PutBackLostCertificates();
     if (updates.empty()) {
         if (someEquals)
             return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtError);
@@ -353,6 +368,7 @@ void TForm1::WriteUpdates()
         for (int i = 0; i < total; ++i) {
             try {
                 const TIdOutcome outcome = WriteCertificate(updates[i]);
+                ClearRenewedMarks(*archive, updates[i]);
                 kept.readOnly += outcome == TIdOutcome::KeptReadOnly;
                 kept.taken += outcome == TIdOutcome::KeptTaken;
                 // Without a subject key identifier, or where it could not be set, the pair

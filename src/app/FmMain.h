@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CertArchive.h"
 #include "app/MessageDlg.h"
 #include "app/View.h"
 #include "certs/CertFolder.h"
@@ -62,6 +63,7 @@ private:
     void EnsureLogin();
     void WipeCommandLinePin();
     TIdOutcome WriteCertificate(const TKeyRecord& record);
+    void PutBackLostCertificates();
     void UpdateCertificates();
     void WriteUpdates();
     void EndRun(int status, const std::string& msg, TMsgDlgType dlgType);
@@ -90,6 +92,7 @@ private:
     TMatchReport matchReport;
     std::vector<TBytes> currentIds;  // the token's CKA_ID of each record of updates
     std::string tokenNotFound;              // the message when /t names no token present
+    std::unique_ptr<TCertArchive> archive;  // copies of the certificates the writes remove
 
     bool unattended = false;
     bool terminated = false;

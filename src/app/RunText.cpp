@@ -12,6 +12,8 @@ std::string StepText(TWriteStep step)
         return "пошук ключової пари";
     case TWriteStep::CreateCertificate:
         return "створення нового сертифіката";
+    case TWriteStep::SaveOldCertificate:
+        return "збереження копії старого сертифіката";
     case TWriteStep::ChangePrivateKeyId:
         return "зміна ідентифікатора закритого ключа";
     case TWriteStep::RemoveOldCertificate:
@@ -135,8 +137,28 @@ std::string PlanText(const TPlanInput& plan)
 
 std::string WriteErrorText(const std::string& label, const ECertWriteError& error)
 {
-    return "Помилка запису сертифіката:" + RVToString(error.Rv()) + "\r\nКод: " + RVToHex(error.Rv()) +
-           "\r\nКлюч: " + label + "\r\nКрок: " + StepText(error.Step()) + " (" + error.what() + ")";
+    std::string text =
+        error.Step() == TWriteStep::SaveOldCertificate
+            ? "Помилка запису сертифіката: старий сертифікат не видалено з токена, бо не вдалося зберегти його копію\r\n" +
+                  std::string(error.what()) + "\r\nКлюч: " + label
+            : "Помилка запису сертифіката:" + RVToString(error.Rv()) + "\r\nКод: " + RVToHex(error.Rv()) +
+                  "\r\nКлюч: " + label + "\r\nКрок: " + StepText(error.Step()) + " (" + error.what() + ")";
+    for (const TUndoRefusal& refusal : error.UndoRefusals())
+        if (!refusal.keptName.empty())
+            text += "\r\nСтарий сертифікат не вдалося повернути на токен (" + refusal.what +
+                    "). Його копію збережено у файлі " + refusal.keptName +
+                    "; наступний запуск програми поверне його на токен, якщо не запише замість нього новий.";
+        else
+            text += "\r\nНе вдалося скасувати крок «" + StepText(refusal.step) + "» (" + refusal.what + ")";
+    return text;
+}
+
+std::string PutBackText(const std::vector<TLostCertificate>& putBack)
+{
+    std::string text = "Повернуто на токен сертифікати, які не вдалося повернути після невдалого запису:";
+    for (const TLostCertificate& lost : putBack)
+        text += "\r\n«" + lost.certificate.label + "», копія: " + lost.name;
+    return text;
 }
 
 std::string WrittenText(std::size_t count, const TKeptIds& kept)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CertArchive.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/KeyRecord.h"
@@ -13,8 +14,12 @@
 // The texts the update run shows beyond its fixed messages.
 
 // "Помилка запису сертифіката:<name>\r\nКод: <hex>", then the key pair's label and the
-// refused step.
+// refused step (a copy that could not be saved: why); then each change that could not be
+// taken back, naming the copy of an old certificate that could not be put back.
 std::string WriteErrorText(const std::string& label, const ECertWriteError& error);
+
+// The certificates an earlier failed write could not put back, now on the token again.
+std::string PutBackText(const std::vector<TLostCertificate>& putBack);
 
 // How many pairs kept their identifier, and why.
 struct TKeptIds {

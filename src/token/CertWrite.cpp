@@ -53,20 +53,27 @@ TPKCS11AttributeTemplate CertificateTemplate(const std::string& label, const TBy
     return attributes;
 }
 
-// A certificate as far as the module lets it be read, to create it again after removal.
-TPKCS11AttributeTemplate SavedCertificate(TPKCS11Object certificate)
+// A certificate as far as the module lets it be read, to create it again after removal; its
+// value and identifier as the inventory read them.
+TPKCS11AttributeTemplate SavedCertificate(TPKCS11Object object, const TCertificateObject& certificate)
 {
-    const std::vector<CK_ATTRIBUTE_TYPE> kept = {CKA_VALUE,   CKA_LABEL,         CKA_ID,     CKA_SUBJECT,
-                                                 CKA_ISSUER, CKA_SERIAL_NUMBER, CKA_PRIVATE};
-    const std::vector<std::optional<TBytes>> values = certificate.GetAttributes(kept, kAttributeSizeHint);
+    const std::vector<CK_ATTRIBUTE_TYPE> kept = {CKA_LABEL, CKA_SUBJECT, CKA_ISSUER, CKA_SERIAL_NUMBER, CKA_PRIVATE};
+    const std::vector<std::optional<TBytes>> values = object.GetAttributes(kept, kAttributeSizeHint);
     TPKCS11AttributeTemplate attributes;
     attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
     attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);
     attributes.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
+    attributes.Add(CKA_VALUE).SetValueAsByteArray(certificate.value);
+    attributes.Add(CKA_ID).SetValueAsByteArray(certificate.id);
     for (std::size_t i = 0; i < kept.size(); ++i)
         if (values[i])
             attributes.Add(kept[i]).SetValueAsByteArray(*values[i]);
     return attributes;
+}
+
+std::string Text(const TBytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
 }
 
 TPKCS11Attribute IdAttribute(const TBytes& id)
@@ -89,6 +96,7 @@ ECertWriteError NotFound(const char* what)
 //   2. move the private key to new                  (pair split until step 4)
 //   3. remove the pair's old certificates
 //   4. move the public key to new                   (pair whole under new)
+// Each certificate is handed to the keeper before it is removed.
 // The public key moves last because the next run finds the pair by it: whatever call an
 // interruption stops at, the pair still shows its old state to the next run (old
 // certificate, or none after step 3), so that run writes again, finds the private key and
@@ -96,8 +104,8 @@ ECertWriteError NotFound(const char* what)
 // the private key has moved makes every refusal before step 3 cheap to undo.
 class TCertWrite {
 public:
-    TCertWrite(TPKCS11Session& session, const TKeyRecord& record)
-        : session(session), objects(session.Objects()), record(record), cert(DerElement(record.cert))
+    TCertWrite(TPKCS11Session& session, const TKeyRecord& record, TCertificateKeeper& keeper)
+        : session(session), objects(session.Objects()), record(record), keeper(keeper), cert(DerElement(record.cert))
     {
     }
 
@@ -111,24 +119,28 @@ public:
             target = keyId;
             outcome = TIdOutcome::KeptTaken;
         }
+        renewalIdIsFree = !record.kid.empty() && SameBytes(target, record.kid) && !SameBytes(target, keyId);
         TPrivateKeyObject& privateKey = FindPrivateKey(publicKey, keyId, target);
         if (SameBytes(target, keyId)) {
             Replace(publicKey, keyId);
         } else {
-            Replace(publicKey, target);
             try {
+                Replace(publicKey, target);
                 ChangeId(TWriteStep::ChangePrivateKeyId, privateKey.handle, privateKey.id, target);
+                RemoveOldCertificates();
+                ChangeId(TWriteStep::ChangePublicKeyId, publicKey.handle, publicKey.id, target);
             } catch (const ECertWriteError& error) {
-                if (!IdIsFixed(error.Rv()) || !SameBytes(privateKey.id, keyId))
+                if (!IdIsFixed(error.Rv()) || !error.UndoRefusals().empty() ||
+                    (error.Step() != TWriteStep::ChangePrivateKeyId && error.Step() != TWriteStep::ChangePublicKeyId))
                     throw;
-                // The first change on the pair was refused: the certificate takes the
-                // pair's identifier instead.
+                // The token does not let one of the keys change its identifier, and what
+                // had moved is back: the certificate takes the pair's identifier instead.
+                // (A private key that an interrupted write moved goes back to it too.)
+                ChangeId(TWriteStep::ChangePrivateKeyId, privateKey.handle, privateKey.id, keyId);
                 Replace(publicKey, keyId);
                 Verify(publicKey, privateKey, keyId);
                 return TIdOutcome::KeptReadOnly;
             }
-            RemoveOldCertificates();
-            ChangeId(TWriteStep::ChangePublicKeyId, publicKey.handle, publicKey.id, target);
         }
         Verify(publicKey, privateKey, target);
         return outcome;
@@ -157,12 +169,31 @@ private:
         });
     }
 
+    // Whether another key pair has id: a public key of its own, a certificate of another
+    // public key, or a private key of another modulus. A private key whose material the token
+    // does not show counts as the pair's own only beside a certificate of the pair under id:
+    // the renewal that an interrupted write left there before it moved the private key.
     bool IdTakenByAnotherPair(const TBytes& id, const TPublicKeyObject& publicKey)
     {
-        const std::vector<TPublicKeyObject>& keys = objects.PublicKeys();
-        return std::any_of(keys.begin(), keys.end(), [&](const TPublicKeyObject& key) {
-            return key.handle != publicKey.handle && SameBytes(key.id, id);
-        });
+        for (const TPublicKeyObject& key : objects.PublicKeys())
+            if (key.handle != publicKey.handle && SameBytes(key.id, id))
+                return true;
+        bool pairsCertificateThere = false;
+        for (const TCertificateObject& certificate : objects.Certificates()) {
+            if (!SameBytes(certificate.id, id))
+                continue;
+            if (!CarriesPublicKey(certificate.value, publicKey.value.value))
+                return true;
+            pairsCertificateThere = true;
+        }
+        for (TPrivateKeyObject& key : objects.PrivateKeys()) {
+            if (!SameBytes(key.id, id))
+                continue;
+            const bool shown = publicKey.value.source == TPublicKeyValue::Modulus && !objects.Modulus(key).empty();
+            if (shown ? !SameBytes(objects.Modulus(key), publicKey.value.value) : !pairsCertificateThere)
+                return true;
+        }
+        return false;
     }
 
     // The private key under keyId; where several pairs share keyId, the one with the public
@@ -203,9 +234,6 @@ private:
     {
         oldCertificates.clear();
         std::optional<CK_OBJECT_HANDLE> reused;
-        // Where an interrupted write may have left a certificate: under the renewal's
-        // identifier, unless another pair has that identifier.
-        const bool renewalIdIsFree = !IdTakenByAnotherPair(record.kid, publicKey);
         for (const TCertificateObject& certificate : objects.Certificates()) {
             const bool pairs = (SameBytes(certificate.id, publicKey.id) || SameBytes(certificate.id, id) ||
                                 (renewalIdIsFree && SameBytes(certificate.id, record.kid))) &&
@@ -261,21 +289,49 @@ private:
         Step(step, [&] { handle = session.CreateObject(attributes).Handle(); });
         const TBytes value = Value(attributes, CKA_VALUE), id = Value(attributes, CKA_ID);
         objects.Certificates().push_back({handle, id, value});
-        undo.push_back([this, handle] { DestroyCertificate(handle); });
+        undo.push_back({step, {}, [this, handle] { DestroyCertificate(handle); }});
         return handle;
     }
 
     void Remove(CK_OBJECT_HANDLE handle)
     {
+        const std::vector<TCertificateObject>& certificates = objects.Certificates();
+        const TCertificateObject known =
+            *std::find_if(certificates.begin(), certificates.end(), [&](const TCertificateObject& c) { return c.handle == handle; });
         TPKCS11AttributeTemplate saved;
-        Step(TWriteStep::RemoveOldCertificate, [&] {
-            saved = SavedCertificate(session.Object(handle));
-            DestroyCertificate(handle);
+        Step(TWriteStep::RemoveOldCertificate, [&] { saved = SavedCertificate(session.Object(handle), known); });
+        const TKeptCertificate kept{known.value, known.id, Text(Value(saved, CKA_LABEL))};
+        std::string name;
+        Step(TWriteStep::SaveOldCertificate, [&] {
+            if (kept.value.empty())
+                throw ETokenError("the token does not show the certificate's value");
+            try {
+                name = keeper.Keep(kept);
+            } catch (const ETokenError&) {
+                throw;
+            } catch (const std::exception& error) {
+                throw ETokenError(error.what());
+            }
         });
-        undo.push_back([this, saved]() mutable {
-            const TPKCS11Object again = session.CreateObject(saved);
-            objects.Certificates().push_back({again.Handle(), Value(saved, CKA_ID), Value(saved, CKA_VALUE)});
-        });
+        Step(TWriteStep::RemoveOldCertificate, [&] { DestroyCertificate(handle); });
+        undo.push_back({TWriteStep::RemoveOldCertificate, name, [this, saved, kept, name]() mutable {
+                            try {
+                                const TPKCS11Object again = session.CreateObject(saved);
+                                objects.Certificates().push_back({again.Handle(), kept.id, kept.value});
+                            } catch (const ETokenError&) {
+                                MarkNotPutBack(name, kept);
+                                throw;
+                            }
+                        }});
+    }
+
+    void MarkNotPutBack(const std::string& name, const TKeptCertificate& kept)
+    {
+        try {
+            keeper.MarkNotPutBack(name, kept);
+        } catch (const std::exception&) {
+            // The message names the copy all the same, for the user to put it back.
+        }
     }
 
     void DestroyCertificate(CK_OBJECT_HANDLE handle)
@@ -295,11 +351,11 @@ private:
             session.Object(handle).SetAttribute(attribute);
         });
         id = target;
-        undo.push_back([this, handle, &id, before] {
-            TPKCS11Attribute attribute = IdAttribute(before);
-            session.Object(handle).SetAttribute(attribute);
-            id = before;
-        });
+        undo.push_back({step, {}, [this, handle, &id, before] {
+                            TPKCS11Attribute attribute = IdAttribute(before);
+                            session.Object(handle).SetAttribute(attribute);
+                            id = before;
+                        }});
     }
 
     // Runs one step; a refusal takes back every change made so far and raises.
@@ -308,22 +364,24 @@ private:
         try {
             action();
         } catch (const ETokenError& error) {
-            Undo();
-            throw ECertWriteError(step, error);
+            throw ECertWriteError(step, error, Undo());
         }
     }
 
-    void Undo()
+    // Takes back every change made so far, newest first; returns what the token refused.
+    std::vector<TUndoRefusal> Undo()
     {
+        std::vector<TUndoRefusal> refusals;
         while (!undo.empty()) {
-            std::function<void()> takeBack = std::move(undo.back());
+            TUndoStep last = std::move(undo.back());
             undo.pop_back();
             try {
-                takeBack();
-            } catch (const ETokenError&) {
-                // The refusal being reported is the first one; the user learns of it.
+                last.takeBack();
+            } catch (const ETokenError& error) {
+                refusals.push_back({last.step, error.what(), last.keptName});
             }
         }
+        return refusals;
     }
 
     static TBytes Value(const TPKCS11AttributeTemplate& attributes, CK_ATTRIBUTE_TYPE type)
@@ -334,24 +392,47 @@ private:
         return {};
     }
 
+    // How to take back one change; keptName: the copy of the certificate it puts back.
+    struct TUndoStep {
+        TWriteStep step;
+        std::string keptName;
+        std::function<void()> takeBack;
+    };
+
     TPKCS11Session& session;
     TTokenObjects& objects;
     const TKeyRecord& record;
+    TCertificateKeeper& keeper;
     const TBytes cert;
+    // Where an interrupted write may have left a certificate: under the renewal's identifier,
+    // when the pair is to move there.
+    bool renewalIdIsFree = false;
     std::optional<CK_OBJECT_HANDLE> newCertificate;
     std::vector<CK_OBJECT_HANDLE> oldCertificates;
-    std::vector<std::function<void()>> undo;
+    std::vector<TUndoStep> undo;
 };
 }
 
-TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record)
+TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record, TCertificateKeeper& keeper)
 {
     try {
-        return TCertWrite(session, record).Run();
+        return TCertWrite(session, record, keeper).Run();
     } catch (const ECertWriteError&) {
         throw;
     } catch (const ETokenError& error) {
         // Reading the token's objects, before anything changed.
         throw ECertWriteError(TWriteStep::FindKeys, error);
     }
+}
+
+bool PutBackCertificate(TPKCS11Session& session, const TKeptCertificate& certificate)
+{
+    std::vector<TCertificateObject>& certificates = session.Objects().Certificates();
+    if (std::any_of(certificates.begin(), certificates.end(),
+                    [&](const TCertificateObject& c) { return SameBytes(c.value, certificate.value); }))
+        return false;
+    TPKCS11AttributeTemplate attributes = CertificateTemplate(certificate.label, certificate.id, certificate.value);
+    const TPKCS11Object created = session.CreateObject(attributes);
+    certificates.push_back({created.Handle(), certificate.id, certificate.value});
+    return true;
 }

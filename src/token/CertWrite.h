@@ -1,5 +1,9 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "common/KeyRecord.h"
+#include "token/CertificateKeeper.h"
 #include "token/TokenError.h"
 
 class TPKCS11Session;
@@ -8,20 +12,35 @@ class TPKCS11Session;
 enum class TWriteStep {
     FindKeys,
     CreateCertificate,
+    SaveOldCertificate,
     ChangePrivateKeyId,
     RemoveOldCertificate,
     ChangePublicKeyId,
     Verify,
 };
 
-// A write that did not happen: what the write had changed is put back.
+// A change the write could not take back: the step it belonged to and the token's answer.
+// keptName: the copy of an old certificate that could not be put back on the token.
+struct TUndoRefusal {
+    TWriteStep step;
+    std::string what;
+    std::string keptName;
+};
+
+// A write that did not happen: what the write had changed is put back, except what
+// UndoRefusals() names.
 class ECertWriteError : public ETokenError {
 public:
-    ECertWriteError(TWriteStep step, const ETokenError& cause) : ETokenError(cause), FStep(step) {}
+    ECertWriteError(TWriteStep step, const ETokenError& cause, std::vector<TUndoRefusal> undoRefusals = {})
+        : ETokenError(cause), FStep(step), FUndoRefusals(std::move(undoRefusals))
+    {
+    }
     TWriteStep Step() const { return FStep; }
+    const std::vector<TUndoRefusal>& UndoRefusals() const { return FUndoRefusals; }
 
 private:
     TWriteStep FStep;
+    std::vector<TUndoRefusal> FUndoRefusals;
 };
 
 // How the pair's identifier fared.
@@ -34,5 +53,11 @@ enum class TIdOutcome {
 // Stores the certificate DER element at the start of record.cert beside the key pair whose
 // public key value is record.pubkey, as the pair's only certificate, and moves the pair to
 // the identifier record.kid (none: the pair keeps its own). Finishes what an interrupted
-// write to the same pair left. Raises ECertWriteError when a step is refused.
-[[nodiscard]] TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record);
+// write to the same pair left. Every certificate it removes is first given to keeper.
+// Raises ECertWriteError when a step is refused.
+[[nodiscard]] TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record,
+                                          TCertificateKeeper& keeper);
+
+// Stores a certificate that a failed write could not put back, unless the token holds one
+// of the same value already. Returns whether it stored it.
+bool PutBackCertificate(TPKCS11Session& session, const TKeptCertificate& certificate);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -557,3 +558,151 @@ TEST_F(UpdateRun, KeysShownOnlyAfterLoginAreReadAgainOnceLoggedIn)
     EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
 }
+
+namespace {
+// The files in folder whose names end in ending.
+std::vector<std::string> FilesEndingIn(const std::string& folder, const std::string& ending)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().string().ends_with(ending))
+            files.push_back(entry.path().string());
+    return files;
+}
+
+std::filesystem::perms Permissions(const std::string& path)
+{
+    return std::filesystem::symlink_status(path).permissions() & std::filesystem::perms::mask;
+}
+}
+
+// The token refuses every new certificate with a code for which removing the old one may help:
+// the old one is removed, and cannot be put back either.
+class UpdateRunLostCertificate : public UpdateRun, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Runs the failing write of k1's renewal; returns the copy the message names.
+    std::string FailedRun()
+    {
+        EXPECT_EQ(RunWithFaults(std::string("fail:C_CreateObject=") + GetParam(), {"/p", TTestToken::Pin}), EXIT_FAILED);
+        const std::vector<std::string> copies = FilesEndingIn(token.CopiesFolder(), ".der");
+        EXPECT_EQ(copies.size(), 1u);
+        EXPECT_EQ(view.boxes.size(), 1u);
+        if (copies.size() != 1 || view.boxes.size() != 1)
+            return {};
+        EXPECT_NE(view.boxes[0].text.find("Старий сертифікат не вдалося повернути на токен"), std::string::npos)
+            << view.boxes[0].text;
+        EXPECT_NE(view.boxes[0].text.find("Його копію збережено у файлі " + copies[0] + ";"), std::string::npos)
+            << view.boxes[0].text;
+        EXPECT_FALSE(token.CertValue("01"));
+        return copies[0];
+    }
+};
+
+TEST_P(UpdateRunLostCertificate, CopyIsNamedPrivateAndReadableAndTheNextRunPutsItBack)
+{
+    const std::optional<TBytes> old = token.CertValue("01");
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    const std::string copy = FailedRun();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(Permissions(copy), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Permissions(token.CopiesFolder()), std::filesystem::perms::owner_all);
+    EXPECT_EQ(Capture("openssl x509 -inform DER -in " + Quoted(copy) + " -noout -subject"), "subject=CN = k1\n");
+    EXPECT_EQ(ReadFile(copy), old);
+
+    // Without a renewal of k1 to write, the next run puts the old certificate back, once.
+    std::filesystem::remove(InFolder("k1.cer"));
+    view = TScriptedView();
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NO_MATCH);
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{"Повернуто на токен сертифікати, які не вдалося повернути після невдалого "
+                                       "запису:\r\n«k1», копія: " + copy,
+                                       TForm1::Caption, MbOk, ""},
+                                      {"Відповідних сертифікатів не знайдено", TForm1::Caption, MbOk | MbIconError, ""}}));
+    EXPECT_EQ(token.CertValue("01"), old);
+    EXPECT_EQ(token.Objects(),
+              Sorted({"cert 01 k1", "cert 02 k2", "privkey 01 k1", "privkey 02 k2", "pubkey 01 k1", "pubkey 02 k2"}));
+
+    view = TScriptedView();
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NO_MATCH);
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox("Відповідних сертифікатів не знайдено", MbOk | MbIconError));
+}
+
+TEST_P(UpdateRunLostCertificate, RenewalWrittenByTheNextRunTakesItsPlace)
+{
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+    ASSERT_FALSE(FailedRun().empty());
+
+    view = TScriptedView();
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1, MbOk));
+    EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert 02 k2", "privkey " + kid1 + " k1", "privkey 02 k2",
+                                       "pubkey " + kid1 + " k1", "pubkey 02 k2"}));
+    EXPECT_TRUE(FilesEndingIn(token.CopiesFolder(), ".lost").empty());
+
+    std::filesystem::remove(InFolder("k1.cer"));
+    view = TScriptedView();
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NO_MATCH);
+    EXPECT_EQ(view.boxes.size(), 1u) << "nothing is put back";
+    EXPECT_FALSE(token.CertValue("01"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RemovalMayHelp, UpdateRunLostCertificate, ::testing::Values("0x5", "0x6", "0x13", "0x31", "0xD1"));
+
+TEST_F(UpdateRun, CopiesFolderReplacedByALinkIsNotFollowedAndTheOldCertificateStays)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    const Objects before = token.Objects();
+    const std::optional<TBytes> old = token.CertValue("01");
+    const std::filesystem::path elsewhere = std::filesystem::path(token.CopiesFolder()).parent_path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, token.CopiesFolder());
+
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_FAILED);
+
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Помилка запису сертифіката: старий сертифікат не видалено з токена, бо "
+                                               "не вдалося зберегти його копію\r\nНе вдалося відкрити папку " +
+                                               token.CopiesFolder() + ": "))
+        << view.boxes[0].text;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_EQ(token.Objects(), before);
+    EXPECT_EQ(token.CertValue("01"), old);
+}
+
+// A pair stored as private key and certificate, without public key object, under the identifier
+// that k1's renewal brings: k1 keeps its own. Another key is told by the private key's modulus,
+// else by the certificate's public key; a private key that shows neither is another's too.
+struct PairWithoutPublicKey {
+    const char* type;
+    bool withCertificate;
+};
+class UpdateRunBesidePairWithoutPublicKey : public UpdateRun, public ::testing::WithParamInterface<PairWithoutPublicKey> {};
+
+TEST_P(UpdateRunBesidePairWithoutPublicKey, KeepsTheIdentifier)
+{
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+    token.AddKeyWithOldCert(GetParam().type, "k3", kid1);
+    token.DropObject("pubkey", kid1);
+    if (!GetParam().withCertificate)
+        token.DropObject("cert", kid1);
+
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
+
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
+                                                            "ключова пара: 1шт",
+                                                 MbOk));
+    Objects expected{"cert 01 k1", "cert 02 k2", "privkey 01 k1", "privkey 02 k2", "pubkey 01 k1", "pubkey 02 k2",
+                     "privkey " + kid1 + " k3"};
+    if (GetParam().withCertificate)
+        expected.push_back("cert " + kid1 + " k3");
+    EXPECT_EQ(token.Objects(), Sorted(expected));
+    EXPECT_EQ(token.CertValue("01"), DerOf(InFolder("k1.cer")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, UpdateRunBesidePairWithoutPublicKey,
+                         ::testing::Values(PairWithoutPublicKey{"rsa2048", true}, PairWithoutPublicKey{"ec256", true},
+                                           PairWithoutPublicKey{"rsa2048", false}, PairWithoutPublicKey{"ec256", false}),
+                         [](const ::testing::TestParamInfo<PairWithoutPublicKey>& info) {
+                             return std::string(info.param.type) + (info.param.withCertificate ? "WithCertificate" : "Alone");
+                         });

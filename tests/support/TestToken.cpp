@@ -24,6 +24,7 @@ TTokenFolder::~TTokenFolder()
 {
     FinalizeSoftHsm();
     unsetenv("P11FAULT");
+    unsetenv("XDG_STATE_HOME");
 }
 
 void TTokenFolder::PointSoftHsmHere() const
@@ -51,6 +52,12 @@ TTestToken::TTestToken() : TTokenFolder("/token"), folder(temp.Path() + "/certs"
     std::filesystem::create_directories(folder);
     Tool("init");
     PointSoftHsmHere();
+    setenv("XDG_STATE_HOME", (temp.Path() + "/state").c_str(), 1);
+}
+
+std::string TTestToken::CopiesFolder() const
+{
+    return temp.Path() + "/state/tokencert";
 }
 
 TSnapshotToken::TSnapshotToken(const std::string& faults) : TTokenFolder("")
@@ -78,8 +85,13 @@ TBytes TSnapshotToken::Witness(const std::string& idHex) const
 
 void TTestToken::DropPrivateKey(const std::string& idHex)
 {
-    Shell("pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) + " --login --pin " + Pin +
-          " --delete-object --type privkey --id " + idHex + " >/dev/null 2>&1");
+    DropObject("privkey", idHex);
+}
+
+void TTestToken::DropObject(const std::string& type, const std::string& idHex)
+{
+    Shell("pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) + " --login --pin " + Pin + " --delete-object --type " +
+          type + " --id " + idHex + " >/dev/null 2>&1");
 }
 
 void TTestToken::MakePublicKeyPrivate(const std::string& label, const std::string& idHex)

@@ -35,17 +35,21 @@ protected:
 };
 
 // A token made empty for this test: key pairs made with openssl, certificates self-signed or
-// issued by a throw-away CA.
+// issued by a throw-away CA. XDG_STATE_HOME points into the test's folder while it lives.
 class TTestToken : public TTokenFolder {
 public:
     TTestToken();
     // The folder a run scans for certificate files.
     const std::string& Folder() const { return folder; }
+    // Where runs keep the copies of the certificates they remove.
+    std::string CopiesFolder() const;
 
     // Stores the public key of a pair again as a private object, seen only after login.
     void MakePublicKeyPrivate(const std::string& label, const std::string& idHex);
     // Drops the private key of a pair, so that a certificate cannot be stored beside it.
     void DropPrivateKey(const std::string& idHex);
+    // Drops the object of type (cert, pubkey, privkey) under idHex.
+    void DropObject(const std::string& type, const std::string& idHex);
     // A key pair holding an old self-signed certificate (30 days) under the same CKA_ID.
     // type: rsa2048, ec256, ec384 ...; idHex: the CKA_ID, which with shared may belong to
     // another pair already.

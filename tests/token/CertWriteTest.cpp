@@ -49,6 +49,23 @@ TKeyRecord Record(const TSnapshotToken& testToken, const std::string& idHex, con
     return record;
 }
 
+// Keeps the copies in memory; refuses them when told to.
+class TKeptCopies : public TCertificateKeeper {
+public:
+    std::string Keep(const TKeptCertificate& certificate) override
+    {
+        if (refuse)
+            throw std::runtime_error("disk full");
+        kept.push_back(certificate);
+        return "copy" + std::to_string(kept.size());
+    }
+    void MarkNotPutBack(const std::string& name, const TKeptCertificate&) override { marked.push_back(name); }
+
+    bool refuse = false;
+    std::vector<TKeptCertificate> kept;
+    std::vector<std::string> marked;
+};
+
 TOpenToken LoggedIn(const std::string& module = SoftHsmModule)
 {
     TOpenToken open = OpenTestToken(module);
@@ -57,16 +74,28 @@ TOpenToken LoggedIn(const std::string& module = SoftHsmModule)
     return open;
 }
 
+TIdOutcome Write(TPKCS11Session& session, const TKeyRecord& record)
+{
+    TKeptCopies copies;
+    return WriteCertificate(session, record, copies);
+}
+
 // The write's error; fails the test when there is none.
-std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRecord& record)
+std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRecord& record, TKeptCopies& copies)
 {
     try {
-        (void)WriteCertificate(session, record);  // only its error is looked at
+        (void)WriteCertificate(session, record, copies);  // only its error is looked at
     } catch (const ECertWriteError& error) {
         return error;
     }
     ADD_FAILURE() << "the write succeeded";
     return std::nullopt;
+}
+
+std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRecord& record)
+{
+    TKeptCopies copies;
+    return WriteError(session, record, copies);
 }
 }
 
@@ -79,12 +108,21 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
         const TBytes cert = testToken.CertFile(std::string(id) + "-new.der");
         const TKeyRecord record = Record(testToken, id, cert);
         ASSERT_FALSE(record.kid.empty());
+        TKeptCopies copies;
 
-        EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+        EXPECT_EQ(WriteCertificate(*open.session, record, copies), TIdOutcome::Aligned);
 
         const std::string kid = ToHex(record.kid);
         EXPECT_EQ(testToken.Objects(), Expected(id, kid, kid, {kid}, record.name));
         EXPECT_EQ(testToken.CertValue(kid), cert);
+        // The old certificate, where the pair had one, was kept before it went.
+        const bool hadOld = id != std::string("02") && id != std::string("04");
+        ASSERT_EQ(copies.kept.size(), hadOld ? 1u : 0u);
+        if (hadOld) {
+            EXPECT_EQ(copies.kept[0].value, testToken.CertFile(std::string(id) + "-old.der"));
+            EXPECT_EQ(copies.kept[0].id, FromHex(id));
+            EXPECT_EQ(copies.kept[0].label, record.name);
+        }
     }
 }
 
@@ -95,14 +133,14 @@ TEST(WriteCertificate, KeepsTheIdentifierWhenItIsUnchangedOrTheCertificateHasNon
 
     TKeyRecord same = Record(testToken, "01", testToken.CertFile("01-new.der"));
     same.kid = {0x01};
-    EXPECT_EQ(WriteCertificate(*open.session, same), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(*open.session, same), TIdOutcome::Aligned);
     EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
     EXPECT_EQ(testToken.CertValue("01"), same.cert);
 
     const TBytes noKeyId = testToken.CertFile("03-noski.der");
     TKeyRecord bare = Record(testToken, "03", noKeyId);
     ASSERT_TRUE(bare.kid.empty());
-    EXPECT_EQ(WriteCertificate(*open.session, bare), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(*open.session, bare), TIdOutcome::Aligned);
     EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
     EXPECT_EQ(testToken.CertValue("03"), noKeyId);
 }
@@ -114,7 +152,7 @@ TEST(WriteCertificate, RenewalAnInterruptedWriteLeftBesideTheOldIsKeptAndTheOldR
     testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/03-noski.der' 'EC P-256' 03");
     TOpenToken open = LoggedIn();
 
-    EXPECT_EQ(WriteCertificate(*open.session, Record(testToken, "03", renewal)), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(*open.session, Record(testToken, "03", renewal)), TIdOutcome::Aligned);
 
     EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
     EXPECT_EQ(testToken.CertValue("03"), renewal);
@@ -129,7 +167,7 @@ TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdSta
     TOpenToken open = LoggedIn();
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
-    EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
 
     const std::string kid = ToHex(record.kid);
     std::vector<std::string> expected = Expected("01", kid, kid, {kid}, "Ключ RSA");
@@ -148,7 +186,7 @@ TEST(WriteCertificate, StoresTheCertificateWithoutBytesThatFollowedItInTheFile)
         record.cert.push_back('\n');
         record.cert.resize(std::max(record.cert.size(), padTo), 0);
 
-        EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+        EXPECT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
         EXPECT_EQ(testToken.CertValue(ToHex(record.kid)), cert) << padTo;
     }
 }
@@ -159,7 +197,7 @@ TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
     TOpenToken open = LoggedIn();
     TKeyRecord record = Record(testToken, "04", testToken.CertFile("04-new.der"));
     record.name.clear();
-    ASSERT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+    ASSERT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
     const std::string kid = ToHex(record.kid);
     const std::vector<std::string> objects = testToken.Objects();
     EXPECT_NE(std::find(objects.begin(), objects.end(), "cert " + kid + " "), objects.end());
@@ -203,8 +241,6 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         {"fail:C_SetAttributeValue=0x30@1", TWriteStep::ChangePrivateKeyId, CKR_DEVICE_ERROR},
         {"fail:C_DestroyObject=0x30@1", TWriteStep::RemoveOldCertificate, CKR_DEVICE_ERROR},
         {"fail:C_SetAttributeValue=0x30@2", TWriteStep::ChangePublicKeyId, CKR_DEVICE_ERROR},
-        // The private key moved, so the public key's refusal is no token rule: undone.
-        {"fail:C_SetAttributeValue=0x10@2", TWriteStep::ChangePublicKeyId, CKR_ATTRIBUTE_READ_ONLY},
         {"fail:C_FindObjects=0x30", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
         {"fail:C_GetAttributeValue=0x30@5", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
     };
@@ -222,19 +258,90 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         EXPECT_EQ(error->Rv(), c.rv);
         EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
         EXPECT_EQ(testToken.CertValue("01"), oldCert);
+        EXPECT_TRUE(error->UndoRefusals().empty());
     }
+}
+
+TEST(WriteCertificate, CopyThatCannotBeSavedKeepsTheOldCertificateOnTheToken)
+{
+    // Beside the old one (the write removes it at the end), and refused there (it goes first).
+    for (const char* faults : {"", "fail:C_CreateObject=0x13@1"}) {
+        SCOPED_TRACE(faults);
+        TSnapshotToken testToken(faults);
+        TOpenToken open = LoggedIn(FaultModule);
+        TKeptCopies copies;
+        copies.refuse = true;
+
+        std::optional<ECertWriteError> error =
+            WriteError(*open.session, Record(testToken, "01", testToken.CertFile("01-new.der")), copies);
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Step(), TWriteStep::SaveOldCertificate);
+        EXPECT_STREQ(error->what(), "disk full");
+        EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
+        EXPECT_EQ(testToken.CertValue("01"), testToken.CertFile("01-old.der"));
+    }
+}
+
+// Refused beside the old certificate, after its removal and when it is to be put back: the
+// old certificate is only in its copy, and the error says so.
+TEST(WriteCertificate, OldCertificateThatCannotBePutBackIsNamedAndMarked)
+{
+    for (const char* code : {"0x5", "0x6", "0x13", "0x31", "0xD1"}) {
+        SCOPED_TRACE(code);
+        TSnapshotToken testToken(std::string("fail:C_CreateObject=") + code);
+        TOpenToken open = LoggedIn(FaultModule);
+        TKeptCopies copies;
+
+        std::optional<ECertWriteError> error =
+            WriteError(*open.session, Record(testToken, "01", testToken.CertFile("01-new.der")), copies);
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Step(), TWriteStep::CreateCertificate);
+        EXPECT_EQ(error->Rv(), std::stoul(code, nullptr, 16));
+        ASSERT_EQ(error->UndoRefusals().size(), 1u);
+        EXPECT_EQ(error->UndoRefusals()[0].step, TWriteStep::RemoveOldCertificate);
+        EXPECT_EQ(error->UndoRefusals()[0].keptName, "copy1");
+        EXPECT_EQ(copies.marked, std::vector<std::string>{"copy1"});
+        ASSERT_EQ(copies.kept.size(), 1u);
+        EXPECT_EQ(copies.kept[0].value, testToken.CertFile("01-old.der"));
+        EXPECT_FALSE(testToken.CertValue("01"));
+    }
+}
+
+TEST(WriteCertificate, PutBackStoresTheCopyOnceAndWhereTheTokenHasItLeavesItAlone)
+{
+    TSnapshotToken testToken;
+    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/02-old.der' 'RSA 4096' 02");
+    TOpenToken open = LoggedIn();
+    const TKeptCertificate lost{testToken.CertFile("04-old.der"), FromHex("04"), "EC P-384"};
+    const TKeptCertificate there{testToken.CertFile("02-old.der"), FromHex("02"), "RSA 4096"};
+
+    EXPECT_TRUE(PutBackCertificate(*open.session, lost));
+    EXPECT_FALSE(PutBackCertificate(*open.session, lost));
+    EXPECT_FALSE(PutBackCertificate(*open.session, there));
+
+    std::vector<std::string> expected = Expected("", "", "", {}, "");
+    expected.push_back("cert 02 RSA 4096");
+    expected.push_back("cert 04 EC P-384");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testToken.Objects(), expected);
+    EXPECT_EQ(testToken.CertValue("04"), lost.value);
 }
 
 TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
 {
-    for (const char* faults : {"fail:C_SetAttributeValue=0x10", "fail:C_SetAttributeValue=0x1B",
-                               "fail:C_SetAttributeValue=0x54"}) {
+    // Both keys' identifiers, or only the public key's (refused after the private key has
+    // moved), or only the private key's.
+    for (const char* faults :
+         {"fail:C_SetAttributeValue=0x10", "fail:C_SetAttributeValue=0x1B", "fail:C_SetAttributeValue=0x54",
+          "fail:C_SetAttributeValue=0x10@2", "fixedid:2=0x10", "fixedid:2=0x1B", "fixedid:2=0x54", "fixedid:3=0x1B"}) {
         SCOPED_TRACE(faults);
         TSnapshotToken testToken(faults);
         TOpenToken open = LoggedIn(FaultModule);
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
-        EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::KeptReadOnly);
+        EXPECT_EQ(Write(*open.session, record), TIdOutcome::KeptReadOnly);
 
         EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
         EXPECT_EQ(testToken.CertValue("01"), record.cert);
@@ -247,7 +354,7 @@ TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved
     TOpenToken open = LoggedIn(FaultModule);
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
-    EXPECT_EQ(WriteCertificate(*open.session, record), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
 
     const std::string kid = ToHex(record.kid);
     EXPECT_EQ(testToken.Objects(), Expected("01", kid, kid, {kid}, "Ключ RSA"));

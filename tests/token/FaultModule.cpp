@@ -6,6 +6,9 @@
 //     fail:NAME=VALUE@N    ... on its N-th call only (counted from C_Initialize)
 //     fail:NAME=VALUE@N-M  ... on its N-th to M-th calls
 //     null:NAME            the function list carries no entry for NAME
+//     fixedid:CLASS=VALUE  C_SetAttributeValue of CKA_ID on an object of class CLASS (2: public
+//                          keys, 3: private keys) returns VALUE, as on a token where only that
+//                          key's identifier is read-only
 //     listfail             C_GetFunctionList fails (callers fall back to the exported names)
 //     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
 //     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
@@ -74,6 +77,7 @@ struct TConfig {
     std::optional<unsigned long> absentSlot;
     std::optional<std::string> description;
     std::optional<std::string> padPin;
+    std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
 };
 
 TConfig config;
@@ -119,6 +123,8 @@ void ReadConfig()
                     failure.lastCall = static_cast<unsigned>(std::strtoul(rest + 1, nullptr, 10));
             }
             config.failures[EntryIndex(arg.substr(0, eq))] = failure;
+        } else if (word == "fixedid") {
+            config.fixedIds[std::strtoul(arg.c_str(), nullptr, 0)] = std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 0);
         } else if (word == "null") {
             config.nulls.insert(EntryIndex(arg));
         } else if (word == "listfail") {
@@ -278,6 +284,22 @@ CK_RV CK_CALL_SPEC GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE
     return rv;
 }
 
+CK_RV CK_CALL_SPEC SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR attributes,
+                                     CK_ULONG count)
+{
+    CK_OBJECT_CLASS objectClass = 0;
+    CK_ATTRIBUTE classAttribute{CKA_CLASS, &objectClass, sizeof objectClass};
+    const bool setsId = std::any_of(attributes, attributes + count, [](const CK_ATTRIBUTE& a) { return a.type == CKA_ID; });
+    if (setsId && !config.fixedIds.empty() && Real().C_GetAttributeValue(session, object, &classAttribute, 1) == CKR_OK) {
+        auto fixed = config.fixedIds.find(objectClass);
+        if (fixed != config.fixedIds.end()) {
+            Injected(I_C_SetAttributeValue);
+            return fixed->second;
+        }
+    }
+    return FAULT_FORWARD(C_SetAttributeValue)(session, object, attributes, count);
+}
+
 CK_FUNCTION_LIST& Own()
 {
     static CK_FUNCTION_LIST own = [] {
@@ -291,6 +313,7 @@ CK_FUNCTION_LIST& Own()
         list.C_GetTokenInfo = GetTokenInfo;
         list.C_Login = Login;
         list.C_GetAttributeValue = GetAttributeValue;
+        list.C_SetAttributeValue = SetAttributeValue;
         return list;
     }();
     return own;
