@@ -428,9 +428,14 @@ TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record, T
 bool PutBackCertificate(TPKCS11Session& session, const TKeptCertificate& certificate)
 {
     std::vector<TCertificateObject>& certificates = session.Objects().Certificates();
-    if (std::any_of(certificates.begin(), certificates.end(),
-                    [&](const TCertificateObject& c) { return SameBytes(c.value, certificate.value); }))
+    auto onToken = [&](auto&& holds) { return std::any_of(certificates.begin(), certificates.end(), holds); };
+    if (onToken([&](const TCertificateObject& c) { return SameBytes(c.value, certificate.value); }))
         return false;
+    // A write that got through all but its last check may have left the renewal in place.
+    for (const TPublicKeyObject& key : session.Objects().PublicKeys())
+        if (CarriesPublicKey(certificate.value, key.value.value) &&
+            onToken([&](const TCertificateObject& c) { return CarriesPublicKey(c.value, key.value.value); }))
+            return false;
     TPKCS11AttributeTemplate attributes = CertificateTemplate(certificate.label, certificate.id, certificate.value);
     const TPKCS11Object created = session.CreateObject(attributes);
     certificates.push_back({created.Handle(), certificate.id, certificate.value});

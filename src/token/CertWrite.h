@@ -58,6 +58,6 @@ enum class TIdOutcome {
 [[nodiscard]] TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record,
                                           TCertificateKeeper& keeper);
 
-// Stores a certificate that a failed write could not put back, unless the token holds one
-// of the same value already. Returns whether it stored it.
+// Stores a certificate that a failed write could not put back, unless the token holds it
+// already or holds another certificate of its key pair. Returns whether it stored it.
 bool PutBackCertificate(TPKCS11Session& session, const TKeptCertificate& certificate);

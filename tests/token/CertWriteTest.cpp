@@ -309,17 +309,19 @@ TEST(WriteCertificate, OldCertificateThatCannotBePutBackIsNamedAndMarked)
     }
 }
 
-TEST(WriteCertificate, PutBackStoresTheCopyOnceAndWhereTheTokenHasItLeavesItAlone)
+TEST(WriteCertificate, PutBackStoresTheCopyOnlyWhereThePairHasNoCertificate)
 {
     TSnapshotToken testToken;
     testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/02-old.der' 'RSA 4096' 02");
     TOpenToken open = LoggedIn();
     const TKeptCertificate lost{testToken.CertFile("04-old.der"), FromHex("04"), "EC P-384"};
     const TKeptCertificate there{testToken.CertFile("02-old.der"), FromHex("02"), "RSA 4096"};
+    const TKeptCertificate renewed{testToken.CertFile("03-new.der"), FromHex("03"), "EC P-256"};
 
     EXPECT_TRUE(PutBackCertificate(*open.session, lost));
     EXPECT_FALSE(PutBackCertificate(*open.session, lost));
     EXPECT_FALSE(PutBackCertificate(*open.session, there));
+    EXPECT_FALSE(PutBackCertificate(*open.session, renewed)) << "the pair holds its old certificate";
 
     std::vector<std::string> expected = Expected("", "", "", {}, "");
     expected.push_back("cert 02 RSA 4096");
