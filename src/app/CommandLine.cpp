@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/Version.h"
@@ -13,15 +14,39 @@ bool IsSwitch(std::string_view param, std::string_view name)
     return param == name;
 }
 
-constexpr std::string_view FlagSwitches[] = {"-?", "-h", "-help", "--help", "-q", "-a", "-c", "-n"};
+constexpr std::string_view HelpSwitches[] = {"-?", "-h", "-help", "--help"};
+constexpr std::string_view VersionSwitch = "--version";
+constexpr std::string_view RunFlagSwitches[] = {"-q", "-a", "-c", "-n"};
 constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t"};
 
-template <std::size_t N> bool IsOneOf(std::string_view param, const std::string_view (&names)[N])
+// Which of names param is; empty for none.
+template <std::size_t N> std::string_view NameIn(std::string_view param, const std::string_view (&names)[N])
 {
     for (std::string_view name : names)
         if (IsSwitch(param, name))
-            return true;
-    return false;
+            return name;
+    return {};
+}
+
+template <std::size_t N> bool IsOneOf(std::string_view param, const std::string_view (&names)[N])
+{
+    return !NameIn(param, names).empty();
+}
+
+bool IsKnownFlag(std::string_view param)
+{
+    return IsOneOf(param, HelpSwitches) || IsSwitch(param, VersionSwitch) || IsOneOf(param, RunFlagSwitches);
+}
+
+// Calls visit(i) for each parameter that stands where a switch may stand: all but the values
+// of the value switches.
+template <class Visit> void ForEachSwitchPlace(const std::vector<std::string>& args, Visit visit)
+{
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        visit(i);
+        if (IsOneOf(args[i], ValueSwitches))
+            ++i;
+    }
 }
 }
 
@@ -35,10 +60,13 @@ bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
 
 std::string GetSwitchValue(const std::vector<std::string>& args, std::string_view name)
 {
-    for (std::size_t i = 1; i < args.size(); ++i)
+    // Found first, copied once: a value may be a PIN, and an overwritten copy would linger.
+    std::size_t last = 0;
+    ForEachSwitchPlace(args, [&](std::size_t i) {
         if (IsSwitch(args[i], name))
-            return i + 1 < args.size() ? args[i + 1] : std::string();
-    return {};
+            last = i;
+    });
+    return last > 0 && last + 1 < args.size() ? args[last + 1] : std::string();
 }
 
 std::vector<std::size_t> SwitchValuePositions(const std::vector<std::string>& args, std::string_view name)
@@ -52,15 +80,20 @@ std::vector<std::size_t> SwitchValuePositions(const std::vector<std::string>& ar
 
 bool HelpAsked(const std::vector<std::string>& args)
 {
-    for (std::string_view name : {"-?", "-h", "--help", "-help"})
+    for (std::string_view name : HelpSwitches)
         if (HasSwitch(args, name))
             return true;
     return false;
 }
 
+bool VersionAsked(const std::vector<std::string>& args)
+{
+    return HasSwitch(args, VersionSwitch);
+}
+
 bool ConsoleModeAsked(const std::vector<std::string>& args)
 {
-    return HasSwitch(args, "-c") || HasSwitch(args, "-n");
+    return HasSwitch(args, "-c") || HasSwitch(args, "-n") || VersionAsked(args);
 }
 
 namespace {
@@ -83,7 +116,7 @@ std::vector<std::string> UnknownParameters(const std::vector<std::string>& args)
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (IsOneOf(args[i], ValueSwitches)) {
             ++i;
-        } else if (!IsOneOf(args[i], FlagSwitches)) {
+        } else if (!IsKnownFlag(args[i])) {
             unknown.push_back(args[i]);
             if (LooksLikePinSwitch(args[i]) && i + 1 < args.size()) {
                 unknown.push_back("***");
@@ -92,6 +125,23 @@ std::vector<std::string> UnknownParameters(const std::vector<std::string>& args)
         }
     }
     return unknown;
+}
+
+std::vector<std::string> RepeatedSwitches(const std::vector<std::string>& args)
+{
+    std::vector<std::string> repeated;
+    std::vector<std::string_view> seen;
+    ForEachSwitchPlace(args, [&](std::size_t i) {
+        std::string_view name = NameIn(args[i], RunFlagSwitches);
+        if (name.empty())
+            name = NameIn(args[i], ValueSwitches);
+        if (name.empty())
+            return;
+        if (std::count(seen.begin(), seen.end(), name) == 1)
+            repeated.push_back(args[i]);
+        seen.push_back(name);
+    });
+    return repeated;
 }
 
 std::string ModuleName(const std::vector<std::string>& args)
@@ -105,15 +155,20 @@ std::string ModuleName(const std::vector<std::string>& args)
 #endif
 }
 
+// The first five lines are the program's help since its first version, "каталог" and all; the
+// later ones line up under "/q" and "/a" in a terminal.
 const char* const HelpText =
     "Параметри командного рядка:\r\n"
     "/p pincode - встановити ПІН-код\r\n"
     "/f path        - встановити каталог для пошуку сертифікатів\r\n"
     "/q                - не виводити повідомлення про завершення\r\n"
     "/a                - виконати для першого активного пристрою і завершити\r\n"
-    "/m module      - бібліотека PKCS#11 (модуль токена)\r\n"
+    "/m МОДУЛЬ         - бібліотека PKCS#11 (модуль токена)\r\n"
     "/c                - працювати в консолі, без вікон\r\n"
-    "/t token        - токен з такою міткою або серійним номером\r\n"
+    "/t ТОКЕН          - токен з такою міткою або серійним номером\r\n"
     "/n                - показати, що буде записано, нічого не записуючи\r\n"
-    "/? -h --help    - ця довідка\r\n"
-    "tokencert, версія " TOKENCERT_VERSION "\r\n";
+    "/? -h --help      - ця довідка\r\n"
+    "--version         - версія програми\r\n"
+    "tokencert " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
+
+const char* const VersionText = "tokencert " TOKENCERT_VERSION;

@@ -127,11 +127,25 @@ void TForm1::FormCreate()
 {
     Dispatch([&] {
         WarnUnknownParameters();
+        WarnRepeatedSwitches();
         if (HelpAsked(args)) {
             MessageDlgE(HelpText, mtInformation, mbOK, 0);
             terminated = true;
+        } else if (VersionAsked(args)) {
+            MessageDlgE(VersionText, mtInformation, mbOK, 0);
+            terminated = true;
         }
     });
+}
+
+// The last one counts. A window with /q shows no box for it: that would stop an unattended
+// run until someone clicks.
+void TForm1::WarnRepeatedSwitches()
+{
+    if (!unattended && HasSwitch("-q"))
+        return;
+    for (const std::string& name : RepeatedSwitches(args))
+        MessageDlgE("Параметр " + name + " задано кілька разів, діє останній.", mtWarning, mbOK, 0);
 }
 
 // Console mode only: a window has nowhere to say it, and the run goes on as before.
@@ -284,6 +298,9 @@ void TForm1::PutBackLostCertificates()
 void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType)
 {
     runStatus = status;
+    // /q silences all but errors.
+    if (dlgType == mtInformation && HasSwitch("-q"))
+        return;
     MessageDlgE(msg, dlgType, mbOK, 0);
 }
 
@@ -339,7 +356,8 @@ void TForm1::UpdateCertificates()
         PutBackLostCertificates();
     if (updates.empty()) {
         if (someEquals)
-            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtError);
+            // Not a failure: the token holds these certificates already, as after every run but the first.
+            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtInformation);
         return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError);
     }
 

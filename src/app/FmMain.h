@@ -69,6 +69,7 @@ private:
     void EndRun(int status, const std::string& msg, TMsgDlgType dlgType);
     void ShowPlan();
     void WarnUnknownParameters();
+    void WarnRepeatedSwitches();
 
     // Runs a handler's body: an escaping error is shown in an error box, a silent abort ends it quietly.
     template <class Body> void Dispatch(Body&& body);

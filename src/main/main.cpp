@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv, argv + argc);
     HidePinFromCommandLine(argv, args);
 #ifdef TOKENCERT_HAVE_QT
-    if (!ConsoleModeAsked(args) && DisplayReachable())
+    if (!ConsoleFrontEndWanted(args) && DisplayReachable())
         return RunQtFrontEnd(argc, argv, std::move(args));
 #endif
     return RunConsoleFrontEnd(std::move(args));

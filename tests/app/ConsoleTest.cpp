@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "ui/console/ConsolePasswordDlg.h"
@@ -70,6 +71,22 @@ TEST(Console, ReadsOneLineAtATimeAndLeavesTheRestForTheNextAsk)
     }
     std::string pin;
     EXPECT_EQ(ReadPinLine(input.fd, 0, pin), TPinLine::End);
+}
+
+TEST(Console, LineLosesTheBlanksTabsAndCarriageReturnsThatEndIt)
+{
+    // What "echo 1234 | tokencert.com" in cmd.exe, a CR LF file or a stray tab sends.
+    const std::pair<std::string, std::string> cases[] = {
+        {"1234 \r\n", "1234"}, {"1234 \n", "1234"},    {"1234\t \r\r\n", "1234"},
+        {" 12 34\n", " 12 34"}, {"\t1234\n", "\t1234"}, {"   \r\n", ""},
+        {"1234 ", "1234"},
+    };
+    for (const auto& [line, pin] : cases) {
+        TInput input(line);
+        std::string read;
+        EXPECT_EQ(ReadPinLine(input.fd, 8, read), TPinLine::Read) << line;
+        EXPECT_EQ(read, pin) << line;
+    }
 }
 
 TEST(Console, LineLongerThanAPinIsRefusedWithoutReadingOn)

@@ -6,33 +6,29 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "Program.h"
 #include "TestToken.h"
+#include "app/CommandLine.h"
 #include "app/LoginTexts.h"
 #include "common/Version.h"
 #include "ui/console/ConsoleView.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 using Args = std::vector<std::string>;
 using Objects = std::vector<std::string>;
 
-const std::string Help = "Параметри командного рядка:\n"
-                         "/p pincode - встановити ПІН-код\n"
-                         "/f path        - встановити каталог для пошуку сертифікатів\n"
-                         "/q                - не виводити повідомлення про завершення\n"
-                         "/a                - виконати для першого активного пристрою і завершити\n"
-                         "/m module      - бібліотека PKCS#11 (модуль токена)\n"
-                         "/c                - працювати в консолі, без вікон\n"
-                         "/t token        - токен з такою міткою або серійним номером\n"
-                         "/n                - показати, що буде записано, нічого не записуючи\n"
-                         "/? -h --help    - ця довідка\n"
-                         "tokencert, версія " TOKENCERT_VERSION "\n";
+// The help as the console shows it.
+const std::string Help = ConsoleText(HelpText);
 
 // The program in console mode against a SoftHSM2 token with k1 (RSA) and k2 (EC P-384), each
 // holding an old self-signed certificate.
@@ -126,21 +122,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "не надіслано на пристрій. Запуск завершено.\n",
                 0},
         RunCase{"EmptyLinesAreNotSent", RenewOne, {}, "\n\r\n1234\n", 0, "Сертифікат успішно записаний\n", "", 1},
+        // As "echo 1234 | tokencert.com" in cmd.exe sends it, and from a file with CR LF line ends.
+        RunCase{"PinOnInputWithATrailingBlank", RenewOne, {}, "1234 \n", 0, "Сертифікат успішно записаний\n", "", 1},
+        RunCase{"PinOnInputWithBlanksAndCrLf", RenewOne, {}, "1234 \t\r\n", 0, "Сертифікат успішно записаний\n", "",
+                1},
         RunCase{"JunkOnly",
                 [](Program& p) { Shell("head -c 500 /dev/urandom > " + Quoted(p.InFolder("junk.cer"))); },
                 {}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Program, SecondRunFindsNothingNew)
+TEST_F(Program, SecondRunFindsNothingNewWhichIsNoError)
 {
     token.Issue("k1", InFolder("k1.cer"), 400);
     ASSERT_EQ(RunProgram(Params({"/p", TTestToken::Pin})).status, 0);
 
     const TProgramResult again = RunProgram(Params({"/p", TTestToken::Pin}));
+    const TProgramResult quiet = RunProgram(Params({"/a", "/q", "/p", TTestToken::Pin}));
 
     EXPECT_EQ(again.status, 2);
-    EXPECT_EQ(again.out, "");
-    EXPECT_EQ(again.err, "Не знайдено оновлених сертифікатів\n");
+    EXPECT_EQ(again.out, "Не знайдено оновлених сертифікатів\n");
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(quiet.status, 2);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Program, SecondPinSwitchCountsAndOnlyItsNameIsShown)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+
+    const TProgramResult result = RunProgram(Params({"/p", "9999", "/p", TTestToken::Pin}));
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Параметр /p задано кілька разів, діє останній.\n");
+    EXPECT_TRUE(result.out.ends_with("\nСертифікат успішно записаний\n")) << result.out;
+    EXPECT_EQ(result.out.find("9999"), std::string::npos);
 }
 
 TEST_F(Program, WrittenCertificateIsNamedBeforeTheSummary)
@@ -325,6 +341,72 @@ TEST(ProgramStart, MissingModuleIsReported)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "Не вдається завантажити бібліотеку PKCS#11\nUnable to locate/load PKCS#11 library: /no/such/module.so\n");
+}
+
+// A socket where a Wayland compositor listens: the program takes it for a display that answers.
+// Qt then draws offscreen, so that a window, were one chosen, needs no compositor.
+class TDisplay {
+public:
+    TDisplay() : path(temp.Path() + "/wayland-0")
+    {
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0)
+            throw std::runtime_error("no socket for the display");
+    }
+    ~TDisplay() { close(fd); }
+    TDisplay(const TDisplay&) = delete;
+    TDisplay& operator=(const TDisplay&) = delete;
+
+    std::vector<std::string> Environment() const { return {"WAYLAND_DISPLAY=" + path, "QT_QPA_PLATFORM=offscreen"}; }
+
+private:
+    TTempDir temp;
+    std::string path;
+    int fd = -1;
+};
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(ProgramStart, HelpTypedAtATerminalIsPrintedThereAlsoWithADisplay)
+{
+    TDisplay display;
+    TProgram program({"/?"}, {.outputOnTerminal = true, .environment = display.Environment()});
+
+    const bool ended = program.EndsWithin(20);
+    const TProgramResult result = program.Finish();
+
+    EXPECT_TRUE(ended) << "a help box waits for a click";
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(WithoutCarriageReturns(result.err), Help);
+}
+
+TEST(ProgramStart, VersionIsPrintedWithoutWindowOrModule)
+{
+    TDisplay display;
+    TTempDir temp;
+    const std::string calls = temp.Path() + "/calls";
+    std::vector<std::string> environment = display.Environment();
+    environment.push_back("P11FAULT_COUNT_FILE=" + calls);
+    for (const Args& params : {Args{"--version"}, Args{"/a", "--version", "/m", TOKENCERT_FAULT_MODULE},
+                               Args{"/c", "/m", TOKENCERT_FAULT_MODULE, "--version", "/p", "1234"}}) {
+        TProgram program(params, {.environment = environment});
+
+        const bool ended = program.EndsWithin(20);
+        const TProgramResult result = program.Finish();
+
+        EXPECT_TRUE(ended) << params.size();
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "tokencert " TOKENCERT_VERSION "\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(std::filesystem::exists(calls)) << "the module was loaded";
+    }
 }
 
 TEST(ProgramStart, HelpEndsBeforeTheModuleIsLoaded)

@@ -39,7 +39,7 @@ bool ReadSome(int fd, std::string& into)
 
 TProgram::TProgram(const std::vector<std::string>& params, const TStart& start)
 {
-    const bool onTerminal = start.onTerminal;
+    const bool onTerminal = start.onTerminal || start.outputOnTerminal;
     // Input typed into a program that has already ended must fail, not end the test.
     signal(SIGPIPE, SIG_IGN);
     int inFds[2], outFds[2], errFds[2];
@@ -64,6 +64,8 @@ TProgram::TProgram(const std::vector<std::string>& params, const TStart& start)
             const int device = open(ptsname(terminal), O_RDWR);
             dup2(device, 0);
             dup2(device, 2);
+            if (start.outputOnTerminal)
+                dup2(device, 1);
             close(device);
             close(terminal);
         }
@@ -123,6 +125,18 @@ void TProgram::WaitForExit() const
     siginfo_t info{};
     while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
+}
+
+bool TProgram::EndsWithin(int seconds)
+{
+    for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return true;
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    return false;
 }
 
 bool TProgram::TerminalEchoes() const

@@ -14,6 +14,8 @@ struct TStart {
     // Standard input and error on a terminal of its own (what the terminal shows then reads
     // as standard error).
     bool onTerminal = false;
+    // Standard output on that terminal too (what it shows then reads as standard error).
+    bool outputOnTerminal = false;
     // NAME=VALUE set for the program (DISPLAY and WAYLAND_DISPLAY are unset otherwise).
     std::vector<std::string> environment = {};
     // Run as the user nobody, when the test runs as root.
@@ -34,6 +36,8 @@ public:
     void CloseOutput();
     // Waits until the program has ended, leaving its status and streams to Finish.
     void WaitForExit() const;
+    // Waits as long for the program to end by itself; kills it (false) when it has not.
+    bool EndsWithin(int seconds);
     // Whether the program's terminal echoes what is typed.
     bool TerminalEchoes() const;
     // Reads standard error until it holds text (or the stream ends); returns what was read.

@@ -8,6 +8,7 @@
 #include "FormRun.h"
 #include "TestToken.h"
 #include "app/CommandLine.h"
+#include "common/Version.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -30,6 +31,15 @@ TEST_P(HelpTest, ShowsOnlyTheHelpAndEndsBeforeTheWindowIsShown)
     EXPECT_EQ(view.boxes, OneBox(HelpText, MbOk));
     EXPECT_FALSE(view.autoStartPosted);
     EXPECT_EQ(view.folder, "(untouched)");
+}
+
+TEST(Startup, VersionIsOneLineAndTheEndBeforeTheWindowIsShown)
+{
+    TScriptedView view;
+    TForm1 form(view, WithProgram({"/a", "--version", "/m", "/no/such/module.so"}));
+    EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
+    EXPECT_EQ(view.boxes, OneBox("tokencert " TOKENCERT_VERSION, MbOk));
+    EXPECT_FALSE(view.autoStartPosted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, HelpTest,
@@ -132,6 +142,33 @@ TEST_F(TokenSwitch, RunAtOnceTakesTheChosenToken)
     EXPECT_EQ(view.boxes, OneBox("На токені не знайдено жодного ключа", MbOk | MbIconError));
 }
 
+TEST_F(TokenSwitch, SecondTokenSwitchCountsAndIsWarnedOf)
+{
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 2u);
+    const int second = listed[1].label == "Бухгалтерія" ? 1 : 0;
+    const TShownBox warning{"Параметр -t задано кілька разів, діє останній.", TForm1::Caption, MbOk | MbIconWarning, ""};
+    struct Case {
+        Args extra;
+        bool console;
+        std::vector<TShownBox> boxes;
+    };
+    // A window with /q shows no warning box, which would hold up an unattended run.
+    const Case cases[] = {{{}, false, {warning}}, {{"/q"}, true, {warning}}, {{"/q"}, false, {}}};
+    for (const Case& c : cases) {
+        view = TScriptedView();
+        Args params{"/m", TOKENCERT_SOFTHSM, "/t", "Склад", "-t", "Бухгалтерія"};
+        params.insert(params.end(), c.extra.begin(), c.extra.end());
+        TForm1 form(view, WithProgram(params));
+        if (c.console)
+            form.SetUnattended();
+        form.FormCreate();
+        form.FormShow();
+        EXPECT_EQ(view.boxes, c.boxes) << c.console;
+        EXPECT_EQ(view.selected, second) << c.console;
+    }
+}
+
 TEST_F(TokenSwitch, UnknownTokenIsNamedWithTheTokensPresent)
 {
     const std::vector<TListedToken> listed = TokensListed();
@@ -185,7 +222,7 @@ TEST_P(FolderSwitchTest, FillsTheFolderFieldWhenShown)
 INSTANTIATE_TEST_SUITE_P(Startup, FolderSwitchTest,
                          ::testing::Values(FolderCase{{}, ""}, FolderCase{{"/f", "/srv/certs"}, "/srv/certs"},
                                            FolderCase{{"-f", "/q"}, "/q"}, FolderCase{{"/f"}, ""},
-                                           FolderCase{{"/f", "first", "/f", "second"}, "first"}));
+                                           FolderCase{{"/f", "first", "/f", "second"}, "second"}));
 
 TEST(FolderPicker, StartsAtAnExistingFolderAndKeepsTheTextOnCancel)
 {

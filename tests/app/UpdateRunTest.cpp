@@ -250,19 +250,38 @@ TEST_F(UpdateRun, CommandLinePinLeavesNoCopyOnceTheRunHasLoggedIn)
 #endif
     token.Issue("k1", InFolder("k1.cer"), 400);
     view.passwordDlg.answers = {TTestToken::Pin};
-    // A wrong /p made at run time, so that no constant holds its digits; it stays on the stack.
+    // Two wrong /p made at run time, so that no constant holds their digits; they stay on the
+    // stack. The last one is tried; the first one must go as well.
+    const std::string first = std::to_string(std::random_device()() % 90000000 + 10000000);
     const std::string wrong = std::to_string(std::random_device()() % 90000000 + 10000000);
     Args args;
     args.reserve(16);  // no reallocation may leave moved strings behind
     for (const char* arg : {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder().c_str(), "/a", "/p"})
         args.emplace_back(arg);
+    args.push_back(first);
+    args.emplace_back("-p");
     args.push_back(wrong);
     TForm1 form(view, std::move(args));
-    ASSERT_TRUE(HeapHolds(wrong));
+    ASSERT_TRUE(HeapHolds(first) && HeapHolds(wrong));
 
     EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
 
+    EXPECT_FALSE(HeapHolds(first));
     EXPECT_FALSE(HeapHolds(wrong));
+}
+
+TEST_F(UpdateRun, SecondCommandLinePinCountsAndIsNotShown)
+{
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+
+    EXPECT_EQ(Run({"/p", "9999", "-p", TTestToken::Pin}), EXIT_WRITTEN);
+
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              (std::vector<TShownBox>{
+                  {"Параметр -p задано кілька разів, діє останній.", TForm1::Caption, MbOk | MbIconWarning, ""},
+                  {Written1, TForm1::Caption, MbOk, ""}}));
+    EXPECT_TRUE(view.passwordDlg.maxLens.empty());
+    EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
 
 TEST_F(UpdateRun, WrongPinFromTheCommandLineThenTheDialog)
@@ -373,11 +392,14 @@ TEST_F(UpdateRun, ErrorRaisedInTheWriteLoopIsReportedWithTheCursorBack)
 }
 
 // Runs that find nothing to write: their message, their status, no PIN asked, the token untouched.
+// Nothing new is no failure (a logon script meets it at every logon but the first): an
+// information box, and none with /q.
 struct NothingToWrite {
     const char* name;
     std::function<void(UpdateRun&)> folder;
+    Args extra;
     int status;
-    std::string message;
+    std::vector<TShownBox> boxes;
 };
 
 class UpdateRunWithoutWrite : public UpdateRun, public ::testing::WithParamInterface<NothingToWrite> {};
@@ -387,31 +409,39 @@ TEST_P(UpdateRunWithoutWrite, EndsWithItsMessage)
     GetParam().folder(*this);
     const Objects before = token.Objects();
 
-    EXPECT_EQ(Run(), GetParam().status);
+    EXPECT_EQ(Run(GetParam().extra), GetParam().status);
 
-    EXPECT_EQ(view.boxes, OneBox(GetParam().message, MbOk | MbIconError));
+    EXPECT_EQ(view.boxes, GetParam().boxes);
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
     EXPECT_TRUE(view.cursors.empty());
     EXPECT_TRUE(view.closed);
     EXPECT_EQ(token.Objects(), before);
 }
 
+void SameAsOnToken(UpdateRun& run)
+{
+    run.CopyTokenCertToFolder("01", "k1.cer");
+    run.CopyTokenCertToFolder("02", "k2.cer");
+}
+
+void StrangerAndOlder(UpdateRun& run)
+{
+    run.token.IssueForStranger(run.InFolder("stranger.cer"));
+    run.token.SelfSigned("k1", run.InFolder("k1-older.cer"), 10);
+}
+
+const std::string NothingNew = "Не знайдено оновлених сертифікатів";
+const std::string NoMatch = "Відповідних сертифікатів не знайдено";
+
 INSTANTIATE_TEST_SUITE_P(
     UpdateRun, UpdateRunWithoutWrite,
     ::testing::Values(
-        NothingToWrite{"SameAsOnToken",
-                       [](UpdateRun& run) {
-                           run.CopyTokenCertToFolder("01", "k1.cer");
-                           run.CopyTokenCertToFolder("02", "k2.cer");
-                       },
-                       EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів"},
-        NothingToWrite{"StrangerAndOlder",
-                       [](UpdateRun& run) {
-                           run.token.IssueForStranger(run.InFolder("stranger.cer"));
-                           run.token.SelfSigned("k1", run.InFolder("k1-older.cer"), 10);
-                       },
-                       EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено"},
-        NothingToWrite{"EmptyFolder", [](UpdateRun&) {}, EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено"}),
+        NothingToWrite{"SameAsOnToken", SameAsOnToken, {}, EXIT_NOTHING_NEW, OneBox(NothingNew, MbOk)},
+        NothingToWrite{"SameAsOnTokenQuietly", SameAsOnToken, {"/q"}, EXIT_NOTHING_NEW, {}},
+        NothingToWrite{"StrangerAndOlder", StrangerAndOlder, {}, EXIT_NO_MATCH, OneBox(NoMatch, MbOk | MbIconError)},
+        NothingToWrite{"StrangerAndOlderQuietly", StrangerAndOlder, {"/q"}, EXIT_NO_MATCH,
+                       OneBox(NoMatch, MbOk | MbIconError)},
+        NothingToWrite{"EmptyFolder", [](UpdateRun&) {}, {}, EXIT_NO_MATCH, OneBox(NoMatch, MbOk | MbIconError)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdateRunOnEmptyToken, SaysNoKeyAfterLookingAgainLoggedIn)
@@ -449,8 +479,7 @@ TEST_F(UpdateRun, WindowRunsAgainOnANewSessionWithTheFolderReadAfresh)
 
     EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, WrittenLine("k1", first + "/k1.cer", kid1)},
                                                   {Written1, TForm1::Caption, MbOk, WrittenLine("k2", second + "/k2.cer", kid2)},
-                                                  {"Не знайдено оновлених сертифікатів", TForm1::Caption,
-                                                   MbOk | MbIconError, ""}}));
+                                                  {NothingNew, TForm1::Caption, MbOk, ""}}));
     // Logging in ends with the last session: the PIN asked again shows the first session was closed.
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 2u);
     EXPECT_EQ(token.CertValue(kid1), DerOf(first + "/k1.cer"));
@@ -540,7 +569,7 @@ TEST_F(UpdateRun, PlanWithNothingToWriteEndsAsTheRunWould)
     EXPECT_NE(view.boxes[0].text.find("Ключ «k1»: RSA 2048, CKA_ID 01\r\n"), std::string::npos);
     EXPECT_NE(view.boxes[0].text.find("  нічого не буде записано: сертифікат у папці не новіший за сертифікат на токені\r\n"),
               std::string::npos) << view.boxes[0].text;
-    EXPECT_EQ(view.boxes[1], OneBox("Не знайдено оновлених сертифікатів", MbOk | MbIconError)[0]);
+    EXPECT_EQ(view.boxes[1], OneBox(NothingNew, MbOk)[0]);
 }
 
 TEST_F(UpdateRun, KeysShownOnlyAfterLoginAreReadAgainOnceLoggedIn)

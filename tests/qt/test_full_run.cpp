@@ -29,6 +29,8 @@ private slots:
     void unattendedRun();
     void startupEndsProgram_data();
     void startupEndsProgram();
+    void nothingNew_data();
+    void nothingNew();
 
 private:
     // Runs the token script; its standard output.
@@ -42,6 +44,7 @@ private:
     QTemporaryDir temp_;
     QString tokenDir_;
     QString folder_;
+    QString sameFolder_;  // holds the token's own certificate
     QString newCert_;
     QString oldCert_;
     QString newKeyId_;
@@ -143,6 +146,9 @@ void FullRunTest::initTestCase()
     Token({"key", tokenDir_, "rsa2048", "signing", "01"});
     Token({"mkcert", tokenDir_, "signing", oldCert_, "30"});
     Token({"cert", tokenDir_, oldCert_, "signing", "01"});
+    sameFolder_ = temp_.filePath("same");
+    QVERIFY(QDir().mkpath(sameFolder_));
+    QVERIFY(QFile::copy(oldCert_, sameFolder_ + "/signing.cer"));
     Token({"mkcert", tokenDir_, "signing", newCert_, "730"});
     qputenv("SOFTHSM2_CONF", Token({"env", tokenDir_}).trimmed().section('=', 1).toUtf8());
 
@@ -257,6 +263,28 @@ void FullRunTest::startupEndsProgram()
     QVERIFY2(box.text.startsWith(textStart), qPrintable(box.text));
     QCOMPARE(box.icon, icon);
     QCOMPARE(box.windowStillShown, windowShown);
+    QVERIFY(!MainWindowShown());
+}
+
+// The token holds the folder's certificate already, as after every run but the first: no
+// error, and with /q no box at all.
+void FullRunTest::nothingNew_data()
+{
+    QTest::addColumn<QStringList>("quiet");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("shown") << QStringList{} << "Не знайдено оновлених сертифікатів";
+    QTest::newRow("quiet") << QStringList{"/q"} << "";
+}
+
+void FullRunTest::nothingNew()
+{
+    QFETCH(QStringList, quiet);
+    QFETCH(QString, text);
+    BoxSeen box;
+    AnswerNextBox(box);
+    QCOMPARE(RunMainWindow(Args(QStringList{"/m", Module, "/a", "/f", sameFolder_} + quiet)), 2);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY(!MainWindowShown());
 }
 

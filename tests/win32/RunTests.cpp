@@ -92,8 +92,10 @@ void UnattendedRuns()
     const TRun runs[] = {
         {"PIN from /p", L"new", {L"/p", L"1234"}, Written.c_str(), false, 0, true},
         {"/q", L"new", {L"/p", L"1234", L"/q"}, nullptr, false, 0, true},
-        {"same certificate as on the token", L"same", {L"/p", L"1234"}, L"Не знайдено оновлених сертифікатів", true,
+        // Nothing new is no failure: no error icon, and with /q no box.
+        {"same certificate as on the token", L"same", {L"/p", L"1234"}, L"Не знайдено оновлених сертифікатів", false,
          2, false},
+        {"same certificate, /q", L"same", {L"/q"}, nullptr, false, 2, false},
         {"no certificate fits", L"empty", {L"/p", L"1234"}, L"Відповідних сертифікатів не знайдено", true, 3, false},
     };
     for (const TRun& run : runs) {

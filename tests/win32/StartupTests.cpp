@@ -78,6 +78,7 @@ struct TChildRun {
     const char* name;
     std::wstring arguments;
     const wchar_t* box;  // how the run's one message begins, or null when it shows none
+    bool icon;           // the box shows the error icon
     int status;
 };
 
@@ -85,22 +86,24 @@ void ExitStatuses()
 {
     const std::wstring module = L"\"" + fixtures.module + L"\"";
     const TChildRun runs[] = {
-        {"help", L"/?", L"Параметри командного рядка:", 0},
-        {"module not found", L"/a", NoModule.c_str(), 1},
-        {"written, quietly", L"/m " + module + L" /a /q /p 1234 /f \"" + fixtures.Path(L"new") + L"\"", nullptr, 0},
+        {"help", L"/?", L"Параметри командного рядка:", false, 0},
+        {"module not found", L"/a", NoModule.c_str(), true, 1},
+        {"written, quietly", L"/m " + module + L" /a /q /p 1234 /f \"" + fixtures.Path(L"new") + L"\"", nullptr, false, 0},
+        // Nothing new is no failure: no error icon, and with /q no box.
         {"nothing new", L"/m " + module + L" /a /p 1234 /f \"" + fixtures.Path(L"same") + L"\"",
-         L"Не знайдено оновлених сертифікатів", 2},
+         L"Не знайдено оновлених сертифікатів", false, 2},
+        {"nothing new, quietly", L"/m " + module + L" /a /q /f \"" + fixtures.Path(L"same") + L"\"", nullptr, false, 2},
         {"no certificate fits", L"/m " + module + L" /a /p 1234 /f \"" + fixtures.Path(L"empty") + L"\"",
-         L"Відповідних сертифікатів не знайдено", 3},
+         L"Відповідних сертифікатів не знайдено", true, 3},
         // The console front-end: no window at all.
-        {"/c", L"/c /m " + module + L" /f \"" + fixtures.Path(L"empty") + L"\"", nullptr, 3},
+        {"/c", L"/c /m " + module + L" /f \"" + fixtures.Path(L"empty") + L"\"", nullptr, false, 3},
     };
     // A fresh copy of the token for each child, which loads it at C_Initialize.
     SetEnvironmentVariableW(L"MEMTOKEN_FIXTURE", fixtures.WriteToken(TokenWithKeyA()).c_str());
     for (const TChildRun& run : runs) {
         TScript script;
         if (run.box != nullptr)
-            ExpectBox(script, run.name, run.box, true, run.status != 0);
+            ExpectBox(script, run.name, run.box, true, run.icon);
         const int status = RunChild(fixtures.tokencert, run.arguments, script);
         ExpectProblemsNone(script.Problems());
         Expect(status == run.status, std::string(run.name) + ": exit status " + std::to_string(status));

@@ -1,9 +1,12 @@
 #include "ui/console/ConsoleFrontEnd.h"
 
+#include <unistd.h>
 #include <utility>
 
+#include "app/CommandLine.h"
 #include "app/FmMain.h"
 #include "app/StartUp.h"
+#include "ui/console/ConsoleTerminal.h"
 #include "ui/console/ConsoleView.h"
 
 int RunConsoleFrontEnd(std::vector<std::string> args)
@@ -13,4 +16,9 @@ int RunConsoleFrontEnd(std::vector<std::string> args)
     form.SetUnattended();
     TInlineFormHost host([&view] { return view.AutoStartPosted(); });
     return RunForm(form, host);
+}
+
+bool ConsoleFrontEndWanted(const std::vector<std::string>& args)
+{
+    return ConsoleModeAsked(args) || (HelpAsked(args) && IsTerminal(STDOUT_FILENO));
 }

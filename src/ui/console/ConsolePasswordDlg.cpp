@@ -88,7 +88,9 @@ TPinLine ReadPinLine(int fd, int maxLen, std::string& pin)
             return TPinLine::TooLong;
         pin.push_back(c);
     }
-    if (!pin.empty() && pin.back() == '\r')
+    // What a shell adds to a piped line ("echo 1234 | ..." in cmd.exe sends "1234 ", and CR LF)
+    // is no part of the PIN; a try lost at every run would be.
+    while (!pin.empty() && (pin.back() == ' ' || pin.back() == '\t' || pin.back() == '\r'))
         pin.pop_back();
     if (!gotAny)
         return TPinLine::End;

@@ -18,7 +18,8 @@ private:
 };
 
 enum class TPinLine { Read, End, TooLong };
-// Reads one line from fd into pin (without its line end). End: end of input before any byte.
+// Reads one line from fd into pin, without its line end and the blanks, tabs and CRs that end
+// it. End: end of input before any byte.
 // TooLong: more than maxLen characters (0 = no limit), or more bytes than such a PIN can
 // take (4 KiB without a limit); the rest of the line is left unread.
 TPinLine ReadPinLine(int fd, int maxLen, std::string& pin);

@@ -15,7 +15,8 @@ int wmain()
 {
     std::vector<std::string> args = ProcessCommandLineArgs();
     HidePinFromCommandLine(args);
-    if (!HasSwitch(args, "-c"))
+    // The help, the version and the plan are text for the console the twin was started from.
+    if (!ConsoleModeAsked(args) && !HelpAsked(args))
         return RunWin32FrontEnd(std::move(args));
     TUtf8Console console;
     return RunConsoleFrontEnd(std::move(args));

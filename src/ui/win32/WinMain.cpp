@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "ui/console/ConsoleFrontEnd.h"
 #include "ui/win32/ProcessCommandLine.h"
 #include "ui/win32/Utf8Console.h"
@@ -34,7 +33,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     std::vector<std::string> args = ProcessCommandLineArgs();
     HidePinFromCommandLine(args);
-    if (ConsoleModeAsked(args)) {
+    if (ConsoleFrontEndWanted(args)) {
         UseConsole();
         TUtf8Console console;
         return RunConsoleFrontEnd(std::move(args));
