@@ -60,7 +60,8 @@ void FitDetails(QMessageBox& box, const QString& details)
     int widest = 0;
     for (const QString& line : details.split('\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    // The box itself grows no wider than its screen allows it (minus its own margins).
+    // QMessageBox grows no wider than this share of its screen; the pane keeps within it, less
+    // the box's margins.
     const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
     const int room = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 80;
