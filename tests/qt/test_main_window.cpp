@@ -22,6 +22,7 @@ private slots:
     void autoStartWaitsForPaint();
     void busyCursorIsOneOverride();
     void enterPressesTheFocusedButton();
+    void bothWindowsShowTheProgramIcon();
 };
 
 void MainWindowTest::controlGeometry_data()
@@ -163,6 +164,22 @@ void MainWindowTest::enterPressesTheFocusedButton()
     QTest::keyClick(window.UpdateButton(), Qt::Key_Enter);
     QCOMPARE(folder, 1);
     QCOMPARE(update, 1);
+}
+
+// The title bar and the task bar show the program's icon at their sizes, also on a PIN dialog
+// that has no main window to take it from.
+void MainWindowTest::bothWindowsShowTheProgramIcon()
+{
+    MainWindow window;
+    PasswordDialog ownedDialog(&window);
+    PasswordDialog loneDialog;
+    for (QWidget* shown : std::initializer_list<QWidget*>{&window, &ownedDialog, &loneDialog}) {
+        const QIcon icon = shown->windowIcon();
+        QVERIFY2(!icon.isNull(), qPrintable(shown->objectName()));
+        for (int size : {16, 32, 48})
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                     qPrintable(shown->objectName() + " at " + QString::number(size)));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

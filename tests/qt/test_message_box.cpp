@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QtTest>
 
 #include "WindowDriver.h"
@@ -16,6 +18,8 @@ private slots:
     void flags_data();
     void flags();
     void textIsPlainWithLineBreaks();
+    void detailsKeepTheIdentifierOnOneLine_data();
+    void detailsKeepTheIdentifierOnOneLine();
 };
 
 // Each flag combination the logic can ask for, and each way out of the box.
@@ -96,6 +100,62 @@ void MessageBoxTest::textIsPlainWithLineBreaks()
     view.ShowMessageBox("Не вдається завантажити бібліотеку PKCS#11\r\n<b>/tmp/x.so</b>", "c", MbIconError, "");
     QCOMPARE(text, QString("Не вдається завантажити бібліотеку PKCS#11\n<b>/tmp/x.so</b>"));
     QCOMPARE(format, Qt::PlainText);
+}
+
+namespace {
+const QString Id = QStringLiteral("3f1c0a9be4d27788a1c2e3f405162738495a6b7c");  // 20 bytes, as SHA-1 gives
+
+// The visual lines the text edit shows for one paragraph.
+QStringList ShownLines(const QTextBlock& block)
+{
+    QStringList lines;
+    QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+        lines << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    return lines;
+}
+}  // namespace
+
+// The certificates written are listed under "Details", one a line: a line that fits the screen
+// stays whole, a longer one wraps between words, and a CKA_ID is never cut.
+void MessageBoxTest::detailsKeepTheIdentifierOnOneLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("wholeLine");
+    QTest::newRow("written certificate")
+        << "«Ключ підпису»: «Бухгалтерія», дійсний до 2027-12-17, CKA_ID " + Id << true;
+    QTest::newRow("label longer than the screen")
+        << QString("«%1»: «Бухгалтерія», дійсний до 2027-12-17, CKA_ID %2").arg(QString("довга назва ключа ").repeated(12), Id)
+        << false;
+}
+
+void MessageBoxTest::detailsKeepTheIdentifierOnOneLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, wholeLine);
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    QStringList shown;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole)
+                button->click();  // "Show Details..."
+        QTest::qWait(50);
+        auto* details = box->findChild<QTextEdit*>();
+        if (details && details->isVisible())
+            shown = ShownLines(details->document()->findBlockByNumber(1));
+        box->button(QMessageBox::Ok)->click();
+    });
+    view.ShowMessageBox("Сертифікатів записано: 2", "Запис сертифікатів", MbOk,
+                        "«Ключ 1»: «Іван», дійсний до 2027-01-01, CKA_ID 01\r\n" + line.toStdString());
+    QVERIFY(!shown.isEmpty());
+    if (wholeLine)
+        QCOMPARE(shown, QStringList{line});
+    QVERIFY2(std::any_of(shown.begin(), shown.end(), [](const QString& l) { return l.contains(Id); }),
+             qPrintable(shown.join(" | ")));
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i)
+        QVERIFY2(shown[i].endsWith(' '), qPrintable("broken inside a word: " + shown[i]));
 }
 
 QTEST_MAIN(MessageBoxTest)

@@ -31,8 +31,12 @@ void ThenBox(TScript& script, const std::wstring& text, bool icon)
         // A writing run lists the certificates written below the summary.
         const std::wstring shown = MessageText(box);
         ExpectText(shown.substr(0, shown.find(L"\r\n\r\n")), text, "message");
-        if (text == Written)
+        if (text == Written) {
             Expect(shown.find(L"\r\n\r\n«KeyA»: «") != std::wstring::npos, "the certificate written is listed");
+            // Its line ends in the 20-byte CKA_ID, which must not be cut in two.
+            const std::vector<std::wstring> tooWide = LinesTooWide(MessageLabel(box));
+            Expect(tooWide.empty(), "each line shows whole: " + (tooWide.empty() ? "" : Utf8(tooWide[0])));
+        }
         Expect(ShowsIcon(box) == icon, icon ? "error icon" : "no icon");
         PressButton(box, IDOK);
         return true;

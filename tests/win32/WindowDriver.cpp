@@ -1,5 +1,7 @@
 #include "WindowDriver.h"
 
+#include <algorithm>
+
 namespace {
 constexpr UINT TickMs = 50;
 constexpr DWORD StepTimeoutMs = 15000;
@@ -83,12 +85,40 @@ std::wstring ClassOf(HWND window)
     return std::wstring(name, static_cast<std::size_t>(n));
 }
 
-std::wstring MessageText(HWND box)
+HWND MessageLabel(HWND box)
 {
     for (HWND child : Children(box))
         if (IsStatic(child) && !(GetWindowLongW(child, GWL_STYLE) & SS_ICON) && !TextOf(child).empty())
-            return TextOf(child);
-    return {};
+            return child;
+    return nullptr;
+}
+
+std::wstring MessageText(HWND box)
+{
+    const HWND label = MessageLabel(box);
+    return label ? TextOf(label) : std::wstring();
+}
+
+std::vector<std::wstring> LinesTooWide(HWND label)
+{
+    const std::wstring text = TextOf(label);
+    RECT room;
+    GetClientRect(label, &room);
+    const HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    std::vector<std::wstring> tooWide;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(L"\r\n", start), text.size());
+        const std::wstring line = text.substr(start, end - start);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &extent);
+        if (extent.cx > room.right)
+            tooWide.push_back(line);
+        start = end + 2;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return tooWide;
 }
 
 bool ShowsIcon(HWND box)

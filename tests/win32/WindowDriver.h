@@ -15,7 +15,10 @@ HWND FindDialogWithText(DWORD pid, const wchar_t* text);
 std::wstring TextOf(HWND window);
 std::wstring ClassOf(HWND window);
 // The text of a message box: its one static control with text.
+HWND MessageLabel(HWND box);
 std::wstring MessageText(HWND box);
+// The lines of a label's text that it cannot show whole on one line of its own.
+std::vector<std::wstring> LinesTooWide(HWND label);
 // Whether a message box shows an icon.
 bool ShowsIcon(HWND box);
 // How many buttons a dialog shows.

@@ -60,6 +60,13 @@ void ExpectTabOrder(HWND parent, const std::vector<int>& ids)
     }
 }
 
+// The title bar and the task bar show the program's icon.
+void ExpectProgramIcon(HWND window, const std::string& name)
+{
+    Expect(SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0 && SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0,
+           name + " has the program's icon, big and small");
+}
+
 void ExpectCentredOver(HWND window, HWND over)
 {
     RECT r, o;
@@ -81,6 +88,7 @@ void CheckMainWindow(HWND main)
     Expect(client.cx == 283 && client.cy == 143,
            "client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
     Expect(!(GetWindowLongW(main, GWL_STYLE) & WS_THICKFRAME), "not resizable");
+    ExpectProgramIcon(main, "the main window");
     ExpectPlaces(main, {{IdLabel1, L"Static", 8, 8, 48, 13, true, L"Пристрій:"},
                         {IdCbToken, L"ComboBox", 8, 22, 265, -1, false, L""},
                         {IdLabel2, L"Static", 8, 48, 123, 13, true, L"Папка з сертифікатами:"},
@@ -108,6 +116,7 @@ void CheckPinDialog(HWND dialog)
     Expect(client.cx == 233 && client.cy == 93,
            "PIN dialog client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
     ExpectCentredOver(dialog, MainWindow());
+    ExpectProgramIcon(dialog, "the PIN dialog");
     Expect(GetWindow(dialog, GW_OWNER) == MainWindow(), "owned by the main window");
     Expect(!IsWindowEnabled(MainWindow()), "the main window is disabled meanwhile");
     ExpectPlaces(dialog, {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код:"},

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/FmMain.h"
+#include "ui/qt/ProgramIcon.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(TForm1::Caption));
+    setWindowIcon(ProgramIcon());
     setFixedSize(283, 143);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);

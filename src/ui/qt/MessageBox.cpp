@@ -1,6 +1,10 @@
 #include "ui/qt/MessageBox.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
 
 #include "app/View.h"
 
@@ -44,6 +48,28 @@ QString WithNewlines(const std::string& text)
     return shown;
 }
 
+// Widens the details pane so that each line shows whole when the screen has room for it; a
+// longer line wraps between words only, so a CKA_ID in hexadecimal is never cut in two.
+void FitDetails(QMessageBox& box, const QString& details)
+{
+    auto* pane = box.findChild<QTextEdit*>();
+    if (!pane)
+        return;
+    pane->setWordWrapMode(QTextOption::WordWrap);
+    const QFontMetrics metrics(pane->font());
+    int widest = 0;
+    for (const QString& line : details.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // QMessageBox grows no wider than this share of its screen; the pane keeps within it, less
+    // the box's margins.
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int room = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 80;
+    const int chrome = 2 * (pane->frameWidth() + static_cast<int>(pane->document()->documentMargin())) +
+                       pane->verticalScrollBar()->sizeHint().width() + metrics.averageCharWidth();
+    pane->setMinimumWidth(std::min(widest + chrome, room));
+}
+
 }  // namespace
 
 int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
@@ -52,8 +78,10 @@ int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string&
     // Line breaks arrive as CR LF; the texts carry file names and module errors, never markup.
     QMessageBox box(Icon(flags), QString::fromStdString(caption), WithNewlines(text), Buttons(flags), owner);
     box.setTextFormat(Qt::PlainText);
-    if (!details.empty())
+    if (!details.empty()) {
         box.setDetailedText(WithNewlines(details));
+        FitDetails(box, box.detailedText());
+    }
     box.exec();
     return Answer(box.standardButton(box.clickedButton()));
 }

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "ui/qt/ProgramIcon.h"
+
 namespace {
 
 // The field's own ceiling stands for "no limit".
@@ -21,6 +23,7 @@ PasswordDialog::PasswordDialog(QWidget* owner)
 {
     setObjectName(QStringLiteral("PasswordDlg"));
     setWindowTitle(QStringLiteral("ПІН-код пристрою"));
+    setWindowIcon(ProgramIcon());
     setFixedSize(233, 93);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(9);

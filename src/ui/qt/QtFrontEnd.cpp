@@ -7,6 +7,7 @@
 #include "app/StartUp.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/PasswordDialog.h"
+#include "ui/qt/ProgramIcon.h"
 #include "ui/qt/QtTranslation.h"
 #include "ui/qt/QtView.h"
 
@@ -17,6 +18,9 @@ int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication app(qtArgc, qtArgv);
+    // Wayland compositors take the icon and name from the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tokencert"));
+    QApplication::setWindowIcon(ProgramIcon());
     LoadQtTranslation(app);
     return RunMainWindow(std::move(args));
 }

@@ -13,6 +13,12 @@ struct TControlLayout {
     int id;
 };
 
+// An empty dialog frame; the controls are placed in pixels once it exists.
+struct alignas(DWORD) TEmptyDialogTemplate {
+    DLGTEMPLATE frame;
+    WORD menu = 0, windowClass = 0, title = 0;
+};
+
 // Creates the control as a visible child of parent; controls take the keyboard focus in the
 // order they are created.
 HWND CreateControl(HWND parent, const TControlLayout& layout);

@@ -21,7 +21,7 @@ TUiFont::~TUiFont()
     DeleteObject(font);
 }
 
-void TUiFont::ApplyToChildren(HWND parent) const
+void ApplyFontToChildren(HWND parent, HFONT font)
 {
     EnumChildWindows(
         parent,

@@ -1,6 +1,9 @@
 #pragma once
 #include <windows.h>
 
+// Gives every child of parent the font.
+void ApplyFontToChildren(HWND parent, HFONT font);
+
 // A window font of the given face and point size in the Cyrillic character set, released
 // with its owner.
 class TUiFont {
@@ -12,7 +15,7 @@ public:
 
     HFONT Handle() const { return font; }
     // Gives every child of parent this font.
-    void ApplyToChildren(HWND parent) const;
+    void ApplyToChildren(HWND parent) const { ApplyFontToChildren(parent, font); }
 
 private:
     HFONT font;

@@ -5,7 +5,9 @@
 #include "app/FmMain.h"
 #include "common/WideText.h"
 #include "ui/win32/Controls.h"
+#include "ui/win32/DetailsBox.h"
 #include "ui/win32/Fonts.h"
+#include "ui/win32/ProgramIcon.h"
 
 namespace {
 constexpr int ClientWidth = 283, ClientHeight = 143;
@@ -33,7 +35,6 @@ void RegisterMainWindowClass(WNDPROC proc)
     wc.lpfnWndProc = proc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = MainWindowClass;
     RegisterClassExW(&wc);  // fails harmlessly when a former window registered it
@@ -68,6 +69,7 @@ TWin32View::TWin32View()
     // Made here, not among the member initialisers: the window procedure runs during creation
     // and reaches members that must already exist.
     window = CreateMainWindow(this);
+    SetProgramIcon(window);
     passwordDlg.SetOwner(window);
     CreateControls();
     SetClientSizeCentred(window, ClientWidth, ClientHeight);
@@ -145,9 +147,12 @@ void TWin32View::SetFolderText(const std::string& text)
 int TWin32View::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
                                const std::string& details)
 {
-    // The system box has no details pane: the lines follow the summary.
-    const std::string shown = details.empty() ? text : text + "\r\n\r\n" + details;
-    return MessageBoxW(window, Widen(shown).c_str(), Widen(caption).c_str(), flags);
+    if (details.empty())
+        return MessageBoxW(window, Widen(text).c_str(), Widen(caption).c_str(), flags);
+    // Details come with success messages alone: the lines follow the summary in a box wide
+    // enough for them.
+    ShowDetailsBox(window, Widen(text + "\r\n\r\n" + details), Widen(caption));
+    return IdOk;
 }
 
 std::optional<std::string> TWin32View::PickFolder(const std::string& title, const std::string& start)

@@ -6,15 +6,10 @@
 #include "common/Wipe.h"
 #include "ui/win32/Controls.h"
 #include "ui/win32/Fonts.h"
+#include "ui/win32/ProgramIcon.h"
 
 namespace {
 constexpr int ClientWidth = 233, ClientHeight = 93;
-
-// An empty dialog frame; the controls are placed in pixels once it exists.
-struct alignas(DWORD) TEmptyDialogTemplate {
-    DLGTEMPLATE frame;
-    WORD menu = 0, windowClass = 0, title = 0;
-};
 
 const TControlLayout Controls[] = {
     {L"STATIC", L"Введіть ПІН-код:", SS_LEFTNOWORDWRAP, 0, 8, 9, 90, 15, IdPasswordLabel},
@@ -55,6 +50,7 @@ void TWin32PasswordDlg::ClearPassword()
 void TWin32PasswordDlg::Init(HWND dialog)
 {
     SetWindowTextW(dialog, PasswordDlgCaption);
+    SetProgramIcon(dialog);
     for (const TControlLayout& layout : Controls)
         CreateControl(dialog, layout);
     static const TUiFont font(L"Segoe UI", 9);

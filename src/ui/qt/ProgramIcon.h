@@ -1,0 +1,5 @@
+#pragma once
+#include <QIcon>
+
+// The program's icon at the sizes title bars, task bars and switchers ask for.
+QIcon ProgramIcon();
