@@ -169,6 +169,6 @@ const char* const HelpText =
     "/n                - показати, що буде записано, нічого не записуючи\r\n"
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
-    "tokencert " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
+    "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
 
 const char* const VersionText = "tokencert " TOKENCERT_VERSION;

@@ -149,6 +149,6 @@ TEST(CommandLine, HelpKeepsItsFirstLinesAndLinesUpTheRestInUkrainian)
             EXPECT_EQ(lines[i].substr(0, dash).find(word), std::string::npos) << lines[i];
     }
     EXPECT_NE(help.find("\r\n--version "), std::string::npos);
-    EXPECT_EQ(lines.back(), "tokencert " TOKENCERT_VERSION " — ліцензія Apache License 2.0");
+    EXPECT_EQ(lines.back(), "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0");
 }
 }
