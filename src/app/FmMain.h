@@ -89,7 +89,7 @@ private:
     std::vector<TSkippedFile> skippedFiles;
     TMatchReport matchReport;
     std::vector<TBytes> currentIds;  // the token's CKA_ID of each record of updates
-    std::string tokenNotFound;              // the message when /t names no token present
+    std::string tokenChoiceError;           // the message when /t names no token present, or several
 
     bool unattended = false;
     bool terminated = false;

@@ -173,3 +173,13 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
         text += "\r\n«" + entry.label + "», " + entry.serial;
     return text;
 }
+
+std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching)
+{
+    std::string text = "Токен «" + wanted + "» не визначено однозначно: таку мітку або серійний номер мають "
+                       "кілька підключених токенів.\r\nВкажіть мітку чи серійний номер, що є лише в одного з них.\r\n"
+                       "Відповідні токени (мітка, серійний номер, слот):";
+    for (const TTokenEntry& entry : matching)
+        text += "\r\n«" + entry.label + "», " + entry.serial + ", " + entry.slot;
+    return text;
+}

@@ -52,7 +52,8 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
         TPKCS11Slot slot = lib->GetSlotByArrayIdx(i);
         if (!slot.GetTokenPresent())
             continue;
-        TTokenEntry entry{TrimControlsAndBlanks(slot.GetDescription()), i, {}, {}};
+        const std::string description = TrimControlsAndBlanks(slot.GetDescription());
+        TTokenEntry entry{description, i, {}, {}, description};
         // A token whose information cannot be read is still offered: the run reports why it fails.
         CK_TOKEN_INFO info{};
         if (slot.GetTokenInfo(info)) {
@@ -76,7 +77,7 @@ CK_RV ModuleStartRefusal(const TPKCS11Library& lib)
     return rv == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : rv;
 }
 
-int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted)
+std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted)
 {
     const std::string name = TrimControlsAndBlanks(wanted);
     for (std::size_t i = 0; i < entries.size(); ++i)

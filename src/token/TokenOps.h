@@ -12,12 +12,14 @@ class TPKCS11Session;
 
 // One slot that holds an initialised token: the text shown for it (slot description, token
 // label, and the serial number where two texts would read the same), its index in the
-// module's slot list, and the token's label and serial number without padding.
+// module's slot list, the token's label and serial number and the slot's description,
+// without padding.
 struct TTokenEntry {
     std::string text;
     int slotIndex = 0;
     std::string label;
     std::string serial;
+    std::string slot;
 };
 
 // Loads the module into lib on the first call (raises the loader's error text when it
@@ -25,8 +27,8 @@ struct TTokenEntry {
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName);
 // The CK_RV with which the module refused C_Initialize, or CKR_OK.
 [[nodiscard]] CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
-// Position of the entry whose label or serial number is wanted (blanks around it ignored), or -1.
-[[nodiscard]] int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted);
+// Positions of the entries whose label or serial number is wanted (blanks around it ignored).
+[[nodiscard]] std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted);
 
 // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
