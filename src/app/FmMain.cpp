@@ -229,7 +229,7 @@ void TForm1::LoadTokenList()
 
 void TForm1::LoadTokenKeys()
 {
-    keys = ::LoadTokenKeys(session.get());
+    keys = ::LoadTokenKeys(*session);
     tokenIds.clear();
     for (const TKeyRecord& key : keys)
         tokenIds.push_back(key.kid);
@@ -300,12 +300,13 @@ void TForm1::UpdateCertificates()
     if (!lock)
         return EndRun(EXIT_FAILED, "Токен зайнятий іншим запуском програми\r\nДочекайтеся його завершення і повторіть операцію",
                       mtError);
-    session = OpenRWSession(*token);
-
+    // A plan writes nothing, so it works on a write-protected token too.
     const bool planOnly = HasSwitch("-n");
+    session = planOnly ? OpenReadSession(*token) : OpenRWSession(*token);
+
     LoadTokenKeys();
     // Some tokens show their public keys only after login.
-    if (keys.empty() && !planOnly && session && token->GetLoginRequired()) {
+    if (keys.empty() && !planOnly && token->GetLoginRequired()) {
         EnsureLogin();
         LoadTokenKeys();
     }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/LoginTexts.h"
 #include "certs/CertFacts.h"
 
 namespace {
@@ -161,6 +162,9 @@ std::string ErrorReportText(const std::exception& error)
         return error.what();
     if (tokenError->Rv() == CKR_TOKEN_NOT_PRESENT)
         return std::string("Токен від'єднано\r\n") + error.what();
+    // A write-protected token refuses the read-write session a run opens before it reads.
+    if (tokenError->Rv() == CKR_TOKEN_WRITE_PROTECTED)
+        return RefusalSentence(CKR_TOKEN_WRITE_PROTECTED) + std::string("\r\n") + error.what();
     if (tokenError->Rv() == CKR_FUNCTION_NOT_SUPPORTED)
         return std::string("Бібліотека PKCS#11 не підтримує потрібної функції\r\n") + error.what();
     return std::string("Помилка звернення до токена\r\n") + error.what();

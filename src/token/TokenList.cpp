@@ -80,10 +80,11 @@ CK_RV ModuleStartRefusal(const TPKCS11Library& lib)
 std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted)
 {
     const std::string name = TrimControlsAndBlanks(wanted);
+    std::vector<int> positions;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (!name.empty() && (entries[i].label == name || entries[i].serial == name))
-            return static_cast<int>(i);
-    return -1;
+            positions.push_back(static_cast<int>(i));
+    return positions;
 }
 
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex)
@@ -96,7 +97,12 @@ std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token)
     return token.OpenSession(CKF_SERIAL_SESSION | CKF_RW_SESSION);
 }
 
+std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token)
+{
+    return token.OpenSession(CKF_SERIAL_SESSION);
+}
+
 void CloseSession(TPKCS11Session& session)
 {
-    session.CloseSession();
+    (void)session.CloseSession();
 }

@@ -32,13 +32,17 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
 
 // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
-// A read-write session on token, or null when the module refuses one.
+// A read-write session on token, or a read-only one for runs that write nothing; the
+// module's refusal raises (a write-protected token refuses read-write sessions only).
 [[nodiscard]] std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
+[[nodiscard]] std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token);
+// Closes session; a refusal is not an error: a session the module no longer knows (the token
+// pulled, the module restarted) is as good as closed.
 void CloseSession(TPKCS11Session& session);
 
 // The key pairs of the token with their certificates, read afresh; a refusal of the module
 // raises.
-std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session);
+std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session& session);
 
 // What the token tells about its user PIN.
 struct TPinState {
