@@ -189,9 +189,9 @@ void TForm1::WMAutoStart()
                 MessageDlgE("Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію", mtError,
                             mbOK, 0);
             view.Close();
-        } else if (!tokenNotFound.empty()) {
+        } else if (!tokenChoiceError.empty()) {
             startupFailed = true;
-            MessageDlgE(tokenNotFound, mtError, mbOK, 0);
+            MessageDlgE(tokenChoiceError, mtError, mbOK, 0);
             view.Close();
         } else if (Unattended()) {
             BtUpdateClick();
@@ -227,11 +227,17 @@ void TForm1::LoadTokenList()
         view.AddToken(entry.text, entry.slotIndex);
     if (HasSwitch("-t") && !entries.empty()) {
         const std::string wanted = GetSwitchValue("-t");
-        const int position = FindToken(entries, wanted);
-        if (position >= 0)
-            view.SelectToken(position);
-        else
-            tokenNotFound = TokenNotFoundText(wanted, entries);
+        const std::vector<int> positions = FindTokens(entries, wanted);
+        if (positions.size() == 1) {
+            view.SelectToken(positions.front());
+        } else if (positions.empty()) {
+            tokenChoiceError = TokenNotFoundText(wanted, entries);
+        } else {
+            std::vector<TTokenEntry> matching;
+            for (int position : positions)
+                matching.push_back(entries[static_cast<std::size_t>(position)]);
+            tokenChoiceError = TokenAmbiguousText(wanted, matching);
+        }
     }
     if (view.SelectedToken() < 0 && view.TokenCount() > 0)
         view.SelectToken(0);
@@ -239,7 +245,7 @@ void TForm1::LoadTokenList()
 
 void TForm1::LoadTokenKeys()
 {
-    keys = ::LoadTokenKeys(session.get());
+    keys = ::LoadTokenKeys(*session);
     tokenIds.clear();
     for (const TKeyRecord& key : keys)
         tokenIds.push_back(key.kid);
@@ -324,12 +330,13 @@ void TForm1::UpdateCertificates()
     if (!lock)
         return EndRun(EXIT_FAILED, "Токен зайнятий іншим запуском програми\r\nДочекайтеся його завершення і повторіть операцію",
                       mtError);
-    session = OpenRWSession(*token);
-
+    // A plan writes nothing, so it works on a write-protected token too.
     const bool planOnly = HasSwitch("-n");
+    session = planOnly ? OpenReadSession(*token) : OpenRWSession(*token);
+
     LoadTokenKeys();
     // Some tokens show their public keys only after login.
-    if (keys.empty() && !planOnly && session && token->GetLoginRequired()) {
+    if (keys.empty() && !planOnly && token->GetLoginRequired()) {
         EnsureLogin();
         LoadTokenKeys();
     }

@@ -92,7 +92,7 @@ private:
     std::vector<TSkippedFile> skippedFiles;
     TMatchReport matchReport;
     std::vector<TBytes> currentIds;  // the token's CKA_ID of each record of updates
-    std::string tokenNotFound;              // the message when /t names no token present
+    std::string tokenChoiceError;           // the message when /t names no token present, or several
     std::unique_ptr<TCertArchive> archive;  // copies of the certificates the writes remove
 
     bool unattended = false;

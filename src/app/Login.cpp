@@ -45,11 +45,16 @@ void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string
     if (session.GetLoggedIn())
         return;
     TPinState state = ReadPinState(token);
-    if (unattended && state.finalTry)
-        Stop(port, LastTryKeptText(false));
+    bool commandLineTried = commandLinePin == nullptr || commandLinePin->empty();
+    if (state.finalTry) {
+        if (unattended)
+            Stop(port, LastTryKeptText(false));
+        // The last try is the user's: /p was given before anyone knew it would be the last.
+        port.ShowError(LastTryWarningText(!commandLineTried && !state.pinPad));
+        commandLineTried = true;
+    }
     std::string pin;
     TWipeOnExit wipe(pin);  // also what a cancelled dialog may have left
-    bool commandLineTried = commandLinePin == nullptr || commandLinePin->empty();
     for (;;) {
         CK_RV rv;
         if (state.pinPad) {

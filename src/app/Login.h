@@ -16,7 +16,8 @@ public:
 };
 
 // Returns once the session is logged in as the user; raises ESilentAbort otherwise.
-// commandLinePin, when given and not empty, is tried first and only once. An unattended run
-// never spends the token's last PIN try: no one could check the PIN before it is sent.
+// commandLinePin, when given and not empty, is tried first and only once, and never as the
+// token's last PIN try: at that try the user is warned and types the PIN. An unattended run
+// never spends the last try: no one could check the PIN before it is sent.
 void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string* commandLinePin, bool unattended,
                  TLoginPort& port);

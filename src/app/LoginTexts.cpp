@@ -4,8 +4,8 @@
 
 namespace {
 constexpr const char* WrongPin = "Помилка: Неправильний ПІН-код";
+}
 
-// What the user can do about the refusals a token gives in daily use; empty for the rest.
 const char* RefusalSentence(CK_RV rv)
 {
     switch (rv) {
@@ -30,7 +30,6 @@ const char* RefusalSentence(CK_RV rv)
         return "";
     }
 }
-}
 
 const char* const PinPadText = "Введіть ПІН-код на клавіатурі зчитувача.";
 
@@ -45,6 +44,16 @@ std::string LastTryKeptText(bool afterWrongPin)
                                 "програма без участі користувача її не використовує: запустіть програму "
                                 "інтерактивно і введіть ПІН-код самостійно.";
     return afterWrongPin ? WrongPin + std::string(".\r\n") + lastTry : lastTry;
+}
+
+std::string LastTryWarningText(bool commandLinePinSetAside)
+{
+    const std::string warning = "Залишилась остання спроба введення ПІН-коду: ще один неправильний ПІН-код "
+                                "заблокує пристрій.";
+    return commandLinePinSetAside
+               ? warning + "\r\nПІН-код із командного рядка не надіслано, щоб не витратити цю спробу без вас: "
+                           "введіть ПІН-код самостійно."
+               : warning;
 }
 
 std::string LoginRefusalText(CK_RV rv)

@@ -7,6 +7,11 @@
 std::string WrongPinText(bool finalTry);
 // The run stops before the token's last PIN try; afterWrongPin when a PIN was just refused.
 std::string LastTryKeptText(bool afterWrongPin);
+// Before the first PIN of a login when the token is at its last try; commandLinePinSetAside
+// when the /p PIN was not sent for it.
+std::string LastTryWarningText(bool commandLinePinSetAside);
+// What the user can do about a refusal a token gives in daily use; empty for the rest.
+const char* RefusalSentence(CK_RV rv);
 // A refusal other than a wrong PIN: what happened and what to do, then the code.
 std::string LoginRefusalText(CK_RV rv);
 extern const char* const PinPadText;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/LoginTexts.h"
 #include "certs/CertFacts.h"
 
 namespace {
@@ -183,6 +184,9 @@ std::string ErrorReportText(const std::exception& error)
         return error.what();
     if (tokenError->Rv() == CKR_TOKEN_NOT_PRESENT)
         return std::string("Токен від'єднано\r\n") + error.what();
+    // A write-protected token refuses the read-write session a run opens before it reads.
+    if (tokenError->Rv() == CKR_TOKEN_WRITE_PROTECTED)
+        return RefusalSentence(CKR_TOKEN_WRITE_PROTECTED) + std::string("\r\n") + error.what();
     if (tokenError->Rv() == CKR_FUNCTION_NOT_SUPPORTED)
         return std::string("Бібліотека PKCS#11 не підтримує потрібної функції\r\n") + error.what();
     return std::string("Помилка звернення до токена\r\n") + error.what();
@@ -193,5 +197,15 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
     std::string text = "Токен «" + wanted + "» не знайдено.\r\nПідключені токени (мітка, серійний номер):";
     for (const TTokenEntry& entry : entries)
         text += "\r\n«" + entry.label + "», " + entry.serial;
+    return text;
+}
+
+std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching)
+{
+    std::string text = "Токен «" + wanted + "» не визначено однозначно: таку мітку або серійний номер мають "
+                       "кілька підключених токенів.\r\nВкажіть мітку чи серійний номер, що є лише в одного з них.\r\n"
+                       "Відповідні токени (мітка, серійний номер, слот):";
+    for (const TTokenEntry& entry : matching)
+        text += "\r\n«" + entry.label + "», " + entry.serial + ", " + entry.slot;
     return text;
 }

@@ -34,6 +34,10 @@ std::string ErrorReportText(const std::exception& error);
 // /t named no token present: the tokens there are listed by label and serial number.
 std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries);
 
+// /t named more than one token present (a label shared, or one token's label another's serial
+// number): the matching tokens are listed by label, serial number and slot.
+std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching);
+
 // Why the folder cannot be scanned; state is not Listed.
 std::string FolderErrorText(TFolderState state, const std::string& folder);
 

@@ -184,11 +184,11 @@ TPKCS11Session::~TPKCS11Session()
         Functions().C_CloseSession(FHandle);
 }
 
-void TPKCS11Session::CloseSession()
+CK_RV TPKCS11Session::CloseSession()
 {
     FOpen = false;
     FObjects.reset();
-    P11_CHECK(C_CloseSession, FHandle);
+    return P11_CALL(C_CloseSession, FHandle);
 }
 
 bool TPKCS11Session::GetLoggedIn()

@@ -60,7 +60,8 @@ public:
     TPKCS11Session& operator=(const TPKCS11Session&) = delete;
 
     CK_SESSION_HANDLE Handle() const { return FHandle; }
-    void CloseSession();
+    // C_CloseSession's answer; the session counts as closed either way.
+    [[nodiscard]] CK_RV CloseSession();
     // True when the session is in a user or SO state; false when the module cannot tell.
     bool GetLoggedIn();
     // C_Login's answer: a refused PIN is an outcome for the caller, not an error. A null pin

@@ -31,7 +31,6 @@ bool TPKCS11Token::GetLoginRequired()
 std::unique_ptr<TPKCS11Session> TPKCS11Token::OpenSession(CK_FLAGS flags)
 {
     CK_SESSION_HANDLE handle = 0;
-    if (P11_CALL(C_OpenSession, FSlotID, flags, nullptr, nullptr, &handle) != CKR_OK)
-        return nullptr;
+    P11_CHECK(C_OpenSession, FSlotID, flags, nullptr, nullptr, &handle);
     return std::make_unique<TPKCS11Session>(Functions(), handle);
 }

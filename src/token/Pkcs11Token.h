@@ -18,7 +18,7 @@ public:
     void SetCacheTokenInfo(bool cache);
     // Whether the token asks for a login; false when the token information cannot be read.
     bool GetLoginRequired();
-    // A session with flags, or null when the module refuses one.
+    // A session with flags; the module's refusal raises.
     [[nodiscard]] std::unique_ptr<TPKCS11Session> OpenSession(CK_FLAGS flags);
 
 private:

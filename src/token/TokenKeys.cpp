@@ -50,11 +50,9 @@ TKeyRecord KeyRecord(const TPublicKeyObject& key)
 }
 }
 
-std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session)
+std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session& session)
 {
-    if (session == nullptr)
-        throw ETokenError("No session");
-    TTokenObjects& objects = session->Objects();
+    TTokenObjects& objects = session.Objects();
     objects.Forget();
     std::vector<TKeyRecord> keys;
     for (const TPublicKeyObject& key : objects.PublicKeys())

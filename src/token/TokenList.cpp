@@ -52,7 +52,8 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
         TPKCS11Slot slot = lib->GetSlotByArrayIdx(i);
         if (!slot.GetTokenPresent())
             continue;
-        TTokenEntry entry{TrimControlsAndBlanks(slot.GetDescription()), i, {}, {}};
+        const std::string description = TrimControlsAndBlanks(slot.GetDescription());
+        TTokenEntry entry{description, i, {}, {}, description};
         // A token whose information cannot be read is still offered: the run reports why it fails.
         CK_TOKEN_INFO info{};
         if (slot.GetTokenInfo(info)) {
@@ -76,13 +77,14 @@ CK_RV ModuleStartRefusal(const TPKCS11Library& lib)
     return rv == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : rv;
 }
 
-int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted)
+std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted)
 {
     const std::string name = TrimControlsAndBlanks(wanted);
+    std::vector<int> positions;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (!name.empty() && (entries[i].label == name || entries[i].serial == name))
-            return static_cast<int>(i);
-    return -1;
+            positions.push_back(static_cast<int>(i));
+    return positions;
 }
 
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex)
@@ -95,7 +97,12 @@ std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token)
     return token.OpenSession(CKF_SERIAL_SESSION | CKF_RW_SESSION);
 }
 
+std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token)
+{
+    return token.OpenSession(CKF_SERIAL_SESSION);
+}
+
 void CloseSession(TPKCS11Session& session)
 {
-    session.CloseSession();
+    (void)session.CloseSession();
 }

@@ -12,12 +12,14 @@ class TPKCS11Session;
 
 // One slot that holds an initialised token: the text shown for it (slot description, token
 // label, and the serial number where two texts would read the same), its index in the
-// module's slot list, and the token's label and serial number without padding.
+// module's slot list, the token's label and serial number and the slot's description,
+// without padding.
 struct TTokenEntry {
     std::string text;
     int slotIndex = 0;
     std::string label;
     std::string serial;
+    std::string slot;
 };
 
 // Loads the module into lib on the first call (raises the loader's error text when it
@@ -25,18 +27,22 @@ struct TTokenEntry {
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName);
 // The CK_RV with which the module refused C_Initialize, or CKR_OK.
 [[nodiscard]] CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
-// Position of the entry whose label or serial number is wanted (blanks around it ignored), or -1.
-[[nodiscard]] int FindToken(const std::vector<TTokenEntry>& entries, const std::string& wanted);
+// Positions of the entries whose label or serial number is wanted (blanks around it ignored).
+[[nodiscard]] std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted);
 
 // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
-// A read-write session on token, or null when the module refuses one.
+// A read-write session on token, or a read-only one for runs that write nothing; the
+// module's refusal raises (a write-protected token refuses read-write sessions only).
 [[nodiscard]] std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
+[[nodiscard]] std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token);
+// Closes session; a refusal is not an error: a session the module no longer knows (the token
+// pulled, the module restarted) is as good as closed.
 void CloseSession(TPKCS11Session& session);
 
 // The key pairs of the token with their certificates, read afresh; a refusal of the module
 // raises.
-std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session* session);
+std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session& session);
 
 // What the token tells about its user PIN.
 struct TPinState {

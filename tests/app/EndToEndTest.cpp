@@ -334,6 +334,29 @@ TEST_F(LastTry, APersonAtTheTerminalIsWarnedAndAskedAgain)
     EXPECT_TRUE(result.out.ends_with("\nСертифікат успішно записаний\n")) << result.out;
 }
 
+TEST_F(LastTry, AtTheTerminalTheWarningComesBeforeTheFirstPin)
+{
+    // A wrong PIN at the last try locks this token: /p must not be spent on it unseen.
+    for (const Args& pin : {Args{"/p", "0000"}, Args{}}) {
+        SCOPED_TRACE(pin.size());
+        const std::string folder = InFolder(pin.empty() ? "without" : "with");
+        Shell("mkdir " + Quoted(folder));
+        const std::string kid = token.Issue(pin.empty() ? "k2" : "k1", folder + "/renewal.cer", 400);
+        Args params{"/c", "/m", TOKENCERT_FAULT_MODULE, "/f", folder};
+        params.insert(params.end(), pin.begin(), pin.end());
+        TProgram program(params, {.onTerminal = true, .environment = {"P11FAULT=finaltry,locks"}});
+
+        const std::string shown = program.WaitForError("Введіть ПІН-код: ");
+        program.Type("1234\r");
+        const TProgramResult result = program.Finish();
+
+        // The terminal shows each newline as CR LF.
+        EXPECT_TRUE(shown.ends_with(LastTryWarningText(!pin.empty()) + "\r\nВведіть ПІН-код: ")) << shown;
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(token.CertValue(kid), DerOf(folder + "/renewal.cer"));
+    }
+}
+
 TEST(ProgramStart, MissingModuleIsReported)
 {
     const TProgramResult result = RunProgram({"/c", "/a", "/m", "/no/such/module.so"});

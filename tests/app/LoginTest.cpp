@@ -46,12 +46,11 @@ struct TLoginToken {
     explicit TLoginToken(const std::string& faults)
     {
         setenv("P11FAULT", faults.c_str(), 1);
-        for (const TTokenEntry& entry : LoadTokenList(lib, TOKENCERT_FAULT_MODULE)) {
-            token = GetSlotToken(*lib, entry.slotIndex);
-            if ((session = OpenRWSession(*token)))
-                return;
-        }
-        throw std::runtime_error("the test token is not listed");
+        const std::vector<TTokenEntry> entries = LoadTokenList(lib, TOKENCERT_FAULT_MODULE);
+        if (entries.empty())
+            throw std::runtime_error("the test token is not listed");
+        token = GetSlotToken(*lib, entries.front().slotIndex);
+        session = OpenRWSession(*token);
     }
 
     TTestToken testToken;  // goes last, finalising the module
@@ -120,7 +119,11 @@ TEST(EnsureLogin, OnlyAPersonSpendsTheLastTry)
     const std::string kept = LastTryKeptText(false), keptAfterWrong = LastTryKeptText(true);
     const TLoginCase cases[] = {
         {"interactive: warned, then asked again", "finaltry:1", nullptr, false, {"0000", "1234"}, true, {LastTry}, 2},
-        {"interactive: warned at once, still asked", "finaltry", nullptr, false, {"1234"}, true, {}, 1},
+        {"interactive: warned at once, still asked", "finaltry", nullptr, false, {"1234"}, true,
+         {LastTryWarningText(false)}, 1},
+        // The token locks on a wrong PIN at its last try: /p must not be that PIN unseen.
+        {"interactive, /p at the last try: set aside, warned, asked", "finaltry,locks", "0000", false, {"1234"}, true,
+         {LastTryWarningText(true)}, 1},
         {"unattended, last try from the start: no login at all", "finaltry", "1234", true, {"1234"}, false, {kept}, 0},
         {"unattended, wrong /p leaves the last try", "finaltry:1", "0000", true, {"1234"}, false, {keptAfterWrong},
          0},
@@ -151,6 +154,8 @@ TEST(EnsureLogin, PinPadReaderTakesThePinItself)
     const TLoginCase cases[] = {
         {"no dialog, C_Login without a PIN", "pinpad:1234", nullptr, false, {"0000"}, true, {}, 0, pad},
         {"/p is not sent past the reader", "pinpad:1234", "0000", true, {}, true, {}, 0, pad},
+        {"last try on the pad: warned first", "pinpad:1234,finaltry", "0000", false, {}, true,
+         {LastTryWarningText(false)}, 0, pad},
         {"wrong on the pad, last try kept when unattended", "pinpad:0000,finaltry:1", nullptr, true, {}, false,
          {LastTryKeptText(true)}, 0, pad},
     };

@@ -182,6 +182,41 @@ TEST_F(TokenSwitch, UnknownTokenIsNamedWithTheTokensPresent)
     EXPECT_TRUE(view.closed);
 }
 
+// A /t that fits two tokens chooses neither: the message lists both, the run never starts.
+TEST(TokenSwitchAmbiguous, ListsTheMatchingTokensAndWritesNothing)
+{
+    struct Case {
+        const char* title;
+        bool labelIsSerial;  // the second token is labelled with the first's serial number
+    };
+    for (const Case& c : {Case{"two tokens labelled alike", false}, Case{"a label equal to a serial number", true}}) {
+        SCOPED_TRACE(c.title);
+        TTestToken token;
+        token.AddKeyWithOldCert("ec256", "k1", "01");
+        token.Issue("k1", token.Folder() + "/k1.cer", 400);
+        const std::string first = TokensListed().at(0).serial;
+        const std::string wanted = c.labelIsSerial ? first : "tokencert";
+        AddSecondToken(wanted);
+        const std::vector<TListedToken> listed = TokensListed();
+        ASSERT_EQ(listed.size(), 2u);
+        TScriptedView view;
+        view.passwordDlg.answers = {TTestToken::Pin};
+        TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/t", wanted, "/a"});
+
+        EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
+
+        std::string text = "Токен «" + wanted + "» не визначено однозначно: таку мітку або серійний номер мають "
+                           "кілька підключених токенів.\r\nВкажіть мітку чи серійний номер, що є лише в одного з "
+                           "них.\r\nВідповідні токени (мітка, серійний номер, слот):";
+        for (const TListedToken& listedToken : listed)
+            text += "\r\n«" + listedToken.label + "», " + listedToken.serial + ", " + listedToken.slot;
+        EXPECT_EQ(view.boxes, OneBox(text, MbOk | MbIconError));
+        EXPECT_TRUE(view.closed);
+        // The renewal would have asked for the PIN.
+        EXPECT_TRUE(view.passwordDlg.maxLens.empty());
+    }
+}
+
 TEST(Startup, UnknownParametersAreNamedInConsoleModeOnly)
 {
     const Args args = WithProgram({"/x", "/p", "/y", "stray", "/?"});

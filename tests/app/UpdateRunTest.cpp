@@ -13,6 +13,7 @@
 
 #include "FormRun.h"
 #include "TestToken.h"
+#include "app/LoginTexts.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -103,6 +104,20 @@ public:
     {
         Shell("pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) + " --read-object --type cert --id " + idHex +
               " -o " + Quoted(InFolder(name)) + " >/dev/null 2>&1");
+    }
+
+    // Folders for presses one after another in one window: first holds a renewal of k1, second
+    // one of k2.
+    struct TwoRenewals {
+        std::string first, second, kid1, kid2;
+    };
+    TwoRenewals RenewalsInTwoFolders()
+    {
+        TwoRenewals renewals{token.Folder() + "/first", token.Folder() + "/second", {}, {}};
+        Shell("mkdir " + Quoted(renewals.first) + " " + Quoted(renewals.second));
+        renewals.kid1 = token.Issue("k1", renewals.first + "/k1.cer", 400);
+        renewals.kid2 = token.Issue("k2", renewals.second + "/k2.cer", 400);
+        return renewals;
     }
 
     TTestToken token;
@@ -207,6 +222,80 @@ TEST_F(UpdateRun, DeviceGoneWhileTheKeysAreReadIsAnErrorNotAnEmptyToken)
     EXPECT_EQ(RunWithFaults("fail:C_FindObjects=0x32", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
     EXPECT_EQ(view.boxes, OneBox("Помилка звернення до токена\r\nC_FindObjects: CKR_DEVICE_REMOVED", MbOk | MbIconError));
+}
+
+TEST_F(UpdateRun, WriteProtectedTokenShowsThePlanButRefusesTheWrite)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    const Objects before = token.Objects();
+
+    // The plan needs no write: it reads in a read-only session.
+    EXPECT_EQ(RunWithFaults("rwfail:0xE2", {"/n"}), EXIT_WRITTEN);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].flags, MbOk);
+    EXPECT_NE(view.boxes[0].text.find("  буде записано k1.cer ("), std::string::npos) << view.boxes[0].text;
+
+    view = TScriptedView();
+    EXPECT_EQ(RunWithFaults("rwfail:0xE2", {}), EXIT_FAILED);
+    EXPECT_EQ(view.boxes, OneBox("Пристрій захищений від запису. Зніміть захист від запису і повторіть операцію.\r\n"
+                                 "C_OpenSession: CKR_TOKEN_WRITE_PROTECTED",
+                                 MbOk | MbIconError));
+    EXPECT_TRUE(view.passwordDlg.maxLens.empty());
+    EXPECT_EQ(token.Objects(), before);
+}
+
+TEST_F(UpdateRun, RefusedSessionIsReportedWithItsCode)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    const std::pair<const char*, const char*> cases[] = {
+        {"rwfail:0x30", "C_OpenSession: CKR_DEVICE_ERROR"},
+        {"fail:C_OpenSession=0x80000123", "C_OpenSession: 0x80000123"},
+    };
+    for (const auto& [faults, detail] : cases) {
+        view = TScriptedView();
+        EXPECT_EQ(RunWithFaults(faults, {"/p", TTestToken::Pin}), EXIT_FAILED) << faults;
+        EXPECT_EQ(view.boxes, OneBox(std::string("Помилка звернення до токена\r\n") + detail, MbOk | MbIconError));
+    }
+}
+
+TEST_F(UpdateRun, RefusedCloseOfTheLastSessionDoesNotStopTheNextPress)
+{
+    const auto [first, second, kid1, kid2] = RenewalsInTwoFolders();
+    view.passwordDlg.answers = {TTestToken::Pin, TTestToken::Pin};
+    // The token was pulled, or its module restarted, between the presses: the session is gone.
+    setenv("P11FAULT", "fail:C_CloseSession=0xB3@1", 1);
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", first});
+    ASSERT_EQ(StartForm(form, view), EXIT_WRITTEN);
+
+    form.BtUpdateClick();
+    view.folder = second;
+    form.BtUpdateClick();
+    form.BtUpdateClick();
+
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, ""},
+                                      {Written1, TForm1::Caption, MbOk, ""},
+                                      {"Не знайдено оновлених сертифікатів", TForm1::Caption, MbOk | MbIconError, ""}}));
+    EXPECT_EQ(token.CertValue(kid1), DerOf(first + "/k1.cer"));
+    EXPECT_EQ(token.CertValue(kid2), DerOf(second + "/k2.cer"));
+}
+
+TEST_F(UpdateRun, LastTryInTheWindowIsSpentOnlyOnAPinTypedAfterTheWarning)
+{
+    // A wrong PIN at the last try locks this token: a /p sent unseen would leave it unusable.
+    const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
+    view.passwordDlg.answers = {TTestToken::Pin};
+    setenv("P11FAULT", "finaltry,locks", 1);
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", token.Folder(), "/p", "0000"});
+    ASSERT_EQ(StartForm(form, view), EXIT_WRITTEN);
+
+    form.BtUpdateClick();
+
+    EXPECT_EQ(WithoutDetails(view.boxes), (std::vector<TShownBox>{{LastTryWarningText(true), TForm1::Caption,
+                                                                    MbOk | MbIconError, ""},
+                                                                   {Written1, TForm1::Caption, MbOk, ""}}));
+    EXPECT_EQ(view.passwordDlg.maxLens.size(), 1u);
+    EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
 
 TEST_F(UpdateRun, OneRenewalIsWrittenAfterThePinDialog)
@@ -462,10 +551,7 @@ TEST(UpdateRunOnEmptyToken, SaysNoKeyAfterLookingAgainLoggedIn)
 
 TEST_F(UpdateRun, WindowRunsAgainOnANewSessionWithTheFolderReadAfresh)
 {
-    const std::string first = token.Folder() + "/first", second = token.Folder() + "/second";
-    Shell("mkdir " + Quoted(first) + " " + Quoted(second));
-    const std::string kid1 = token.Issue("k1", first + "/k1.cer", 400);
-    const std::string kid2 = token.Issue("k2", second + "/k2.cer", 400);
+    const auto [first, second, kid1, kid2] = RenewalsInTwoFolders();
     view.passwordDlg.answers = {TTestToken::Pin, TTestToken::Pin};
 
     TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", first});

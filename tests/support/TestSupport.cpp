@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -136,11 +137,28 @@ void AddSecondToken(const std::string& label)
 
 std::vector<TListedToken> TokensListed()
 {
-    std::istringstream lines(Capture("pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) +
-                                     " -L 2>/dev/null | sed -n 's/^ *token label *: *//p; s/^ *serial num *: *//p'"));
+    // "Slot N (0x...): DESCRIPTION", then for an initialised token "  token label : ..." and
+    // "  serial num : ...".
+    const auto value = [](const std::string& line, const std::string& name) -> std::optional<std::string> {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, name.size(), name) != 0)
+            return std::nullopt;
+        std::size_t at = line.find(':', start) + 1;
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        return line.substr(at);
+    };
+    std::istringstream lines(Capture("pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) + " -L 2>/dev/null"));
     std::vector<TListedToken> tokens;
-    for (std::string label, serial; std::getline(lines, label) && std::getline(lines, serial);)
-        tokens.push_back({label, serial});
+    std::string slot;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Slot "))
+            slot = line.substr(line.find(": ") + 2);
+        else if (const auto label = value(line, "token label"))
+            tokens.push_back({*label, "", slot});
+        else if (const auto serial = value(line, "serial num"); serial && !tokens.empty())
+            tokens.back().serial = *serial;
+    }
     return tokens;
 }
 

@@ -45,10 +45,10 @@ std::vector<std::string> TokenObjects(const std::string& tokenDir);
 std::optional<TBytes> TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack);
 // Initialises the free slot beside the token SOFTHSM2_CONF points to (PIN 1234) under label.
 void AddSecondToken(const std::string& label);
-// Label and serial number of each initialised token, as pkcs11-tool lists them, in slot order
-// (which SoftHSM2 does not keep from one token folder to the next).
+// Label, serial number and slot description of each initialised token, as pkcs11-tool lists
+// them, in slot order (which SoftHSM2 does not keep from one token folder to the next).
 struct TListedToken {
-    std::string label, serial;
+    std::string label, serial, slot;
 };
 std::vector<TListedToken> TokensListed();
 // Finalises SoftHSM2 if this process loaded it: it reads its configuration when initialised,

@@ -12,9 +12,13 @@
 //     listfail             C_GetFunctionList fails (callers fall back to the exported names)
 //     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
 //     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
+//     locks                a PIN refused as CKR_PIN_INCORRECT while the final try is
+//                          reported locks the token: every later C_Login answers CKR_PIN_LOCKED
 //     pinpad:PIN           C_GetTokenInfo reports CKF_PROTECTED_AUTHENTICATION_PATH, and a
 //                          C_Login without a PIN logs in with PIN, as if typed on the reader
 //     vendorkey            CKA_KEY_TYPE reads as the vendor type 0x80420131
+//     rwfail:VALUE         C_OpenSession of a read-write session returns VALUE (a
+//                          write-protected token: 0xE2); read-only sessions open
 //     absent:N             the slot at index N of the slot list reports no token
 //     desc:TEXT            every slot description reads "\t  TEXT", padded with blanks and NULs
 //     signal:NUM@N         the process sends itself signal NUM (9: it is killed) before the
@@ -70,8 +74,9 @@ struct TFailure {
 struct TConfig {
     std::map<int, TFailure> failures;
     std::set<int> nulls;
-    bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false;
+    bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false, locks = false;
     std::optional<unsigned long> finalTryAfter;  // wrong PINs
+    CK_RV readWriteRefusal = CKR_OK;
     unsigned long signalAt = 0, goneFrom = 0, delayMicroseconds = 0;
     int signalNumber = 0;
     std::optional<unsigned long> absentSlot;
@@ -84,6 +89,7 @@ TConfig config;
 unsigned callsPerEntry[EntryCount];
 unsigned long totalCalls = 0;
 unsigned long wrongPins = 0;
+bool locked = false;
 unsigned long writeCalls = 0;  // calls since the first call that changes the token; 0 before
 
 int EntryIndex(const std::string& name)
@@ -99,6 +105,7 @@ void ReadConfig()
 {
     config = TConfig{};
     wrongPins = 0;
+    locked = false;
     std::memset(callsPerEntry, 0, sizeof callsPerEntry);
     writeCalls = 0;
     const char* text = std::getenv("P11FAULT");
@@ -131,6 +138,10 @@ void ReadConfig()
             config.listFails = true;
         } else if (word == "finaltry") {
             config.finalTryAfter = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "locks") {
+            config.locks = true;
+        } else if (word == "rwfail") {
+            config.readWriteRefusal = std::strtoul(arg.c_str(), nullptr, 0);
         } else if (word == "vendorkey") {
             config.vendorKey = true;
         } else if (word == "absent") {
@@ -240,11 +251,28 @@ CK_RV CK_CALL_SPEC GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
     return rv;
 }
 
+bool FinalTry()
+{
+    return config.finalTryAfter && wrongPins >= *config.finalTryAfter;
+}
+
+CK_RV CK_CALL_SPEC OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR application, CK_NOTIFY notify,
+                               CK_SESSION_HANDLE_PTR session)
+{
+    if ((flags & CKF_RW_SESSION) != 0 && config.readWriteRefusal != CKR_OK) {
+        if (std::optional<CK_RV> rv = Injected(I_C_OpenSession))
+            return *rv;
+        return config.readWriteRefusal;
+    }
+    return FAULT_FORWARD(C_OpenSession)(slot, flags, application, notify, session);
+}
+
 CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
 {
     const CK_RV rv = FAULT_FORWARD(C_GetTokenInfo)(slot, info);
-    if (rv == CKR_OK && config.finalTryAfter && wrongPins >= *config.finalTryAfter)
+    if (rv == CKR_OK && FinalTry())
         info->flags |= CKF_USER_PIN_FINAL_TRY;
+
     if (rv == CKR_OK && config.padPin)
         info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
     return rv;
@@ -256,8 +284,12 @@ CK_RV CK_CALL_SPEC Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CH
         pin = reinterpret_cast<CK_UTF8CHAR_PTR>(config.padPin->data());
         length = config.padPin->size();
     }
+    if (locked)
+        return CKR_PIN_LOCKED;
+    const bool finalTry = FinalTry();
     const CK_RV rv = FAULT_FORWARD(C_Login)(session, user, pin, length);
     wrongPins += rv == CKR_PIN_INCORRECT;
+    locked = config.locks && finalTry && rv == CKR_PIN_INCORRECT;
     return rv;
 }
 
@@ -310,6 +342,7 @@ CK_FUNCTION_LIST& Own()
 #undef FAULT_OWN_ENTRY
         list.C_Initialize = Initialize;
         list.C_GetSlotInfo = GetSlotInfo;
+        list.C_OpenSession = OpenSession;
         list.C_GetTokenInfo = GetTokenInfo;
         list.C_Login = Login;
         list.C_GetAttributeValue = GetAttributeValue;

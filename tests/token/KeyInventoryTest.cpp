@@ -38,7 +38,7 @@ TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
     };
     TSnapshotToken testToken;
     TOpenToken open = OpenTestToken();
-    const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
     ASSERT_EQ(keys.size(), std::size(cases));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -59,7 +59,7 @@ TEST(KeyInventory, VendorKeyTypeGetsItsAlgorithmAndKeepsItsValue)
 {
     TSnapshotToken testToken("vendorkey");
     TOpenToken open = OpenTestToken(FaultModule);
-    const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
     const TKeyRecord* key = KeyWithId(keys, "03");
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->algOid, "1.2.804.2.1.1.1.1.3.1.1");
@@ -68,7 +68,6 @@ TEST(KeyInventory, VendorKeyTypeGetsItsAlgorithmAndKeepsItsValue)
 
 TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
 {
-    EXPECT_THROW(LoadTokenKeys(nullptr), ETokenError);
     const struct {
         const char* faults;
         CK_RV rv;
@@ -83,7 +82,7 @@ TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
         TSnapshotToken testToken(c.faults);
         TOpenToken open = OpenTestToken(FaultModule);
         try {
-            LoadTokenKeys(open.session.get());
+            LoadTokenKeys(*open.session);
             ADD_FAILURE() << "no error raised";
         } catch (const ETokenError& error) {
             EXPECT_EQ(error.Rv(), c.rv);
@@ -95,13 +94,13 @@ TEST(KeyInventory, ModulesThatDoNotAnswerABatchGiveTheSameKeys)
 {
     const std::vector<TKeyRecord> plain = [] {
         TSnapshotToken testToken;
-        return LoadTokenKeys(OpenTestToken().session.get());
+        return LoadTokenKeys(*OpenTestToken().session);
     }();
     for (const char* faults : {"batchinvalid", "batchbare"}) {
         SCOPED_TRACE(faults);
         TSnapshotToken testToken(faults);
         TOpenToken open = OpenTestToken(FaultModule);
-        const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+        const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
         ASSERT_EQ(keys.size(), plain.size());
         for (const TKeyRecord& expected : plain) {
             SCOPED_TRACE(expected.name);
@@ -134,7 +133,7 @@ TEST(KeyInventory, ACertificateCountsForTheKeyItCarriesAndOfTwoTheOlder)
         TSnapshotToken testToken;
         testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/" + c.file + "' '" + c.label + "' " + c.id);
         TOpenToken open = OpenTestToken();
-        const std::vector<TKeyRecord> keys = LoadTokenKeys(open.session.get());
+        const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
         const TKeyRecord* key = KeyWithId(keys, c.id);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->cert, *c.expected ? testToken.CertFile(c.expected) : TBytes{});

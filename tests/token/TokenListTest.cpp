@@ -62,11 +62,13 @@ TEST(TokenList, TokensThatReadTheSameAreToldApartByTheirSerialNumber)
     }
     EXPECT_NE(entries[0].text, entries[1].text);
 
-    EXPECT_EQ(FindToken(entries, "tokencert"), 0) << "the first of equal labels";
-    EXPECT_EQ(FindToken(entries, serials[1]), 1);
-    EXPECT_EQ(FindToken(entries, "  " + serials[1] + " "), 1);
-    EXPECT_EQ(FindToken(entries, "Зчитувач"), -1) << "the slot description is no token name";
-    EXPECT_EQ(FindToken(entries, ""), -1);
+    using Positions = std::vector<int>;
+    EXPECT_EQ(FindTokens(entries, "tokencert"), (Positions{0, 1})) << "a label both share names both";
+    EXPECT_EQ(FindTokens(entries, serials[1]), Positions{1});
+    EXPECT_EQ(FindTokens(entries, "  " + serials[1] + " "), Positions{1});
+    EXPECT_EQ(FindTokens(entries, "Зчитувач"), Positions{}) << "the slot description is no token name";
+    EXPECT_EQ(FindTokens(entries, ""), Positions{});
+    EXPECT_EQ(entries[1].slot, "Зчитувач");
 }
 
 TEST(TokenList, RefusedStartIsKeptForTheMessage)
