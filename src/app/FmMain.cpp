@@ -57,7 +57,10 @@ private:
 };
 }
 
-TForm1::TForm1(TView& view, std::vector<std::string> args) : view(view), args(std::move(args)) {}
+TForm1::TForm1(TView& view, std::vector<std::string> args, TClock clock)
+    : view(view), args(std::move(args)), clock(std::move(clock))
+{
+}
 
 TForm1::~TForm1()
 {
@@ -246,7 +249,7 @@ void TForm1::LoadCertificates()
 
 void TForm1::MatchCertificates()
 {
-    matchReport = ::MatchCertificates(keys, certs, someEquals);
+    matchReport = ::MatchCertificates(keys, certs, someEquals, runNow);
 }
 
 void TForm1::EnsureLogin()
@@ -268,10 +271,10 @@ TIdOutcome TForm1::WriteCertificate(const TKeyRecord& record)
     return ::WriteCertificate(*session, record);
 }
 
-void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType)
+void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
 {
     runStatus = status;
-    MessageDlgE(msg, dlgType, mbOK, 0);
+    view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, mbOK), details);
 }
 
 void TForm1::UpdateCertificates()
@@ -297,6 +300,7 @@ void TForm1::UpdateCertificates()
     session = OpenRWSession(*token);
 
     const bool planOnly = HasSwitch("-n");
+    runNow = clock();
     LoadTokenKeys();
     // Some tokens show their public keys only after login.
     if (keys.empty() && !planOnly && session && token->GetLoginRequired()) {
@@ -323,9 +327,10 @@ void TForm1::UpdateCertificates()
     if (keys.empty())
         return EndRun(EXIT_FAILED, "На токені не знайдено жодного ключа", mtError);
     if (updates.empty()) {
+        const std::string notWritten = NotWrittenText(matchReport, certs, certNames);
         if (someEquals)
-            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtError);
-        return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError);
+            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtError, notWritten);
+        return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError, notWritten);
     }
 
     if (planOnly) {
@@ -338,7 +343,7 @@ void TForm1::UpdateCertificates()
 
 void TForm1::ShowPlan()
 {
-    MessageDlgE(PlanText({keys, tokenIds, matchReport, certNames, skippedFiles}), mtInformation, mbOK, 0);
+    MessageDlgE(PlanText({keys, tokenIds, matchReport, certs, certNames, skippedFiles, runNow}), mtInformation, mbOK, 0);
 }
 
 void TForm1::WriteUpdates()
@@ -377,5 +382,7 @@ void TForm1::WriteUpdates()
     std::string details;
     for (const std::string& line : writtenLines)
         details += (details.empty() ? "" : "\r\n") + line;
+    if (const std::string notWritten = NotWrittenText(matchReport, certs, certNames); !notWritten.empty())
+        details += "\r\n" + notWritten;
     view.ShowMessageBox(WrittenText(updates.size(), kept), Caption, MessageBoxFlags(mtInformation, mbOK), details);
 }
