@@ -5,7 +5,8 @@
 #include "der/DerCodec.h"
 
 #include <algorithm>
-#include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -87,19 +88,16 @@ template <class T> void SortByFileName(std::vector<T>& files)
 // Keeps the first file of each certificate (by name) and names the others as its duplicates.
 void DropDuplicates(TFolderScan& scan)
 {
-    std::vector<std::size_t> byContents(scan.certs.size());
-    std::iota(byContents.begin(), byContents.end(), 0);
-    std::stable_sort(byContents.begin(), byContents.end(),
-                     [&](std::size_t a, std::size_t b) { return scan.certs[a].der < scan.certs[b].der; });
+    std::unordered_map<std::string_view, std::size_t> firstOf;
     std::vector<bool> duplicate(scan.certs.size(), false);
-    for (std::size_t i = 1, first = 0; i < byContents.size(); ++i) {
-        if (scan.certs[byContents[i]].der != scan.certs[byContents[first]].der) {
-            first = i;
+    for (std::size_t c = 0; c < scan.certs.size(); ++c) {
+        const TBytes& der = scan.certs[c].der;
+        const auto [first, isNew] =
+            firstOf.try_emplace(std::string_view(reinterpret_cast<const char*>(der.data()), der.size()), c);
+        if (isNew)
             continue;
-        }
-        duplicate[byContents[i]] = true;
-        scan.skipped.push_back(
-            {scan.certs[byContents[i]].fileName, TSkipReason::Duplicate, scan.certs[byContents[first]].fileName});
+        duplicate[c] = true;
+        scan.skipped.push_back({scan.certs[c].fileName, TSkipReason::Duplicate, scan.certs[first->second].fileName});
     }
     std::erase_if(scan.certs, [&](const TFolderCertificate& cert) {
         return duplicate[static_cast<std::size_t>(&cert - scan.certs.data())];
