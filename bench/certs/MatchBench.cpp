@@ -40,7 +40,7 @@ void BM_Match50KeysBy10000Certs(benchmark::State& state)
 
     for (auto _ : state) {
         bool someEquals = false;
-        MatchCertificates(keys, certs, someEquals);
+        MatchCertificates(keys, certs, someEquals, kFixturesValid);
         benchmark::DoNotOptimize(keys.data());
     }
 }

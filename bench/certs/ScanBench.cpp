@@ -43,7 +43,7 @@ struct ScanFolder {
                 Add(stem + ".crt", pem, true);
                 break;
             case 7:
-                Add(stem + (i % 20 == 7 ? ".txt" : ".pem"), pem, false);
+                Add(stem + (i % 20 == 7 ? ".txt" : ".pem"), pem, i % 20 != 7);
                 break;
             case 8:
                 Add(stem + ".cer", TBytes(i % 20 == 8 ? 100 : 9000, 0x30), false);
@@ -127,20 +127,30 @@ BENCHMARK(BM_ReadCandidatesKept)->Unit(benchmark::kMillisecond);
 void BM_ReadFolderFilesOnly(benchmark::State& state)
 {
     const std::string folder = TheFolder().folder.Path() + kFolderSeparator;
-    const auto certName = [](std::string_view name) {
-        const auto dot = name.rfind('.');
-        return dot != std::string_view::npos && dot + 1 < name.size() && (name[dot + 1] | 0x20) == 'c';
-    };
-    const auto certSize = [](std::string_view, std::uint64_t size) { return size > 150 && size < 8000; };
-    std::size_t files = 0;
-    for (auto _ : state) {
-        std::size_t total = 0;
-        files = 0;
-        ReadFolderFiles(folder, certName, certSize, [&](std::string_view, TBytes&& contents) {
+    struct TReader final : TFolderReader {
+        bool Wanted(std::string_view name) override
+        {
+            const auto dot = name.rfind('.');
+            if (dot == std::string_view::npos || dot + 1 == name.size())
+                return false;
+            const std::string_view extension = name.substr(dot + 1);
+            return (extension[0] | 0x20) == 'c' || extension == "pem" || extension == "der";
+        }
+        bool SizeWanted(std::string_view, std::uint64_t size) override { return size > 150 && size < 8000; }
+        void OnFile(std::string_view, TBytes&& contents) override
+        {
             total += contents.size();
             ++files;
-        });
-        benchmark::DoNotOptimize(total);
+        }
+        void OnRefused(std::string_view, TEntryRefusal) override {}
+        std::size_t total = 0, files = 0;
+    };
+    std::size_t files = 0;
+    for (auto _ : state) {
+        TReader reader;
+        ReadFolderFiles(folder, reader);
+        benchmark::DoNotOptimize(reader.total);
+        files = reader.files;
     }
     state.counters["files"] = static_cast<double>(files);
 }

@@ -59,7 +59,10 @@ private:
 };
 }
 
-TForm1::TForm1(TView& view, std::vector<std::string> args) : view(view), args(std::move(args)) {}
+TForm1::TForm1(TView& view, std::vector<std::string> args, TClock clock)
+    : view(view), args(std::move(args)), clock(std::move(clock))
+{
+}
 
 TForm1::~TForm1()
 {
@@ -268,7 +271,7 @@ void TForm1::LoadCertificates()
 
 void TForm1::MatchCertificates()
 {
-    matchReport = ::MatchCertificates(keys, certs, someEquals);
+    matchReport = ::MatchCertificates(keys, certs, someEquals, runNow);
 }
 
 void TForm1::EnsureLogin()
@@ -301,13 +304,13 @@ void TForm1::PutBackLostCertificates()
         MessageDlgE(PutBackText(putBack), mtInformation, mbOK, 0);
 }
 
-void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType)
+void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
 {
     runStatus = status;
     // /q silences all but errors.
     if (dlgType == mtInformation && HasSwitch("-q"))
         return;
-    MessageDlgE(msg, dlgType, mbOK, 0);
+    view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, mbOK), details);
 }
 
 void TForm1::UpdateCertificates()
@@ -334,6 +337,7 @@ void TForm1::UpdateCertificates()
     const bool planOnly = HasSwitch("-n");
     session = planOnly ? OpenReadSession(*token) : OpenRWSession(*token);
 
+    runNow = clock();
     LoadTokenKeys();
     // Some tokens show their public keys only after login.
     if (keys.empty() && !planOnly && token->GetLoginRequired()) {
@@ -362,10 +366,11 @@ void TForm1::UpdateCertificates()
     if (!planOnly)
         PutBackLostCertificates();
     if (updates.empty()) {
+        const std::string notWritten = NotWrittenText(matchReport, certs, certNames);
         if (someEquals)
             // Not a failure: the token holds these certificates already, as after every run but the first.
-            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtInformation);
-        return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError);
+            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtInformation, notWritten);
+        return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError, notWritten);
     }
 
     if (planOnly) {
@@ -378,7 +383,7 @@ void TForm1::UpdateCertificates()
 
 void TForm1::ShowPlan()
 {
-    MessageDlgE(PlanText({keys, tokenIds, matchReport, certNames, skippedFiles}), mtInformation, mbOK, 0);
+    MessageDlgE(PlanText({keys, tokenIds, matchReport, certs, certNames, skippedFiles, runNow}), mtInformation, mbOK, 0);
 }
 
 void TForm1::WriteUpdates()
@@ -418,5 +423,7 @@ void TForm1::WriteUpdates()
     std::string details;
     for (const std::string& line : writtenLines)
         details += (details.empty() ? "" : "\r\n") + line;
+    if (const std::string notWritten = NotWrittenText(matchReport, certs, certNames); !notWritten.empty())
+        details += "\r\n" + notWritten;
     view.ShowMessageBox(WrittenText(updates.size(), kept), Caption, MessageBoxFlags(mtInformation, mbOK), details);
 }

@@ -8,6 +8,7 @@
 #include "app/View.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
+#include "common/Clock.h"
 #include "common/KeyRecord.h"
 #include "token/CertWrite.h"
 
@@ -28,8 +29,9 @@ class TForm1 {
 public:
     static constexpr const char* Caption = "Запис сертифікатів";
 
-    // args as the platform split them, args[0] being the program itself.
-    TForm1(TView& view, std::vector<std::string> args);
+    // args as the platform split them, args[0] being the program itself; clock: what a run
+    // takes for now when it weighs the certificates' validity.
+    TForm1(TView& view, std::vector<std::string> args, TClock clock = SystemNow);
     ~TForm1();
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -66,7 +68,7 @@ private:
     void PutBackLostCertificates();
     void UpdateCertificates();
     void WriteUpdates();
-    void EndRun(int status, const std::string& msg, TMsgDlgType dlgType);
+    void EndRun(int status, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
     void ShowPlan();
     void WarnUnknownParameters();
     void WarnRepeatedSwitches();
@@ -76,6 +78,8 @@ private:
 
     TView& view;
     std::vector<std::string> args;
+    TClock clock;
+    double runNow = 0;  // the clock as the latest run read it
 
     std::unique_ptr<TPKCS11Library> lib;
     std::unique_ptr<TPKCS11Token> token;

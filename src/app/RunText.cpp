@@ -1,6 +1,8 @@
 #include "app/RunText.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "app/LoginTexts.h"
 #include "certs/CertFacts.h"
@@ -52,11 +54,23 @@ std::string KeyTypeText(const TKeyRecord& key)
     return "невідомий тип ключа";
 }
 
-std::string CertText(const TBytes& cert)
+std::string NotAfterText(const TCertFacts& facts)
+{
+    return facts.notAfter.empty() ? "?" : facts.notAfter;
+}
+
+std::string CertText(const TBytes& cert, double now)
 {
     const TCertFacts facts = ReadCertFacts(cert);
-    return "«" + facts.commonName + "», дійсний до " + (facts.notAfter.empty() ? "?" : facts.notAfter) + ", " +
+    // Renewals are issued ahead of their time: the reader learns when one starts to count.
+    const std::string from = ValidityAt(cert, now) == TValidity::NotYetValid ? "з " + facts.notBefore + " " : "";
+    return "«" + facts.commonName + "», дійсний " + from + "до " + NotAfterText(facts) + ", " +
            (facts.selfIssued ? "самовиданий" : "виданий ЦС");
+}
+
+std::string ExpiredText(const TBytes& cert)
+{
+    return "термін дії минув " + NotAfterText(ReadCertFacts(cert));
 }
 
 std::string ReasonText(TCertComparison comparison)
@@ -71,9 +85,50 @@ std::string ReasonText(TCertComparison comparison)
     return "сертифікат у папці не новіший за сертифікат на токені";
 }
 
-std::string SkipText(TSkipReason reason)
+std::string SkipText(const TSkippedFile& file)
 {
-    return reason == TSkipReason::Size ? "розмір поза межами 151..7999 байт" : "не сертифікат";
+    switch (file.reason) {
+    case TSkipReason::Extension: return "розширення не .c*, .pem чи .der";
+    case TSkipReason::NotAFile: return "не звичайний файл";
+    case TSkipReason::Unreadable: return "не вдається прочитати";
+    case TSkipReason::Size: return "розмір поза межами 151..7999 байт";
+    case TSkipReason::NotACertificate: return "не сертифікат";
+    case TSkipReason::Duplicate: break;
+    }
+    return "дублікат " + file.original;
+}
+
+// Why a folder certificate that is not written was left; empty for one that is.
+std::string UnusedText(const TPlanInput& plan, std::size_t c)
+{
+    const TCertOutcome& outcome = plan.report.certs[c];
+    const std::string key = outcome.key >= 0 ? plan.keys[static_cast<std::size_t>(outcome.key)].name : "";
+    switch (outcome.use) {
+    case TCertUse::Chosen: return {};
+    case TCertUse::NoKey: return "жоден ключ на токені не має його відкритого ключа";
+    case TCertUse::Identical: return "такий самий, як сертифікат ключа «" + key + "» на токені";
+    case TCertUse::Expired: return ExpiredText(plan.certs[c]);
+    case TCertUse::NotNewer: return "не новіший за сертифікат ключа «" + key + "» на токені";
+    case TCertUse::Outranked: break;
+    }
+    const int chosen = plan.report.keys[static_cast<std::size_t>(outcome.key)].chosen;
+    return "для ключа «" + key + "» обрано новіший " + plan.certNames[static_cast<std::size_t>(chosen)];
+}
+
+// Every file of the folder that is not written, by name, with its reason.
+std::string UnusedFilesText(const TPlanInput& plan)
+{
+    std::vector<std::pair<std::string, std::string>> unused;
+    for (const TSkippedFile& file : plan.skipped)
+        unused.emplace_back(file.fileName, SkipText(file));
+    for (std::size_t c = 0; c < plan.certNames.size(); ++c)
+        if (std::string why = UnusedText(plan, c); !why.empty())
+            unused.emplace_back(plan.certNames[c], std::move(why));
+    std::sort(unused.begin(), unused.end());
+    std::string text;
+    for (const auto& [name, why] : unused)
+        text += "  " + name + ": " + why + "\r\n";
+    return text;
 }
 }
 
@@ -105,8 +160,8 @@ std::string HexText(const TBytes& bytes)
 std::string WrittenLine(const TKeyRecord& update, const TBytes& id)
 {
     const TCertFacts facts = ReadCertFacts(update.cert);
-    return "«" + update.name + "»: «" + facts.commonName + "», дійсний до " +
-           (facts.notAfter.empty() ? "?" : facts.notAfter) + ", CKA_ID " + HexText(id);
+    return "«" + update.name + "»: «" + facts.commonName + "», дійсний до " + NotAfterText(facts) + ", CKA_ID " +
+           HexText(id);
 }
 
 std::string PlanText(const TPlanInput& plan)
@@ -116,23 +171,31 @@ std::string PlanText(const TPlanInput& plan)
         const TKeyRecord& key = plan.keys[k];
         const TKeyMatch& match = plan.report.keys[k];
         text += "Ключ «" + key.name + "»: " + KeyTypeText(key) + ", CKA_ID " + HexText(plan.tokenIds[k]) + "\r\n";
-        text += "  на токені: " + (key.cert.empty() ? std::string("сертифіката немає") : CertText(key.cert)) + "\r\n";
+        text += "  на токені: " + (key.cert.empty() ? std::string("сертифіката немає") : CertText(key.cert, plan.now)) +
+                "\r\n";
         if (match.chosen >= 0)
             text += "  буде записано " + plan.certNames[static_cast<std::size_t>(match.chosen)] + " (" +
-                    CertText(key.params) + "): " + ReasonText(match.comparison) + "\r\n";
+                    CertText(key.params, plan.now) + "): " + ReasonText(match.comparison) + "\r\n";
         else if (!match.fits)
             text += "  нічого не буде записано: жоден сертифікат у папці не містить цього ключа\r\n";
+        else if (match.comparison != TCertComparison::Identical && match.expired >= 0)
+            text += "  нічого не буде записано: " + plan.certNames[static_cast<std::size_t>(match.expired)] + " — " +
+                    ExpiredText(plan.certs[static_cast<std::size_t>(match.expired)]) + "\r\n";
         else
             text += "  нічого не буде записано: " + ReasonText(match.comparison) + "\r\n";
     }
-    std::string unused;
-    for (const TSkippedFile& file : plan.skipped)
-        unused += "  " + file.fileName + ": " + SkipText(file.reason) + "\r\n";
-    for (std::size_t c = 0; c < plan.certNames.size(); ++c)
-        if (!plan.report.certFits[c])
-            unused += "  " + plan.certNames[c] + ": жоден ключ на токені не має його відкритого ключа\r\n";
-    if (!unused.empty())
+    if (const std::string unused = UnusedFilesText(plan); !unused.empty())
         text += "Не використано файли:\r\n" + unused;
+    return text;
+}
+
+std::string NotWrittenText(const TMatchReport& report, const std::vector<TBytes>& certs,
+                           const std::vector<std::string>& certNames)
+{
+    std::string text;
+    for (std::size_t c = 0; c < certs.size(); ++c)
+        if (report.certs[c].use == TCertUse::Expired)
+            text += (text.empty() ? "" : "\r\n") + certNames[c] + ": не записано, " + ExpiredText(certs[c]);
     return text;
 }
 

@@ -50,10 +50,16 @@ struct TPlanInput {
     const std::vector<TKeyRecord>& keys;    // after matching
     const std::vector<TBytes>& tokenIds;    // CKA_ID of each key as the token holds it
     const TMatchReport& report;
+    const std::vector<TBytes>& certs;           // the folder certificates matched
     const std::vector<std::string>& certNames;  // file of each folder certificate
     const std::vector<TSkippedFile>& skipped;
+    double now;  // the run's moment, as a date-time number
 };
 std::string PlanText(const TPlanInput& plan);
+
+// One line for each folder certificate left unwritten because its time is over, by file name.
+std::string NotWrittenText(const TMatchReport& report, const std::vector<TBytes>& certs,
+                           const std::vector<std::string>& certNames);
 
 // Lowercase hexadecimal digits of bytes, "—" for none.
 std::string HexText(const TBytes& bytes);

@@ -20,6 +20,12 @@ std::string DateText(double dateTime)
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return text;
 }
+
+std::string DateTextAt(const TBytes& cert, std::string_view path)
+{
+    double dateTime = 0;
+    return DerGetTime(cert, path, dateTime) == DER_OK ? DateText(dateTime) : std::string();
+}
 }
 
 TCertFacts ReadCertFacts(const TBytes& cert)
@@ -27,9 +33,19 @@ TCertFacts ReadCertFacts(const TBytes& cert)
     TCertFacts facts;
     const TBytes name = DerGetBytes(cert, certpath::kSubjectCommonName);
     facts.commonName.assign(name.begin(), name.end());
-    double notAfter = 0;
-    if (DerGetTime(cert, certpath::kNotAfter, notAfter) == DER_OK)
-        facts.notAfter = DateText(notAfter);
+    facts.notBefore = DateTextAt(cert, certpath::kNotBefore);
+    facts.notAfter = DateTextAt(cert, certpath::kNotAfter);
     facts.selfIssued = IsSelfIssued(cert);
     return facts;
+}
+
+TValidity ValidityAt(const TBytes& cert, double now)
+{
+    // Both dates belong to the validity: a certificate is good through its notAfter.
+    double notAfter = 0, notBefore = 0;
+    if (DerGetTime(cert, certpath::kNotAfter, notAfter) == DER_OK && now > notAfter)
+        return TValidity::Expired;
+    if (DerGetTime(cert, certpath::kNotBefore, notBefore) == DER_OK && now < notBefore)
+        return TValidity::NotYetValid;
+    return TValidity::Current;
 }

@@ -6,8 +6,14 @@
 // What a person reads of a certificate to tell it apart.
 struct TCertFacts {
     std::string commonName;  // the subject's commonName as stored; empty when it has none
+    std::string notBefore;   // YYYY-MM-DD; empty when unreadable
     std::string notAfter;    // YYYY-MM-DD; empty when unreadable
     bool selfIssued = false;
 };
 
 TCertFacts ReadCertFacts(const TBytes& cert);
+
+// Where a moment (a date-time number) falls in a certificate's validity. A date that cannot be
+// read bounds nothing.
+enum class TValidity { Current, NotYetValid, Expired };
+TValidity ValidityAt(const TBytes& cert, double now);

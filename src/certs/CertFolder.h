@@ -5,7 +5,8 @@
 #include "certs/FileSystem.h"
 #include "common/Bytes.h"
 
-// File contents to DER: the first PEM block of a text file, any other contents unchanged.
+// File contents to DER: of text, the block that begins with the first "-----BEGIN CERTIFICATE-----"
+// line, else the first block when the text begins with "-"; any other contents unchanged.
 TBytes DecodeCertFile(const TBytes& data);
 // The whole file, or nothing when it cannot be opened. Only regular files are read.
 TBytes ReadFileBytes(const std::string& fileName);
@@ -16,22 +17,24 @@ struct TFolderCertificate {
     TBytes der;
 };
 
-// Why a file of certificate name was not taken.
-enum class TSkipReason { Size, NotACertificate };
+// Why a file of the folder was not taken.
+enum class TSkipReason { Extension, NotAFile, Unreadable, Size, NotACertificate, Duplicate };
 
 struct TSkippedFile {
     std::string fileName;
     TSkipReason reason;
+    std::string original;  // Duplicate: the file that holds the same certificate
 };
 
 // The folder as the scan found it; NotGiven when the folder text was empty.
 struct TFolderScan {
     TFolderState state = TFolderState::NotGiven;
-    std::vector<TFolderCertificate> certs;  // in directory order
-    std::vector<TSkippedFile> skipped;      // in directory order
+    std::vector<TFolderCertificate> certs;  // by file name, each certificate once
+    std::vector<TSkippedFile> skipped;      // by file name
 };
 
-// Reads the folder's "*.c*" files of 151 to 7999 bytes and keeps those holding a certificate.
+// Reads the folder's "*.c*", "*.pem" and "*.der" files of 151 to 7999 bytes and keeps those
+// holding a certificate, each certificate once; names every other entry with its reason.
 TFolderScan ScanCertFolder(const std::string& folder);
 // The certificates of ScanCertFolder alone.
 std::vector<TBytes> LoadCertificates(const std::string& folder);

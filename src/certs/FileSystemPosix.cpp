@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,13 +19,17 @@ namespace {
 // turned away as not regular.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+enum class TFileRead { Read, SizeRefused, NotAFile };
+
 // Reads the regular file open at fd when sizeWanted accepts its size. The size is the one found
 // here: a short read leaves the rest zero.
-bool ReadRegularFile(int fd, const std::function<bool(std::uint64_t)>& sizeWanted, TBytes& data)
+TFileRead ReadRegularFile(int fd, const std::function<bool(std::uint64_t)>& sizeWanted, TBytes& data)
 {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !sizeWanted(static_cast<std::uint64_t>(st.st_size)))
-        return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return TFileRead::NotAFile;
+    if (!sizeWanted(static_cast<std::uint64_t>(st.st_size)))
+        return TFileRead::SizeRefused;
     data.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < data.size()) {
@@ -36,13 +41,13 @@ bool ReadRegularFile(int fd, const std::function<bool(std::uint64_t)>& sizeWante
         else
             break;
     }
-    return true;
+    return TFileRead::Read;
 }
 
 // The directory entry's kind spares a lookup by name for plain files and for what is surely
 // no file; links, and entries of file systems that leave the kind open, are looked up
 // (following links) so that only regular files are ever opened.
-bool MayOpen(int dirFd, const dirent& entry)
+bool IsRegularFile(int dirFd, const dirent& entry)
 {
     switch (entry.d_type) {
     case DT_REG:
@@ -63,11 +68,9 @@ struct TDirCloser {
 
 } // namespace
 
-TFolderState ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
-                             const std::function<bool(std::string_view, std::uint64_t)>& sizeWanted,
-                             const std::function<void(std::string_view, TBytes&&)>& onFile)
+TFolderState ReadFolderFiles(const std::string& folder, TFolderReader& reader)
 {
-    // Closed however the scan is left: onFile may throw.
+    // Closed however the scan is left: the reader may throw.
     const std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
     if (!dir) {
         switch (errno) {
@@ -81,19 +84,29 @@ TFolderState ReadFolderFiles(const std::string& folder, const std::function<bool
     }
     const int dirFd = dirfd(dir.get());
     while (const dirent* entry = readdir(dir.get())) {
-        if (!wanted(entry->d_name) || !MayOpen(dirFd, *entry))
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (!IsRegularFile(dirFd, *entry)) {
+            reader.OnRefused(name, TEntryRefusal::NotAFile);
+            continue;
+        }
+        if (!reader.Wanted(name))
             continue;
         // Size and kind come from the open file, so each file is looked up by name once.
         const int fd = openat(dirFd, entry->d_name, kReadFlags);
-        if (fd < 0)
+        if (fd < 0) {
+            reader.OnRefused(name, TEntryRefusal::Unopened);
             continue;
-        const std::string_view name = entry->d_name;
+        }
         TBytes data;
-        const bool isFile =
-            ReadRegularFile(fd, [&](std::uint64_t size) { return sizeWanted(name, size); }, data);
+        const TFileRead read =
+            ReadRegularFile(fd, [&](std::uint64_t size) { return reader.SizeWanted(name, size); }, data);
         close(fd);
-        if (isFile)
-            onFile(name, std::move(data));
+        if (read == TFileRead::Read)
+            reader.OnFile(name, std::move(data));
+        else if (read == TFileRead::NotAFile)
+            reader.OnRefused(name, TEntryRefusal::NotAFile);
     }
     return TFolderState::Listed;
 }

@@ -5,19 +5,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 const char kFolderSeparator = '\\';
 
-namespace {
-// Read-only, hidden, system and archive files are listed; directories and volume labels not.
-constexpr DWORD kSearchAttributes = 0x27;
-constexpr DWORD kExcludedAttributes = ~kSearchAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                             0x08 /* volume label */ | FILE_ATTRIBUTE_DIRECTORY);
-}
-
-TFolderState ReadFolderFiles(const std::string& folder, const std::function<bool(std::string_view)>& wanted,
-                             const std::function<bool(std::string_view, std::uint64_t)>& sizeWanted,
-                             const std::function<void(std::string_view, TBytes&&)>& onFile)
+TFolderState ReadFolderFiles(const std::string& folder, TFolderReader& reader)
 {
     // Asked without its closing separator, a file answers as a file ("C:\\" keeps it).
     std::string path = folder;
@@ -32,23 +24,33 @@ TFolderState ReadFolderFiles(const std::string& folder, const std::function<bool
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return TFolderState::NotAFolder;
     WIN32_FIND_DATAW found;
-    // The system applies "*.c*" (short names included); wanted then holds every name to the
-    // extension rule the other platforms use.
-    const HANDLE search = FindFirstFileW(Widen(folder + "*.c*").c_str(), &found);
+    // Every entry: those the scan does not read are named too. Hidden, system and read-only
+    // files are read like any other.
+    const HANDLE search = FindFirstFileW(Widen(folder + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? TFolderState::Listed : TFolderState::Unreadable;
-    // Closed however the scan is left: onFile may throw.
+    // Closed however the scan is left: the reader may throw.
     const std::unique_ptr<void, decltype(&FindClose)> searchGuard(search, &FindClose);
     do {
-        if (found.dwFileAttributes & kExcludedAttributes)
-            continue;
         const std::string name = Narrow(found.cFileName);
-        if (!wanted(name))
+        if (name == "." || name == "..")
+            continue;
+        // Folders, links to folders and volume labels.
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | 0x08)) {
+            reader.OnRefused(name, TEntryRefusal::NotAFile);
+            continue;
+        }
+        if (!reader.Wanted(name))
             continue;
         const std::uint64_t size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
-        // Directories were skipped above; what is left is a file.
-        if (sizeWanted(name, size))
-            onFile(name, ReadFileBytes(folder + name));
+        if (!reader.SizeWanted(name, size))
+            continue;
+        // A file of the size wanted reads as empty only when it cannot be read.
+        TBytes contents = ReadFileBytes(folder + name);
+        if (contents.empty())
+            reader.OnRefused(name, TEntryRefusal::Unopened);
+        else
+            reader.OnFile(name, std::move(contents));
     } while (FindNextFileW(search, &found));
     return TFolderState::Listed;
 }

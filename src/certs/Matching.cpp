@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <span>
 
+#include "certs/CertFacts.h"
 #include "der/CertPaths.h"
 #include "der/DerCodec.h"
 
@@ -74,6 +76,17 @@ bool RanksAbove(const TBytes& a, const TBytes& b)
     return aNotAfter > bNotAfter;
 }
 
+// Why a certificate that carries the key is not taken for it; Outranked for one newer than the
+// token's, until it proves chosen.
+TCertUse UseFor(TCertComparison comparison, bool expired)
+{
+    if (comparison == TCertComparison::Identical)
+        return TCertUse::Identical;
+    if (expired)
+        return TCertUse::Expired;
+    return comparison == TCertComparison::NotNewer ? TCertUse::NotNewer : TCertUse::Outranked;
+}
+
 } // namespace
 
 bool IsSelfIssued(const TBytes& cert)
@@ -129,18 +142,20 @@ bool IsNewerCertificate(const TBytes& newCert, const TBytes& curCert, bool& some
     return comparison != TCertComparison::Identical && comparison != TCertComparison::NotNewer;
 }
 
-TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals)
+TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals,
+                               double now)
 {
     for (TKeyRecord& key : keys)
         key.params.clear();
     someEquals = false;
-    TMatchReport report{std::vector<TKeyMatch>(keys.size()), std::vector<bool>(certs.size(), false)};
+    TMatchReport report{std::vector<TKeyMatch>(keys.size()), std::vector<TCertOutcome>(certs.size())};
 
     for (std::size_t c = 0; c < certs.size(); ++c) {
         const TBytes& cert = certs[c];
         int pos = -1, len = 0;
         if (DerLocate(cert, certpath::kSubjectPublicKey, pos, len) != DER_OK || pos < 0)
             continue;
+        std::optional<bool> expired;  // read once the certificate fits a key
         for (std::size_t k = 0; k < keys.size(); ++k) {
             TKeyRecord& key = keys[k];
             TKeyMatch& match = report.keys[k];
@@ -148,9 +163,13 @@ TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<
             if (!PublicKeyMatches(cert.data() + pos, len, compared.data(),
                                   static_cast<std::int32_t>(compared.size())))
                 continue;
-            report.certFits[c] = true;
+            if (!expired)
+                expired = ValidityAt(cert, now) == TValidity::Expired;
             match.fits = true;
             const TCertComparison comparison = CompareCertificates(cert, key.cert);
+            TCertOutcome& outcome = report.certs[c];
+            if (outcome.key < 0)
+                outcome = {UseFor(comparison, *expired), static_cast<int>(k)};
             if (comparison == TCertComparison::Identical) {
                 someEquals = true;
                 if (match.chosen < 0)
@@ -158,6 +177,11 @@ TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<
             }
             if (comparison == TCertComparison::Identical || comparison == TCertComparison::NotNewer)
                 continue;
+            // An expired renewal is never written, nor does it hide a valid one.
+            if (*expired) {
+                match.expired = static_cast<int>(c);
+                continue;
+            }
             // The choice so far stays only when it ranks above this one.
             if (match.chosen >= 0 && RanksAbove(key.params, cert))
                 continue;
@@ -167,6 +191,11 @@ TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<
             key.kid = DerGetBytes(cert, certpath::kSubjectKeyId);
             key.params = cert;
         }
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const int chosen = report.keys[k].chosen;
+        if (chosen >= 0 && report.certs[static_cast<std::size_t>(chosen)].use != TCertUse::Chosen)
+            report.certs[static_cast<std::size_t>(chosen)] = {TCertUse::Chosen, static_cast<int>(k)};
     }
     return report;
 }

@@ -25,14 +25,31 @@ struct TKeyMatch {
     // certificate equals the token's, else NotNewer.
     TCertComparison comparison = TCertComparison::NotNewer;
     bool fits = false;  // some folder certificate carries the key
+    int expired = -1;   // an expired certificate that would have been newer than the token's, -1 when none
+};
+
+// What became of one folder certificate, weighed for the first key it carries.
+enum class TCertUse {
+    Chosen,     // to be written (for this key or another)
+    NoKey,      // it carries no key's public key
+    Identical,  // the token holds it already
+    Expired,    // its time is over
+    NotNewer,   // it is not newer than the token's
+    Outranked,  // a newer folder certificate was chosen for the key
+};
+
+struct TCertOutcome {
+    TCertUse use = TCertUse::NoKey;
+    int key = -1;  // the key it is chosen for, else the first it carries; -1 for none
 };
 
 struct TMatchReport {
-    std::vector<TKeyMatch> keys;  // one per key
-    std::vector<bool> certFits;   // one per certificate: it carries some key's public key
+    std::vector<TKeyMatch> keys;      // one per key
+    std::vector<TCertOutcome> certs;  // one per certificate
 };
 
 // Chooses for each key the folder certificate to write (params, kid, encAllow): of those newer
-// than the token's, the newest (CA-issued over self-issued, then the later notAfter); of
-// equally new ones the last in the list.
-TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals);
+// than the token's and not expired at now (a date-time number), the newest (CA-issued over
+// self-issued, then the later notAfter); of equally new ones the last in the list.
+TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals,
+                               double now);

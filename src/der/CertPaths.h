@@ -9,6 +9,7 @@ inline constexpr std::string_view kIssuer = "SSoe0iss";
 inline constexpr std::string_view kSubject = "SSoe0issss";
 // The value of the subject's first commonName attribute.
 inline constexpr std::string_view kSubjectCommonName = "SSoe0isss f2.5.4.3 X";
+inline constexpr std::string_view kNotBefore = "SSoe0issST";
 inline constexpr std::string_view kNotAfter = "SSoe0issStT";
 inline constexpr std::string_view kKeyUsage = "SSoe0isssssoy1oy2E3 f2.5.29.15 obQ=G";
 inline constexpr std::string_view kSubjectKeyId = "SSoe0isssssoy1oy2E3 f2.5.29.14 obQ=Q";

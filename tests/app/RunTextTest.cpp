@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/RunText.h"
+#include "common/Clock.h"
 
 namespace {
 
@@ -42,9 +43,10 @@ TEST(PlanText, NamesEachKeyByTypeAndSize)
     const std::vector<TBytes> ids = {{0x01}, {0x0A, 0xFF}, {}, {0x04}, {0x05}, {0x06}, {0x07}};
     TMatchReport report;
     report.keys.resize(keys.size());
+    const std::vector<TBytes> certs;
     const std::vector<std::string> names;
     const std::vector<TSkippedFile> skipped;
-    const std::string plan = PlanText({keys, ids, report, names, skipped});
+    const std::string plan = PlanText({keys, ids, report, certs, names, skipped, SystemNow()});
     const char* const expected[] = {
         "Ключ «r»: RSA 2048, CKA_ID 01\r\n",     "Ключ «p256»: EC 256, CKA_ID 0aff\r\n",
         "Ключ «p384»: EC 384, CKA_ID —\r\n",     "Ключ «p521»: EC 521, CKA_ID 04\r\n",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -51,15 +52,29 @@ Objects Sorted(Objects objects)
     return objects;
 }
 
-// The notAfter of a certificate file as openssl and date read it: YYYY-MM-DD.
-std::string NotAfterOf(const std::string& certFile)
+// A date of a certificate file as openssl and date read it: YYYY-MM-DD. field: -startdate or -enddate.
+std::string DateOf(const std::string& certFile, const std::string& field)
 {
     const std::string form = DerOf(certFile) == ReadFile(certFile) ? "DER" : "PEM";
     std::string date = Capture("date -u -d \"$(openssl x509 -inform " + form + " -in " + Quoted(certFile) +
-                               " -noout -enddate | cut -d= -f2)\" +%F");
+                               " -noout " + field + " | cut -d= -f2)\" +%F");
     while (!date.empty() && date.back() == '\n')
         date.pop_back();
     return date;
+}
+
+std::string NotAfterOf(const std::string& certFile)
+{
+    return DateOf(certFile, "-enddate");
+}
+
+// The moment days from now, as openssl ca takes it.
+std::string DaysFromNow(int days)
+{
+    const std::time_t moment = std::time(nullptr) + days * 86400L;
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%SZ", std::gmtime(&moment));
+    return text;
 }
 
 // The line a written certificate gets: the pair's label, the subject CN (the tests' certificates
@@ -636,9 +651,9 @@ TEST_F(UpdateRun, PlanTellsWhatWouldBeWrittenAndWritesNothing)
               "\r\n  нічого не буде записано: сертифікат у папці такий самий, як на токені\r\n",
           std::string("Не використано файли:\r\n"), std::string("  junk.cer: не сертифікат\r\n"),
           std::string("  small.cer: розмір поза межами 151..7999 байт\r\n"),
+          std::string("  k2-same.cer: такий самий, як сертифікат ключа «k2» на токені\r\n"),
           std::string("  stranger.cer: жоден ключ на токені не має його відкритого ключа\r\n")})
         EXPECT_NE(plan.find(part), std::string::npos) << part << "\n--- in ---\n" << plan;
-    EXPECT_EQ(plan.find("k2-same.cer"), std::string::npos) << "a used file is not listed as unused";
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
     EXPECT_TRUE(view.cursors.empty());
     EXPECT_EQ(token.Objects(), before);
@@ -672,6 +687,45 @@ TEST_F(UpdateRun, KeysShownOnlyAfterLoginAreReadAgainOnceLoggedIn)
                               {Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
     EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
+
+// A key pair without a certificate (k3) beside k1 and k2, and renewals out of their time: k1's
+// CA-issued renewal expired, with a younger self-signed one beside it; k2's valid only from next
+// week; k3's expired on 2025-01-01.
+class UpdateRunOutOfTime : public UpdateRun {
+public:
+    void SetUp() override
+    {
+        UpdateRun::SetUp();
+        token.Tool("key", "ec256 k3 03");
+        kidSelf = token.SelfSigned("k1", InFolder("k1-self.cer"), 400);
+        token.IssueBetween("k1", InFolder("k1-expired.cer"), DaysFromNow(-400), DaysFromNow(-2));
+        kidAhead = token.IssueBetween("k2", InFolder("k2-ahead.cer"), DaysFromNow(7), DaysFromNow(400));
+        token.IssueBetween("k3", InFolder("k3-expired.cer"), "20240101000000Z", "20250101000000Z");
+    }
+
+    std::string kidSelf, kidAhead;
+};
+
+TEST_F(UpdateRunOutOfTime, PlanSkipsTheExpiredAndTellsWhenTheEarlyOneStarts)
+{
+    const Objects before = token.Objects();
+
+    EXPECT_EQ(Run({"/n"}), EXIT_WRITTEN);
+
+    ASSERT_EQ(view.boxes.size(), 1u);
+    const std::string& plan = view.boxes[0].text;
+    const std::string expired1 = NotAfterOf(InFolder("k1-expired.cer"));
+    for (const std::string& part :
+         {"  буде записано k1-self.cer («k1», дійсний до " + NotAfterOf(InFolder("k1-self.cer")) +
+              ", самовиданий): діє довше, ніж сертифікат на токені\r\n",
+          "  буде записано k2-ahead.cer («k2», дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") + " до " +
+              NotAfterOf(InFolder("k2-ahead.cer")) + ", виданий ЦС): ",
+          std::string("Ключ «k3»: EC 256, CKA_ID 03\r\n  на токені: сертифіката немає\r\n"
+                      "  нічого не буде записано: k3-expired.cer — термін дії минув 2025-01-01\r\n"),
+          "  k1-expired.cer: термін дії минув " + expired1 + "\r\n",
+          std::string("  k3-expired.cer: термін дії минув 2025-01-01\r\n")})
+        EXPECT_NE(plan.find(part), std::string::npos) << part << "\n--- in ---\n" << plan;
+    EXPECT_EQ(token.Objects(), before);
 }
 
 namespace {
@@ -821,3 +875,93 @@ INSTANTIATE_TEST_SUITE_P(Pairs, UpdateRunBesidePairWithoutPublicKey,
                          [](const ::testing::TestParamInfo<PairWithoutPublicKey>& info) {
                              return std::string(info.param.type) + (info.param.withCertificate ? "WithCertificate" : "Alone");
                          });
+TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
+{
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
+
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, Written2);
+    const std::string& details = view.boxes[0].details;
+    for (const std::string& line : {"k1-expired.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1-expired.cer")),
+                                    std::string("k3-expired.cer: не записано, термін дії минув 2025-01-01"),
+                                    WrittenLine("k1", InFolder("k1-self.cer"), kidSelf)})
+        EXPECT_NE(details.find(line), std::string::npos) << line << "\n--- in ---\n" << details;
+    EXPECT_EQ(token.CertValue(kidSelf), DerOf(InFolder("k1-self.cer")));
+    EXPECT_EQ(token.CertValue(kidAhead), DerOf(InFolder("k2-ahead.cer")));
+    const Objects objects = token.Objects();
+    EXPECT_EQ(std::count_if(objects.begin(), objects.end(), [](const std::string& o) { return o.starts_with("cert "); }),
+              2) << "k3 stays without a certificate";
+}
+
+TEST_F(UpdateRunOutOfTime, OnlyExpiredRenewalsFitNothing)
+{
+    Shell("rm " + Quoted(InFolder("k1-self.cer")) + " " + Quoted(InFolder("k2-ahead.cer")));
+    const Objects before = token.Objects();
+
+    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NO_MATCH);
+
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{"Відповідних сертифікатів не знайдено", TForm1::Caption, MbOk | MbIconError,
+                                       "k1-expired.cer: не записано, термін дії минув " +
+                                           NotAfterOf(InFolder("k1-expired.cer")) +
+                                           "\r\nk3-expired.cer: не записано, термін дії минув 2025-01-01"}}));
+    EXPECT_TRUE(view.passwordDlg.maxLens.empty());
+    EXPECT_EQ(token.Objects(), before);
+}
+
+TEST_F(UpdateRun, NowIsTheClocksTheRunIsGiven)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    const TClock twoYearsOn = [] { return SystemNow() + 730; };
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin},
+                twoYearsOn);
+
+    EXPECT_EQ(StartForm(form, view), EXIT_NO_MATCH);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].details, "k1.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1.cer")));
+}
+
+// openssl pkcs12 -nokeys writes the certificate behind "Bag Attributes", subject and issuer lines.
+void WriteBagAttributesPem(const std::string& certPem, const std::string& out)
+{
+    Shell("openssl pkcs12 -export -nokeys -in " + Quoted(certPem) + " -name friend -passout pass:x | "
+          "openssl pkcs12 -nokeys -passin pass:x -out " + Quoted(out) + " -passout pass:x 2>/dev/null");
+}
+
+TEST_F(UpdateRun, PlanAccountsForEveryFileOfTheFolder)
+{
+    token.Issue("k1", InFolder("k1.pem"), 400, true);
+    Shell("cp " + Quoted(InFolder("k1.pem")) + " " + Quoted(InFolder("z-copy.pem")));
+    token.SelfSigned("k1", InFolder("k1-old.cer"), 10);
+    token.Issue("k2", InFolder("k2.der"), 400);
+    const std::string k2Pem = token.Folder() + "/../k2-bag-source.pem";
+    token.Issue("k2", k2Pem, 500, true);
+    WriteBagAttributesPem(k2Pem, InFolder("k2-bag.crt"));
+    ASSERT_TRUE(ReadFile(InFolder("k2-bag.crt")).size() > 0 && ReadFile(InFolder("k2-bag.crt"))[0] == 'B');
+    token.IssueForStranger(InFolder("stranger.der"));
+    Shell("head -c 150 /dev/zero > " + Quoted(InFolder("small.cer")));
+    Shell("head -c 300 /dev/zero | tr '\\0' x > " + Quoted(InFolder("notes.txt")));
+    Shell("mkdir " + Quoted(InFolder("old")) + " && ln -s old " + Quoted(InFolder("linked.cer")));
+    const Objects before = token.Objects();
+
+    EXPECT_EQ(Run({"/n"}), EXIT_WRITTEN);
+
+    ASSERT_EQ(view.boxes.size(), 1u);
+    const std::string& plan = view.boxes[0].text;
+    for (const std::string& part : {
+             std::string("  буде записано k1.pem («k1», дійсний до "),
+             std::string("  буде записано k2-bag.crt («k2», дійсний до "),
+             std::string("Не використано файли:\r\n"
+                         "  k1-old.cer: не новіший за сертифікат ключа «k1» на токені\r\n"
+                         "  k2.der: для ключа «k2» обрано новіший k2-bag.crt\r\n"
+                         "  linked.cer: не звичайний файл\r\n"
+                         "  notes.txt: розширення не .c*, .pem чи .der\r\n"
+                         "  old: не звичайний файл\r\n"
+                         "  small.cer: розмір поза межами 151..7999 байт\r\n"
+                         "  stranger.der: жоден ключ на токені не має його відкритого ключа\r\n"
+                         "  z-copy.pem: дублікат k1.pem\r\n")})
+        EXPECT_NE(plan.find(part), std::string::npos) << part << "\n--- in ---\n" << plan;
+    EXPECT_EQ(token.Objects(), before);
+}
+}
+

@@ -32,8 +32,9 @@ TBytes WitnessDer(const fs::path& pemFile)
     return bytes;
 }
 
-// Every root certificate Debian ships, once as PEM and once as DER in one folder.
-TEST(LoadCertificates, CollectsEveryShippedRootCertificateTwice)
+// Every root certificate Debian ships, once as PEM and once as DER in one folder: each is taken
+// once, its DER file named as the duplicate of its PEM file.
+TEST(ScanCertFolder, TakesEveryShippedRootCertificateOnce)
 {
     TTempDir folder;
     std::vector<TBytes> expected;
@@ -45,16 +46,25 @@ TEST(LoadCertificates, CollectsEveryShippedRootCertificateTwice)
         ASSERT_FALSE(der.empty()) << entry.path();
         const std::string stem = "root" + std::to_string(index++);
         fs::copy_file(entry.path(), folder.File(stem + ".crt"));
-        WriteFile(folder.File(stem + ".cer"), der);
-        expected.push_back(der);
+        WriteFile(folder.File(stem + ".der"), der);
         expected.push_back(der);
     }
     ASSERT_GT(index, 100) << "the ca-certificates package seems missing";
 
-    std::vector<TBytes> certs = LoadCertificates(folder.Path());
+    const TFolderScan scan = ScanCertFolder(folder.Path());
+    std::vector<TBytes> certs;
+    for (const TFolderCertificate& cert : scan.certs) {
+        EXPECT_TRUE(cert.fileName.ends_with(".crt")) << cert.fileName;
+        certs.push_back(cert.der);
+    }
     std::sort(certs.begin(), certs.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(certs, expected);
+    ASSERT_EQ(scan.skipped.size(), static_cast<std::size_t>(index));
+    for (const TSkippedFile& file : scan.skipped) {
+        EXPECT_EQ(file.reason, TSkipReason::Duplicate);
+        EXPECT_EQ(file.original, file.fileName.substr(0, file.fileName.size() - 3) + "crt");
+    }
 }
 
 } // namespace

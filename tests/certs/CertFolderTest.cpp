@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "certs/Base64Parser.h"
 #include "certs/FileSystem.h"
 #include "der/DerCodec.h"
 #include "der/CertPaths.h"
@@ -54,7 +55,8 @@ TEST(LoadCertificates, NamePattern)
     const TBytes der = Fixture("rsa-ca-t2.der");
     const std::vector<std::pair<std::string, bool>> cases = {
         {"x.cer", true},  {"x.CRT", true},   {"x.c", true},      {"x.cert", true},   {"x.Cxx", true},
-        {".cer", true},   {"x.bak.cer", true}, {"x.cer.bak", false}, {"x.pem", false}, {"x.der", false},
+        {".cer", true},   {"x.bak.cer", true}, {"x.cer.bak", false}, {"x.pem", true},  {"x.DER", true},
+        {"x.Pem", true},  {"x.pe", false},   {"x.derx", false},  {"x.pem.txt", false},
         {"x", false},     {"x.", false},     {"cer", false},
     };
     for (const auto& [name, collected] : cases) {
@@ -88,6 +90,13 @@ TEST(LoadCertificates, SizeBounds)
     }
 }
 
+TBytes FirstBlock(const TBytes& pem)
+{
+    TBase64Parser parser;
+    parser.ParseData(pem.data(), static_cast<std::int32_t>(pem.size()));
+    return parser.Count() > 0 ? parser.items.front() : TBytes();
+}
+
 TEST(LoadCertificates, Contents)
 {
     const TBytes der = Fixture("ec-ku-c0.der");
@@ -108,8 +117,10 @@ TEST(LoadCertificates, Contents)
         {"PEM", Fixture("pem-lf.pem"), der},
         {"encrypted headers", Fixture("pem-headers.pem"), der},
         {"two blocks", Fixture("pem-two-blocks.pem"), der},
-        {"private key block first", Fixture("pem-key-first.pem"), {}},
-        {"private key as DER", DecodeCertFile(Fixture("pem-key-first.pem")), {}},
+        {"private key block first", Fixture("pem-key-first.pem"), der},
+        {"lines of its own before the block", Fixture("pem-bag-attributes.pem"), der},
+        {"private key alone", Fixture("key-encrypted.pem"), {}},
+        {"private key as DER", FirstBlock(Fixture("pem-key-first.pem")), {}},
         {"lower-case BEGIN", Fixture("pem-lower-begin.pem"), {}},
         {"wrapped at 70", Fixture("pem-wrap70.pem"), {}},
         {"certificate request", Fixture("ec-request.der"), {}},
@@ -131,15 +142,37 @@ TEST(LoadCertificates, Contents)
     }
 }
 
-TEST(LoadCertificates, PemAndDerOfOneCertificateAreTwoEntries)
+// Reasons by file name, "duplicate of" joined to the reason.
+std::map<std::string, std::string> Skipped(const TFolderScan& scan)
+{
+    static const char* const kReasons[] = {"extension", "not a file", "unreadable", "size", "not a certificate",
+                                           "duplicate of "};
+    std::map<std::string, std::string> skipped;
+    for (const TSkippedFile& file : scan.skipped)
+        skipped.emplace(file.fileName, kReasons[static_cast<int>(file.reason)] + file.original);
+    return skipped;
+}
+
+std::vector<std::string> CertNames(const TFolderScan& scan)
+{
+    std::vector<std::string> names;
+    for (const TFolderCertificate& cert : scan.certs)
+        names.push_back(cert.fileName);
+    return names;
+}
+
+TEST(ScanCertFolder, OneCertificateIsTakenOnceItsOtherFilesAreDuplicates)
 {
     TTempDir folder;
-    WriteFile(folder.File("a.cer"), Fixture("pem-crlf.pem"));
-    WriteFile(folder.File("b.cer"), Fixture("ec-ku-c0.der"));
-    const auto certs = LoadCertificates(folder.Path());
-    ASSERT_EQ(certs.size(), 2u);
-    EXPECT_EQ(certs[0], Fixture("ec-ku-c0.der"));
-    EXPECT_EQ(certs[1], certs[0]);
+    WriteFile(folder.File("b.cer"), Fixture("pem-crlf.pem"));
+    WriteFile(folder.File("a.der"), Fixture("ec-ku-c0.der"));
+    WriteFile(folder.File("c.der"), Fixture("ec-ku-c0.der"));
+    WriteFile(folder.File("d.pem"), Fixture("rsa-ca-t2.der"));
+    const TFolderScan scan = ScanCertFolder(folder.Path());
+    EXPECT_EQ(CertNames(scan), (std::vector<std::string>{"a.der", "d.pem"}));
+    EXPECT_EQ(scan.certs[0].der, Fixture("ec-ku-c0.der"));
+    EXPECT_EQ(Skipped(scan),
+              (std::map<std::string, std::string>{{"b.cer", "duplicate of a.der"}, {"c.der", "duplicate of a.der"}}));
 }
 
 TEST(LoadCertificates, FolderText)
@@ -196,39 +229,50 @@ TEST(ScanCertFolder, NamesTheFilesItTookAndWhyItLeftTheOthers)
     WriteFile(folder.File("big.crt"), PaddedTo(der, 8000));
     WriteFile(folder.File("junk.cer"), TBytes(300, 'x'));
     WriteFile(folder.File("notes.txt"), TBytes(300, 'x'));
+    WriteFile(folder.File("readme"), TBytes(10, 'x'));
+    WriteFile(folder.File("bag.pem"), Fixture("pem-bag-attributes.pem"));
+    WriteFile(folder.File("same.der"), der);
+    WriteFile(folder.File("locked.cer"), der);
+    chmod(folder.File("locked.cer").c_str(), 0);
 
     const TFolderScan scan = ScanCertFolder(folder.Path());
-    ASSERT_EQ(scan.certs.size(), 1u);
-    EXPECT_EQ(scan.certs[0].fileName, "good.cer");
-    EXPECT_EQ(scan.certs[0].der, der);
-    std::map<std::string, TSkipReason> skipped;
-    for (const TSkippedFile& file : scan.skipped)
-        skipped.emplace(file.fileName, file.reason);
-    EXPECT_EQ(skipped, (std::map<std::string, TSkipReason>{{"small.cer", TSkipReason::Size},
-                                                          {"big.crt", TSkipReason::Size},
-                                                          {"junk.cer", TSkipReason::NotACertificate}}));
+    EXPECT_EQ(CertNames(scan), (std::vector<std::string>{"bag.pem", "good.cer"}));
+    EXPECT_EQ(scan.certs[1].der, der);
+    std::map<std::string, std::string> expected = {
+        {"big.crt", "size"},           {"junk.cer", "not a certificate"}, {"notes.txt", "extension"},
+        {"readme", "extension"},       {"same.der", "duplicate of good.cer"}, {"small.cer", "size"},
+        {"locked.cer", geteuid() == 0 ? "duplicate of good.cer" : "unreadable"}};
+    EXPECT_EQ(Skipped(scan), expected);
+    for (std::size_t i = 1; i < scan.skipped.size(); ++i)
+        EXPECT_LT(scan.skipped[i - 1].fileName, scan.skipped[i].fileName) << "by name";
 }
 
-TEST(LoadCertificates, KindsOfEntries)
+TEST(ScanCertFolder, KindsOfEntries)
 {
     TTempDir folder;
     const TBytes der = Fixture("rsa-ca-t2.der");
     WriteFile(folder.File(".hidden.cer"), der);
-    WriteFile(folder.File("readonly.cer"), der);
+    WriteFile(folder.File("readonly.cer"), Fixture("rsa-ca-t3.der"));
     chmod(folder.File("readonly.cer").c_str(), 0444);
     fs::create_directory(folder.File("dir.cer"));
     WriteFile(folder.File("dir.cer") / "inner.cer", der);
     fs::create_directory(folder.File("other"));
-    WriteFile(folder.File("other") / "target.pem", der);
+    WriteFile(folder.File("other") / "target.pem", Fixture("rsa-ca-t1.der"));
     fs::create_symlink(folder.File("other") / "target.pem", folder.File("link.cer"));
     fs::create_symlink(folder.File("other"), folder.File("dirlink.cer"));
     fs::create_symlink(folder.File("gone"), folder.File("dangling.cer"));
     ASSERT_EQ(mkfifo(folder.File("pipe.cer").c_str(), 0644), 0);
 
-    const auto certs = WithoutHanging<std::vector<TBytes>>(folder.File("pipe.cer"),
-                                                           [&] { return LoadCertificates(folder.Path()); });
-    // The hidden file, the read-only file and the link to a regular file.
-    EXPECT_EQ(certs, std::vector<TBytes>(3, der));
+    const auto scan =
+        WithoutHanging<TFolderScan>(folder.File("pipe.cer"), [&] { return ScanCertFolder(folder.Path()); });
+    // The hidden file, the read-only file and the link to a regular file; what is no regular
+    // file is named and never entered.
+    EXPECT_EQ(CertNames(scan), (std::vector<std::string>{".hidden.cer", "link.cer", "readonly.cer"}));
+    EXPECT_EQ(Skipped(scan), (std::map<std::string, std::string>{{"dangling.cer", "not a file"},
+                                                                 {"dir.cer", "not a file"},
+                                                                 {"dirlink.cer", "not a file"},
+                                                                 {"other", "not a file"},
+                                                                 {"pipe.cer", "not a file"}}));
 }
 
 // Descriptors of this process open on path.
@@ -247,10 +291,13 @@ TEST(ReadFolderFiles, ClosesTheFolderWhenTheCallbackThrows)
 {
     TTempDir folder;
     WriteFile(folder.File("a.cer"), Fixture("rsa-ca-t2.der"));
-    const auto anyName = [](std::string_view) { return true; };
-    const auto anySize = [](std::string_view, std::uint64_t) { return true; };
-    EXPECT_THROW(ReadFolderFiles(folder.Path(), anyName, anySize, [](std::string_view, TBytes&&) { throw std::bad_alloc(); }),
-                 std::bad_alloc);
+    struct TThrowingReader final : TFolderReader {
+        bool Wanted(std::string_view) override { return true; }
+        bool SizeWanted(std::string_view, std::uint64_t) override { return true; }
+        void OnFile(std::string_view, TBytes&&) override { throw std::bad_alloc(); }
+        void OnRefused(std::string_view, TEntryRefusal) override {}
+    } reader;
+    EXPECT_THROW(ReadFolderFiles(folder.Path(), reader), std::bad_alloc);
     EXPECT_EQ(OpenDescriptorsOn(folder.Path()), 0);
 }
 

@@ -14,7 +14,8 @@ TEST(DecodeCertFile, PemFormsThatDecodeExactly)
 {
     const TBytes der = Fixture("ec-ku-c0.der");
     for (const char* name : {"pem-lf.pem", "pem-cr.pem", "pem-crlf.pem", "pem-lfcr.pem", "pem-nul.pem",
-                             "pem-wrap76.pem", "pem-trailing-blanks.pem", "pem-headers.pem", "pem-two-blocks.pem"})
+                             "pem-wrap76.pem", "pem-trailing-blanks.pem", "pem-headers.pem", "pem-two-blocks.pem",
+                             "pem-key-first.pem", "pem-bag-attributes.pem"})
         EXPECT_EQ(DecodeCertFile(Fixture(name)), der) << name;
 }
 
@@ -29,10 +30,10 @@ TEST(DecodeCertFile, PemFormsThatDoNotGiveTheCertificate)
     const TBytes lower = DecodeCertFile(Fixture("pem-lower-begin.pem"));
     ASSERT_GT(lower.size(), der.size());
     EXPECT_EQ(TBytes(lower.end() - static_cast<std::ptrdiff_t>(der.size()), lower.end()), der);
-    // Only the first block counts, here a private key.
-    const TBytes keyFirst = DecodeCertFile(Fixture("pem-key-first.pem"));
-    EXPECT_FALSE(keyFirst.empty());
-    EXPECT_NE(keyFirst, der);
+    // Without a certificate block the first block counts, here a private key.
+    const TBytes key = DecodeCertFile(Fixture("key-encrypted.pem"));
+    EXPECT_FALSE(key.empty());
+    EXPECT_NE(key, der);
 }
 
 TEST(DecodeCertFile, TextOrDer)
@@ -52,6 +53,17 @@ TEST(DecodeCertFile, TextOrDer)
         {"text starting with a blank: DER", Bytes(" -----BEGIN A-----\nTWFu\n"), Bytes(" -----BEGIN A-----\nTWFu\n")},
         {"text starting with a line break: DER", Bytes("\n-----BEGIN A-----\nTWFu\n"), Bytes("\n-----BEGIN A-----\nTWFu\n")},
         {"first block whatever its label", Bytes("-----BEGIN X509 CRL-----\nTWFu\n"), Bytes("Man")},
+        {"the certificate block after another",
+         Bytes("-----BEGIN X509 CRL-----\nTWFu\n-----END X509 CRL-----\n-----BEGIN CERTIFICATE-----\nTWFy\n"), Bytes("Mar")},
+        {"lines before the certificate block", Bytes("Bag Attributes\r\n  a: b\r\n-----BEGIN CERTIFICATE-----\r\nTWFu\r\n"),
+         Bytes("Man")},
+        {"BEGIN line with blanks, no closing dashes", Bytes("x\n-----BEGIN CERTIFICATE \t\nTWFu\n"), Bytes("Man")},
+        {"BEGIN inside a line: DER", Bytes("x -----BEGIN CERTIFICATE-----\nTWFu\n"),
+         Bytes("x -----BEGIN CERTIFICATE-----\nTWFu\n")},
+        {"another label after lines: DER", Bytes("x\n-----BEGIN CERTIFICATE REQUEST-----\nTWFu\n"),
+         Bytes("x\n-----BEGIN CERTIFICATE REQUEST-----\nTWFu\n")},
+        {"DER holding a BEGIN line stays DER", Bytes("0\n-----BEGIN CERTIFICATE-----\nTWFu\n"),
+         Bytes("0\n-----BEGIN CERTIFICATE-----\nTWFu\n")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeCertFile(c.data), c.expected) << c.what;

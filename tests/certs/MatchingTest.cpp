@@ -141,7 +141,7 @@ TEST(MatchCertificates, ChoosesPerKey)
         for (const auto& name : c.certs)
             certs.push_back(name == "bad-t3" ? WithBadNotAfter("rsa-ca-t3.der") : Fixture(name));
         bool someEquals = !c.someEquals;
-        MatchCertificates(c.keys, certs, someEquals);
+        MatchCertificates(c.keys, certs, someEquals, kFixturesValid);
         EXPECT_EQ(someEquals, c.someEquals) << c.what;
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             const TBytes expected = c.chosen[i].empty() ? TBytes() : Fixture(c.chosen[i]);
@@ -176,14 +176,61 @@ TEST(MatchCertificates, ReportsWhyEachKeyGetsACertificateOrNone)
     for (const Case& c : cases)
         keys.push_back(c.key);
     bool someEquals = false;
-    const TMatchReport report = MatchCertificates(keys, certs, someEquals);
+    const TMatchReport report = MatchCertificates(keys, certs, someEquals, kFixturesValid);
     ASSERT_EQ(report.keys.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(report.keys[i].chosen, cases[i].chosen) << cases[i].what;
         EXPECT_EQ(report.keys[i].comparison, cases[i].comparison) << cases[i].what;
         EXPECT_EQ(report.keys[i].fits, cases[i].fits) << cases[i].what;
     }
-    EXPECT_EQ(report.certFits, (std::vector<bool>{true, true, true, false}));
+    // Each certificate as weighed for the first key it carries, or chosen for any.
+    const std::vector<std::pair<TCertUse, int>> uses = {
+        {TCertUse::Outranked, 0}, {TCertUse::Chosen, 0}, {TCertUse::Identical, 3}, {TCertUse::NoKey, -1}};
+    for (std::size_t c = 0; c < certs.size(); ++c) {
+        EXPECT_EQ(report.certs[c].use, uses[c].first) << names[c];
+        EXPECT_EQ(report.certs[c].key, uses[c].second) << names[c];
+    }
+}
+
+// Fixtures run out in turn: t1 after 2030-01-01, t2 after 2031-01-01. None is valid before 2025.
+TEST(MatchCertificates, ExpiredCertificatesAreNeverChosenNorHideValidOnes)
+{
+    struct Case {
+        std::string what;
+        double now;
+        TKeyRecord key;
+        std::vector<std::string> certs;
+        std::string chosen;     // "" for none
+        int expired;            // the key's expired certificate that would have been newer, or -1
+        std::vector<TCertUse> uses;
+    };
+    const double t1Over = Midnight(2030, 6, 1), t2Over = Midnight(2031, 6, 1);
+    using U = TCertUse;
+    const std::vector<Case> cases = {
+        {"expired onto a key without a certificate", t1Over, Key("rsa.modulus"), {"rsa-ca-t1.der"}, "", 0, {U::Expired}},
+        {"an expired CA-issued one does not hide a valid self-issued one", t1Over, Key("rsa.modulus"),
+         {"rsa-ca-t1.der", "rsa-self-t2.der"}, "rsa-self-t2.der", 0, {U::Expired, U::Chosen}},
+        {"the valid one of two renewals", t2Over, Key("rsa.modulus", "rsa-self-t2.der"),
+         {"rsa-ca-t3.der", "rsa-ca-t2.der"}, "rsa-ca-t3.der", 1, {U::Chosen, U::Expired}},
+        {"expired and older than the token's", t1Over, Key("rsa.modulus", "rsa-ca-t2.der"), {"rsa-ca-t1.der"}, "",
+         -1, {U::Expired}},
+        {"expired and the token's own", t1Over, Key("rsa.modulus", "rsa-ca-t1.der"), {"rsa-ca-t1.der"}, "", -1,
+         {U::Identical}},
+        {"not yet valid: still chosen", Midnight(2024, 6, 1), Key("rsa.modulus", "rsa-ca-t1.der"),
+         {"rsa-ca-t2.der"}, "rsa-ca-t2.der", -1, {U::Chosen}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TKeyRecord> keys = {c.key};
+        std::vector<TBytes> certs;
+        for (const std::string& name : c.certs)
+            certs.push_back(Fixture(name));
+        bool someEquals = false;
+        const TMatchReport report = MatchCertificates(keys, certs, someEquals, c.now);
+        EXPECT_EQ(keys[0].params, c.chosen.empty() ? TBytes() : Fixture(c.chosen)) << c.what;
+        EXPECT_EQ(report.keys[0].expired, c.expired) << c.what;
+        for (std::size_t i = 0; i < certs.size(); ++i)
+            EXPECT_EQ(report.certs[i].use, c.uses[i]) << c.what << ", " << c.certs[i];
+    }
 }
 
 TEST(MatchCertificates, KeyValuesOfOddShapes)
@@ -208,7 +255,7 @@ TEST(MatchCertificates, KeyValuesOfOddShapes)
         std::vector<TKeyRecord> keys(1);
         keys[0].pubkey = c.pubkey;
         bool someEquals = false;
-        MatchCertificates(keys, {cert}, someEquals);
+        MatchCertificates(keys, {cert}, someEquals, kFixturesValid);
         EXPECT_EQ(!keys[0].params.empty(), c.matches) << c.what;
     }
 }
@@ -219,7 +266,7 @@ TEST(MatchCertificates, StartsAfreshAndSkipsWhatIsNoCertificate)
     keys[0].params = {1, 2, 3};
     keys[0].encAllow = true;
     bool someEquals = true;
-    MatchCertificates(keys, {TBytes{0x30, 0x00}, Fixture("ec-ku-c0.der")}, someEquals);
+    MatchCertificates(keys, {TBytes{0x30, 0x00}, Fixture("ec-ku-c0.der")}, someEquals, kFixturesValid);
     EXPECT_TRUE(keys[0].params.empty());
     EXPECT_FALSE(someEquals);
     EXPECT_EQ(keys[0].kid, TBytes{0xEE}) << "kept without a choice";
@@ -248,7 +295,7 @@ TEST(MatchCertificates, KeyIdentifierAndKeyUsage)
         std::vector<TKeyRecord> keys = {Key("ec256.point")};
         keys[0].encAllow = !allowed;
         bool someEquals = false;
-        MatchCertificates(keys, {cert}, someEquals);
+        MatchCertificates(keys, {cert}, someEquals, kFixturesValid);
         ASSERT_EQ(keys[0].params, cert) << name;
         EXPECT_EQ(keys[0].encAllow, allowed) << name;
         EXPECT_EQ(keys[0].kid, WitnessKeyId(cert)) << name;

@@ -120,5 +120,9 @@ block | sed '1!{$!s/$/ \t  /}' >"$out/pem-trailing-blanks.pem"
   echo; wrap 64; echo "-----END CERTIFICATE-----"; } >"$out/pem-headers.pem"
 { block; openssl x509 -in "$out/rsa-ca-t2.der" -inform DER; } >"$out/pem-two-blocks.pem"
 { openssl pkey -in ec256.key; block; } >"$out/pem-key-first.pem"
+# As openssl pkcs12 -nokeys writes it: "Bag Attributes", subject and issuer lines first.
+block >bag.pem
+openssl pkcs12 -export -nokeys -in bag.pem -name "$pem" -passout pass:test |
+  openssl pkcs12 -nokeys -passin pass:test -out "$out/pem-bag-attributes.pem" 2>/dev/null
 block | sed '1s/.*/-----begin certificate-----/' >"$out/pem-lower-begin.pem"
 openssl ec -in ec256.key -aes128 -passout pass:test 2>/dev/null >"$out/key-encrypted.pem"

@@ -120,8 +120,19 @@ void TTestToken::AddKeyAgain(const std::string& label, const std::string& idHex)
 
 std::string TTestToken::Issue(const std::string& label, const std::string& path, int days, bool pem)
 {
+    return IssueFor(label, path, std::to_string(days), pem);
+}
+
+std::string TTestToken::IssueBetween(const std::string& label, const std::string& path, const std::string& notBefore,
+                                     const std::string& notAfter)
+{
+    return IssueFor(label, path, notBefore + ":" + notAfter, false);
+}
+
+std::string TTestToken::IssueFor(const std::string& label, const std::string& path, const std::string& validity, bool pem)
+{
     Shell(Quoted(TOKENCERT_ISSUE_CERT) + " " + Quoted(temp.Path() + "/ca") + " " + Quoted(dir + "/keys/" + label + ".pem") +
-          " " + Quoted(path) + " " + std::to_string(days) + " /CN=" + label + (pem ? " pem" : ""));
+          " " + Quoted(path) + " " + validity + " /CN=" + label + (pem ? " pem" : ""));
     return KeyIdentifierOf(path);
 }
 

@@ -59,6 +59,9 @@ public:
     void AddKeyAgain(const std::string& label, const std::string& idHex);
     // A CA-issued certificate of the key written to path; PEM or DER. Returns its key identifier in hex.
     std::string Issue(const std::string& label, const std::string& path, int days, bool pem = false);
+    // The same, valid from notBefore to notAfter (YYYYMMDDHHMMSSZ, in the past if need be).
+    std::string IssueBetween(const std::string& label, const std::string& path, const std::string& notBefore,
+                             const std::string& notAfter);
     // A CA-issued certificate of a key that is not on the token, written to path.
     void IssueForStranger(const std::string& path);
     // A self-signed certificate of the key written to path. Returns its key identifier in hex.
@@ -70,6 +73,9 @@ public:
     void Restore();
 
 private:
+    // validity: days from now, or NOTBEFORE:NOTAFTER (see issue-cert).
+    std::string IssueFor(const std::string& label, const std::string& path, const std::string& validity, bool pem);
+
     std::string folder;
 };
 

@@ -1,7 +1,8 @@
-// The folder scan on Windows: the "*.c*" search with its attribute rules, "\" as separator and
-// folder names outside the ANSI code page.
+// The folder scan on Windows: its name and attribute rules, "\\" as separator and folder names
+// outside the ANSI code page.
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "WinTestSupport.h"
 
@@ -22,9 +23,10 @@ void ScanHonoursPatternAndAttributes()
         {L"plain.cer", FILE_ATTRIBUTE_NORMAL},      {L"hidden.cer", FILE_ATTRIBUTE_HIDDEN},
         {L"readonly.crt", FILE_ATTRIBUTE_READONLY}, {L"system.cert", FILE_ATTRIBUTE_SYSTEM},
         {L"UPPER.CER", FILE_ATTRIBUTE_ARCHIVE},     {L"short.c", FILE_ATTRIBUTE_NORMAL},
-        {L"Сертифікат.cer", FILE_ATTRIBUTE_NORMAL},
-        // Not matched by the pattern: never read.
-        {L"other.pem", FILE_ATTRIBUTE_NORMAL},      {L"noextension", FILE_ATTRIBUTE_NORMAL},
+        {L"Сертифікат.cer", FILE_ATTRIBUTE_NORMAL}, {L"other.pem", FILE_ATTRIBUTE_NORMAL},
+        {L"other.der", FILE_ATTRIBUTE_NORMAL},
+        // Not of certificate name: never read, but named.
+        {L"noextension", FILE_ATTRIBUTE_NORMAL},
     };
     const std::wstring certificate = fixtures.Path(L"a-new.der");
     for (const TFile& f : files) {
@@ -39,10 +41,24 @@ void ScanHonoursPatternAndAttributes()
     std::ifstream in(certificate.c_str(), std::ios::binary);
     const TBytes expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const std::wstring& name : {folder, folder + L"\\"}) {
-        const std::vector<TBytes> certs = LoadCertificates(Narrow(name));
-        Expect(certs.size() == 7, Utf8(name) + ": " + std::to_string(certs.size()) + " certificates, 7 expected");
-        for (const TBytes& cert : certs)
-            Expect(cert == expected, "each is the certificate file's DER");
+        // Every file holds the one certificate: the first by name is taken, the others are its duplicates.
+        const TFolderScan scan = ScanCertFolder(Narrow(name));
+        Expect(scan.certs.size() == 1 && scan.certs[0].fileName == "UPPER.CER" && scan.certs[0].der == expected,
+               Utf8(name) + ": UPPER.CER taken as the certificate file's DER");
+        std::map<std::string, TSkipReason> skipped;
+        for (const TSkippedFile& file : scan.skipped) {
+            skipped.emplace(file.fileName, file.reason);
+            if (file.reason == TSkipReason::Duplicate)
+                Expect(file.original == "UPPER.CER", file.fileName + ": duplicate of " + file.original);
+        }
+        const std::map<std::string, TSkipReason> expectedSkips = {
+            {"hidden.cer", TSkipReason::Duplicate},   {"other.der", TSkipReason::Duplicate},
+            {"other.pem", TSkipReason::Duplicate},    {"plain.cer", TSkipReason::Duplicate},
+            {"readonly.crt", TSkipReason::Duplicate}, {"short.c", TSkipReason::Duplicate},
+            {"system.cert", TSkipReason::Duplicate},  {Narrow(L"Сертифікат.cer"), TSkipReason::Duplicate},
+            {"noextension", TSkipReason::Extension},  {"sub.cer", TSkipReason::NotAFile},
+        };
+        Expect(skipped == expectedSkips, Utf8(name) + ": " + std::to_string(skipped.size()) + " files named, as expected");
     }
     Expect(LoadCertificates(Narrow(fixtures.Path(L"no such folder"))).empty(), "a missing folder gives nothing");
 }
