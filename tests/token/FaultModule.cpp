@@ -9,6 +9,7 @@
 //     listfail             C_GetFunctionList fails (callers fall back to the exported names)
 //     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
 //     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
+//     blankserial          C_GetTokenInfo reports a serial number of blanks
 //     pinpad:PIN           C_GetTokenInfo reports CKF_PROTECTED_AUTHENTICATION_PATH, and a
 //                          C_Login without a PIN logs in with PIN, as if typed on the reader
 //     vendorkey            CKA_KEY_TYPE reads as the vendor type 0x80420131
@@ -67,7 +68,7 @@ struct TFailure {
 struct TConfig {
     std::map<int, TFailure> failures;
     std::set<int> nulls;
-    bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false;
+    bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false, blankSerial = false;
     std::optional<unsigned long> finalTryAfter;  // wrong PINs
     unsigned long signalAt = 0, goneFrom = 0, delayMicroseconds = 0;
     int signalNumber = 0;
@@ -125,6 +126,8 @@ void ReadConfig()
             config.listFails = true;
         } else if (word == "finaltry") {
             config.finalTryAfter = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "blankserial") {
+            config.blankSerial = true;
         } else if (word == "vendorkey") {
             config.vendorKey = true;
         } else if (word == "absent") {
@@ -241,6 +244,8 @@ CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
         info->flags |= CKF_USER_PIN_FINAL_TRY;
     if (rv == CKR_OK && config.padPin)
         info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
+    if (rv == CKR_OK && config.blankSerial)
+        std::memset(info->serialNumber, ' ', sizeof info->serialNumber);
     return rv;
 }
 
