@@ -25,6 +25,8 @@ namespace {
 constexpr uid_t Nobody = 65534;
 const std::string Written = "Сертифікат успішно записаний";
 const std::string Busy = "Токен зайнятий іншим запуском програми\nДочекайтеся його завершення і повторіть операцію\n";
+const std::string NoLock = "Не вдається захистити токен від одночасного запуску програми\nЗамок токена недоступний ні "
+                           "для всіх користувачів, ні для цього користувача\n";
 const std::string OwnLockOnly =
     "Спільний замок токена недоступний, тому токен захищено лише від інших запусків цього користувача";
 
@@ -157,6 +159,23 @@ TEST(TokenLockRun, AFileAnotherUserLeftLetsTheRunGoOn)
 
         ExpectWritten(run.Run(run.Start(run.Temporary(), true)), file.ownLockOnly);
     }
+}
+
+TEST(TokenLockRun, WithNoLockToBeHadTheRunLeavesTheTokenAlone)
+{
+    SkipUnlessRoot();
+    TLockedRun run;
+    fs::create_directory(run.Temporary());
+    run.OpenToNobody();
+    // nobody has no home; links stand at the machine's lock and in nobody's runtime folder.
+    for (const std::string& path : {run.LockPaths()[0], run.LockPaths()[2]})
+        fs::create_symlink(run.places.Path() + "/target", path);
+    const std::vector<std::string> before = run.token.Objects();
+
+    const TProgramResult result = run.Run(run.Start(run.Temporary(), true));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, NoLock);
+    EXPECT_EQ(run.token.Objects(), before);
 }
 
 TEST(TokenLockRun, OneRunAtATimeForEveryUserWhateverTheTemporaryFolder)
