@@ -329,10 +329,11 @@ void TForm1::UpdateCertificates()
     LoadCertificates();
     token = GetSlotToken(*lib, slotIndex);
     // Held until the run ends, writes included.
-    const std::unique_ptr<TTokenLock> lock = LockToken(*token);
-    if (!lock)
-        return EndRun(EXIT_FAILED, "Токен зайнятий іншим запуском програми\r\nДочекайтеся його завершення і повторіть операцію",
-                      mtError);
+    const TTokenLocking lock = LockToken(*token);
+    if (!lock.lock)
+        return EndRun(EXIT_FAILED, TokenLockText(lock.outcome), mtError);
+    if (lock.outcome == TTokenLockOutcome::HeldForUser && !HasSwitch("-q"))
+        MessageDlgE(TokenLockText(lock.outcome), mtInformation, mbOK, 0);
     // A plan writes nothing, so it works on a write-protected token too.
     const bool planOnly = HasSwitch("-n");
     session = planOnly ? OpenReadSession(*token) : OpenRWSession(*token);

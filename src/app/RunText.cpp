@@ -238,6 +238,21 @@ std::string WrittenText(std::size_t count, const TKeptIds& kept)
     return text;
 }
 
+std::string TokenLockText(TTokenLockOutcome outcome)
+{
+    switch (outcome) {
+    case TTokenLockOutcome::Held: break;
+    case TTokenLockOutcome::HeldForUser:
+        return "Спільний замок токена недоступний, тому токен захищено лише від інших запусків цього користувача";
+    case TTokenLockOutcome::Busy:
+        return "Токен зайнятий іншим запуском програми\r\nДочекайтеся його завершення і повторіть операцію";
+    case TTokenLockOutcome::Unavailable:
+        return "Не вдається захистити токен від одночасного запуску програми\r\n"
+               "Замок токена недоступний ні для всіх користувачів, ні для цього користувача";
+    }
+    return {};
+}
+
 std::string ErrorReportText(const std::exception& error)
 {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)

@@ -9,6 +9,7 @@
 #include "certs/Matching.h"
 #include "common/KeyRecord.h"
 #include "token/CertWrite.h"
+#include "token/TokenLock.h"
 #include "token/TokenOps.h"
 
 // The texts the update run shows beyond its fixed messages.
@@ -27,6 +28,10 @@ struct TKeptIds {
     std::size_t taken = 0;
 };
 std::string WrittenText(std::size_t count, const TKeptIds& kept);
+
+// What the run says of the token's lock: why it stops (Busy, Unavailable), or in one line that
+// it keeps off only the user's own runs (HeldForUser); empty for Held.
+std::string TokenLockText(TTokenLockOutcome outcome);
 
 // The general error report's text: a Ukrainian sentence, then the error's own text.
 std::string ErrorReportText(const std::exception& error);

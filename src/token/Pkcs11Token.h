@@ -11,6 +11,7 @@ class TPKCS11Token : public TPKCS11API {
 public:
     TPKCS11Token(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) {}
 
+    CK_SLOT_ID SlotID() const { return FSlotID; }
     // The token information; while caching is on, the copy of the last successful read.
     [[nodiscard]] bool GetTokenInfo(CK_TOKEN_INFO& info);
     bool GetCacheTokenInfo() const { return FCacheTokenInfo; }

@@ -1,10 +1,16 @@
 #pragma once
 #include <string>
 
+#include "token/Cryptoki.h"
+
 class TPKCS11Token;
 
-// A name that stands for the token in the system's lock namespace: its manufacturer, model
-// and serial number in hex, so that every byte the module gives is allowed.
+// A name that stands for the token in the system's lock namespaces: its manufacturer, model
+// and serial number in hex, so that every byte the module gives is allowed. A token whose
+// serial number reads blank is told from others of its make by its slot and label besides;
+// one with a serial number keeps its name in any slot.
+std::string TokenLockKey(const CK_TOKEN_INFO& info, CK_SLOT_ID slot);
+// The same for the token's own information; raises when the module refuses it.
 std::string TokenLockKey(TPKCS11Token& token);
 
 // How long a run waits for another on the same token.

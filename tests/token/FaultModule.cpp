@@ -14,6 +14,7 @@
 //     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
 //     locks                a PIN refused as CKR_PIN_INCORRECT while the final try is
 //                          reported locks the token: every later C_Login answers CKR_PIN_LOCKED
+//     blankserial          C_GetTokenInfo reports a serial number of blanks
 //     pinpad:PIN           C_GetTokenInfo reports CKF_PROTECTED_AUTHENTICATION_PATH, and a
 //                          C_Login without a PIN logs in with PIN, as if typed on the reader
 //     vendorkey            CKA_KEY_TYPE reads as the vendor type 0x80420131
@@ -74,7 +75,8 @@ struct TFailure {
 struct TConfig {
     std::map<int, TFailure> failures;
     std::set<int> nulls;
-    bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false, locks = false;
+    bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false, locks = false,
+         blankSerial = false;
     std::optional<unsigned long> finalTryAfter;  // wrong PINs
     CK_RV readWriteRefusal = CKR_OK;
     unsigned long signalAt = 0, goneFrom = 0, delayMicroseconds = 0;
@@ -142,6 +144,8 @@ void ReadConfig()
             config.locks = true;
         } else if (word == "rwfail") {
             config.readWriteRefusal = std::strtoul(arg.c_str(), nullptr, 0);
+        } else if (word == "blankserial") {
+            config.blankSerial = true;
         } else if (word == "vendorkey") {
             config.vendorKey = true;
         } else if (word == "absent") {
@@ -275,6 +279,8 @@ CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
 
     if (rv == CKR_OK && config.padPin)
         info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
+    if (rv == CKR_OK && config.blankSerial)
+        std::memset(info->serialNumber, ' ', sizeof info->serialNumber);
     return rv;
 }
 

@@ -4,11 +4,14 @@
 #include "WinTestSupport.h"
 #include "WindowDriver.h"
 
+#include "common/WideText.h"
 #include "ui/win32/PasswordDialog.h"
 
 namespace {
 const std::wstring Written = L"Сертифікат успішно записаний";
 const std::wstring WrongPin = L"Помилка: Неправильний ПІН-код";
+const std::wstring OwnLockOnly =
+    L"Спільний замок токена недоступний, тому токен захищено лише від інших запусків цього користувача";
 // With /a no further PIN is tried once the token is at its last try.
 const std::wstring WrongPinFinalTryUnattended =
     L"Помилка: Неправильний ПІН-код.\r\nЗалишилась остання спроба введення ПІН-коду. Щоб не заблокувати пристрій, "
@@ -149,4 +152,19 @@ void WrongCommandLinePinThenEmptyThenEsc()
     ExpectRun(script, "Esc", L"new", {L"/p", L"0000"}, 1, false);
 }
 WIN_TEST("wrong /p PIN, empty PIN not sent, then Esc: nothing written", WrongCommandLinePinThenEmptyThenEsc);
+
+// Another kind of object holding the name of the machine's lock, as a program of another user
+// could make it: the run goes on under the session's lock, and says so.
+void MachineLockNameTaken()
+{
+    memtoken::Load(fixtures.WriteToken(TokenWithKeyA()));
+    const HANDLE squatter = CreateEventW(nullptr, FALSE, FALSE, (L"Global\\" + Widen(memtoken::LockKey(0))).c_str());
+    Expect(squatter != nullptr, "the name is taken");
+    TScript script;
+    ThenBox(script, OwnLockOnly, false);
+    ThenBox(script, Written, false);
+    ExpectRun(script, "machine's lock name taken", L"new", {L"/p", L"1234"}, 0, true);
+    CloseHandle(squatter);
+}
+WIN_TEST("machine's lock name taken by another object: the session's lock, said in one line", MachineLockNameTaken);
 }

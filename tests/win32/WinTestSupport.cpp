@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/WideText.h"
+#include "token/TokenLockKey.h"
 #include "ui/win32/Win32FrontEnd.h"
 
 TFixtures fixtures;
@@ -118,6 +119,13 @@ std::string Describe(CK_SLOT_ID slot)
 HCURSOR CursorAtCreate()
 {
     return Entry<HCURSOR (*)()>("MemTokenCursorAtCreate")();
+}
+
+std::string LockKey(CK_SLOT_ID slot)
+{
+    CK_TOKEN_INFO info{};
+    Expect(Entry<CK_RV (*)(CK_SLOT_ID, CK_TOKEN_INFO*)>("C_GetTokenInfo")(slot, &info) == CKR_OK, "token information");
+    return TokenLockKey(info, slot);
 }
 }
 

@@ -50,6 +50,8 @@ namespace memtoken {
 void Load(const std::wstring& fixture);
 std::string Describe(CK_SLOT_ID slot);
 HCURSOR CursorAtCreate();
+// The name of the slot's token in the lock namespaces.
+std::string LockKey(CK_SLOT_ID slot);
 }
 
 // Runs the Win32 front-end in this process with tokencert's parameters; returns its status.
