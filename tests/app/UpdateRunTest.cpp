@@ -290,7 +290,7 @@ TEST_F(UpdateRun, RefusedCloseOfTheLastSessionDoesNotStopTheNextPress)
     EXPECT_EQ(WithoutDetails(view.boxes),
               (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, ""},
                                       {Written1, TForm1::Caption, MbOk, ""},
-                                      {"Не знайдено оновлених сертифікатів", TForm1::Caption, MbOk | MbIconError, ""}}));
+                                      {"Не знайдено оновлених сертифікатів", TForm1::Caption, MbOk, ""}}));
     EXPECT_EQ(token.CertValue(kid1), DerOf(first + "/k1.cer"));
     EXPECT_EQ(token.CertValue(kid2), DerOf(second + "/k2.cer"));
 }
