@@ -144,17 +144,6 @@ std::vector<std::string> RepeatedSwitches(const std::vector<std::string>& args)
     return repeated;
 }
 
-std::string ModuleName(const std::vector<std::string>& args)
-{
-    if (HasSwitch(args, "-m"))
-        return GetSwitchValue(args, "-m");
-#ifdef _WIN32
-    return "Qelt5CryptokiD.dll";
-#else
-    return "libQelt5CryptokiD.so";
-#endif
-}
-
 // The first five lines are the program's help since its first version, "каталог" and all; the
 // later ones line up under "/q" and "/a" in a terminal.
 const char* const HelpText =
