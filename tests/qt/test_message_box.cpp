@@ -16,6 +16,7 @@ private slots:
     void flags_data();
     void flags();
     void textIsPlainWithLineBreaks();
+    void extraButtonBesideOk();
 };
 
 // Each flag combination the logic can ask for, and each way out of the box.
@@ -96,6 +97,27 @@ void MessageBoxTest::textIsPlainWithLineBreaks()
     view.ShowMessageBox("Не вдається завантажити бібліотеку PKCS#11\r\n<b>/tmp/x.so</b>", "c", MbIconError, "");
     QCOMPARE(text, QString("Не вдається завантажити бібліотеку PKCS#11\n<b>/tmp/x.so</b>"));
     QCOMPARE(format, Qt::PlainText);
+}
+
+// The further button answers IdExtra; OK and Esc answer as in a box without it.
+void MessageBoxTest::extraButtonBesideOk()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    for (const auto& [key, answer] : {std::pair{Qt::Key_unknown, IdExtra}, {Qt::Key_Escape, IdOk}, {Qt::Key_Return, IdOk}}) {
+        QString label;
+        OnNextModal<QMessageBox>([&, key = key](QMessageBox* box) {
+            auto* extra = box->findChild<QPushButton*>("ExtraButton");
+            label = extra->text();
+            if (key == Qt::Key_unknown)
+                extra->click();
+            else
+                QTest::keyClick(box, key);
+        });
+        QCOMPARE(view.ShowMessageBoxWithButton("Текст", "c", MbOk | MbIconError, "Вказати модуль…"), answer);
+        QCOMPARE(label, QString("Вказати модуль…"));
+    }
 }
 
 QTEST_MAIN(MessageBoxTest)

@@ -1,6 +1,7 @@
 #include "ui/qt/MessageBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/View.h"
 
@@ -47,13 +48,22 @@ QString WithNewlines(const std::string& text)
 }  // namespace
 
 int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
-                     const std::string& details)
+                     const std::string& details, const std::string& extraButton)
 {
     // Line breaks arrive as CR LF; the texts carry file names and module errors, never markup.
     QMessageBox box(Icon(flags), QString::fromStdString(caption), WithNewlines(text), Buttons(flags), owner);
     box.setTextFormat(Qt::PlainText);
     if (!details.empty())
         box.setDetailedText(WithNewlines(details));
+    QPushButton* extra = nullptr;
+    if (!extraButton.empty()) {
+        extra = box.addButton(QString::fromStdString(extraButton), QMessageBox::ActionRole);
+        extra->setObjectName(QStringLiteral("ExtraButton"));
+        // Esc still means the box's own answer, never the further step.
+        box.setEscapeButton(box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok) : box.button(QMessageBox::Cancel));
+    }
     box.exec();
+    if (extra && box.clickedButton() == extra)
+        return IdExtra;
     return Answer(box.standardButton(box.clickedButton()));
 }
