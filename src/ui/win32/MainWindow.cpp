@@ -6,6 +6,7 @@
 #include "common/WideText.h"
 #include "ui/win32/Controls.h"
 #include "ui/win32/Fonts.h"
+#include "ui/win32/ModulePrompt.h"
 
 namespace {
 constexpr int ClientWidth = 283, ClientHeight = 143;
@@ -148,6 +149,17 @@ int TWin32View::ShowMessageBox(const std::string& text, const std::string& capti
     // The system box has no details pane: the lines follow the summary.
     const std::string shown = details.empty() ? text : text + "\r\n\r\n" + details;
     return MessageBoxW(window, Widen(shown).c_str(), Widen(caption).c_str(), flags);
+}
+
+int TWin32View::ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
+                                         const std::string& extraButton)
+{
+    return MessageBoxWithExtraButton(window, text, caption, flags, extraButton);
+}
+
+std::optional<std::string> TWin32View::PickModuleFile(const std::string& title)
+{
+    return PickModuleFileDialog(window, title);
 }
 
 std::optional<std::string> TWin32View::PickFolder(const std::string& title, const std::string& start)
