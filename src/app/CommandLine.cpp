@@ -159,9 +159,9 @@ const char* const HelpText =
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
 #ifdef _WIN32
-    "Налаштування: реєстр HKLM і HKCU\\Software\\tokencert (Module, Folder)\r\n"
+    "Налаштування      - реєстр HKLM і HKCU\\Software\\tokencert (Module, Folder)\r\n"
 #else
-    "Налаштування: /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=)\r\n"
+    "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=)\r\n"
 #endif
     "tokencert " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
 

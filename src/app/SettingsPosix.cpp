@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +11,17 @@
 #include <vector>
 
 namespace {
-// The file's text; empty when there is no such file.
+// The file's text; empty when there is no such file, or none this user can see (a HOME
+// left pointing into another user's folder). A file seen but not readable is named.
 std::string ReadText(const std::string& path)
 {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return {};
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return {};
-        throw EBadSetting("Не вдалося прочитати файл налаштувань " + path + ": " + std::strerror(errno));
-    }
+    if (!in || !S_ISREG(st.st_mode))
+        throw EBadSetting("Не вдалося прочитати файл налаштувань " + path + ": " +
+                          std::strerror(S_ISREG(st.st_mode) ? errno : EISDIR));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
