@@ -144,17 +144,6 @@ std::vector<std::string> RepeatedSwitches(const std::vector<std::string>& args)
     return repeated;
 }
 
-std::string ModuleName(const std::vector<std::string>& args)
-{
-    if (HasSwitch(args, "-m"))
-        return GetSwitchValue(args, "-m");
-#ifdef _WIN32
-    return "Qelt5CryptokiD.dll";
-#else
-    return "libQelt5CryptokiD.so";
-#endif
-}
-
 // The first five lines are the program's help since its first version, "каталог" and all; the
 // later ones line up under "/q" and "/a" in a terminal.
 const char* const HelpText =
@@ -169,6 +158,11 @@ const char* const HelpText =
     "/n                - показати, що буде записано, нічого не записуючи\r\n"
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
+#ifdef _WIN32
+    "Налаштування      - реєстр HKLM і HKCU\\Software\\tokencert (Module, Folder)\r\n"
+#else
+    "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=)\r\n"
+#endif
     "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
 
 const char* const VersionText = "tokencert " TOKENCERT_VERSION;

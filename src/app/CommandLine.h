@@ -24,9 +24,6 @@ std::vector<std::string> UnknownParameters(const std::vector<std::string>& args)
 // (never a value, so never a PIN).
 std::vector<std::string> RepeatedSwitches(const std::vector<std::string>& args);
 
-// The PKCS#11 module to load: the /m value, or the token vendor's module.
-std::string ModuleName(const std::vector<std::string>& args);
-
 // The text shown for /?.
 extern const char* const HelpText;
 // The line shown for --version.

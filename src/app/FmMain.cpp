@@ -10,6 +10,7 @@
 #include "app/LostCertificates.h"
 #include "app/StateFiles.h"
 #include "app/Login.h"
+#include "app/Settings.h"
 #include "app/RunText.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
@@ -164,13 +165,23 @@ void TForm1::FormShow()
 {
     Dispatch([&] {
         view.SetFolderText("");
+        TSettingsLayers settings;
         try {
-            LoadTokenList();
-        } catch (const std::exception& e) {
-            lastP11Msg = e.what();
+            settings = ReadSettings();
+            moduleChoice = ChooseModule(args, settings, P11KitProxyPlaces());
+            try {
+                LoadTokenList();
+            } catch (const std::exception& e) {
+                lastP11Msg = e.what();
+            }
+        } catch (const EBadSetting& e) {
+            settingError = e.what();
         }
+        const std::optional<TSetting>& folder = settings.user.folder ? settings.user.folder : settings.machine.folder;
         if (HasSwitch("-f"))
             view.SetFolderText(GetSwitchValue("-f"));
+        else if (folder)
+            view.SetFolderText(folder->value);
         view.PostAutoStart();
     });
 }
@@ -179,11 +190,14 @@ void TForm1::WMAutoStart()
 {
     Dispatch([&] {
         view.Repaint();
-        if (!lib) {
+        if (!settingError.empty() || (!lib && !ModuleFromUser())) {
             startupFailed = true;
-            MessageDlgE("Не вдається завантажити бібліотеку PKCS#11\r\n" + lastP11Msg, mtError, mbOK, 0);
+            if (!settingError.empty())
+                MessageDlgE(settingError, mtError, mbOK, 0);
             view.Close();
-        } else if (view.SelectedToken() < 0) {
+            return;
+        }
+        if (view.SelectedToken() < 0) {
             startupFailed = true;
             if (const CK_RV rv = ModuleStartRefusal(*lib))
                 MessageDlgE("Модуль PKCS#11 не вдалося запустити: " + RVToString(rv) + "\r\nКод: " + RVToHex(rv),
@@ -223,9 +237,41 @@ void TForm1::BtUpdateClick()
         view.Close();
 }
 
+// The module could not be loaded: says which and why, and in a window lets the user pick
+// another until one loads (true; it is then the user's setting) or the box is closed.
+bool TForm1::ModuleFromUser()
+{
+    const bool canPick = view.CanPickFile();
+    for (;;) {
+        const std::string text = ModuleLoadFailedText(moduleChoice, lastP11Msg, canPick);
+        if (!canPick) {
+            MessageDlgE(text, mtError, mbOK, 0);
+            return false;
+        }
+        if (view.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) != IdExtra)
+            return false;
+        const std::optional<std::string> file = view.PickModuleFile(ModulePickerTitle);
+        if (!file)
+            continue;
+        moduleChoice = PickedModule(*file);
+        try {
+            LoadTokenList();
+        } catch (const std::exception& e) {
+            lastP11Msg = e.what();
+            continue;
+        }
+        try {
+            RememberModule(*file);
+        } catch (const std::exception& e) {
+            MessageDlgE(e.what(), mtWarning, mbOK, 0);
+        }
+        return true;
+    }
+}
+
 void TForm1::LoadTokenList()
 {
-    const std::vector<TTokenEntry> entries = ::LoadTokenList(lib, ModuleName(args));
+    const std::vector<TTokenEntry> entries = ::LoadTokenList(lib, moduleChoice.module);
     for (const TTokenEntry& entry : entries)
         view.AddToken(entry.text, entry.slotIndex);
     if (HasSwitch("-t") && !entries.empty()) {

@@ -5,6 +5,7 @@
 
 #include "app/CertArchive.h"
 #include "app/MessageDlg.h"
+#include "app/ModuleChoice.h"
 #include "app/View.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
@@ -59,6 +60,7 @@ private:
     std::string GetSwitchValue(const char* name) const;
 
     void LoadTokenList();
+    bool ModuleFromUser();
     void LoadTokenKeys();
     void LoadCertificates();
     void MatchCertificates();
@@ -85,6 +87,8 @@ private:
     std::unique_ptr<TPKCS11Token> token;
     std::unique_ptr<TPKCS11Session> session;
     std::string lastP11Msg;
+    TModuleChoice moduleChoice;
+    std::string settingError;  // a bad setting, named; nothing is loaded then
     std::vector<TKeyRecord> keys;
     std::vector<TBytes> certs;
     std::vector<TKeyRecord> updates;

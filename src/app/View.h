@@ -7,6 +7,8 @@
 constexpr unsigned MbOk = 0x0, MbOkCancel = 0x1, MbYesNo = 0x4;
 constexpr unsigned MbIconError = 0x10, MbIconWarning = 0x30;
 constexpr int IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7;
+// The further button of ShowMessageBoxWithButton.
+constexpr int IdExtra = 100;
 
 // Screen cursors of the write phase.
 constexpr int crDefault = 0, crHourGlass = -11;
@@ -46,6 +48,20 @@ public:
                                const std::string& details) = 0;
     // Directory picker; start is empty when there is no starting selection. Nothing on cancel.
     virtual std::optional<std::string> PickFolder(const std::string& title, const std::string& start) = 0;
+
+    // Whether the user can pick files here (not so in a terminal). When so, the two below
+    // are overridden.
+    virtual bool CanPickFile() const { return false; }
+    // A box like ShowMessageBox with OK and, beside it, a button labelled extraButton; returns
+    // IdOk, or IdExtra when that button was pressed.
+    virtual int ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
+                                         const std::string& extraButton)
+    {
+        (void)extraButton;
+        return ShowMessageBox(text, caption, flags, std::string());
+    }
+    // Picker for an existing PKCS#11 module file. Nothing on cancel.
+    virtual std::optional<std::string> PickModuleFile(const std::string& /*title*/) { return std::nullopt; }
 
     virtual TPasswordDlg& PasswordDlg() = 0;
 

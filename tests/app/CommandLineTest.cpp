@@ -55,13 +55,6 @@ TEST(CommandLine, ListsTheValueOfEveryOccurrenceOfASwitch)
     EXPECT_EQ(SwitchValuePositions(args, "-p"), (std::vector<std::size_t>{2, 5}));
 }
 
-TEST(CommandLine, ModuleIsTheVendorsUnlessGivenAsIs)
-{
-    EXPECT_EQ(ModuleName({"tokencert", "/q"}), "libQelt5CryptokiD.so");
-    EXPECT_EQ(ModuleName({"tokencert", "-m", "./lib/My Module.so"}), "./lib/My Module.so");
-    EXPECT_EQ(ModuleName({"tokencert", "/m", "libsofthsm2.so", "/m", "other.so"}), "other.so");
-}
-
 TEST(CommandLine, HelpIsAskedAlsoTheWaysOtherProgramsAskForIt)
 {
     for (const Args& params : {Args{"/?"}, Args{"-?"}, Args{"-h"}, Args{"/h"}, Args{"--help"}, Args{"/help"},

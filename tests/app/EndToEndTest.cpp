@@ -359,11 +359,14 @@ TEST_F(LastTry, AtTheTerminalTheWarningComesBeforeTheFirstPin)
 
 TEST(ProgramStart, MissingModuleIsReported)
 {
-    const TProgramResult result = RunProgram({"/c", "/a", "/m", "/no/such/module.so"});
+    const TProgramResult result =
+        TProgram({"/c", "/a", "/m", "/no/such/module.so"}, {.environment = {"XDG_CONFIG_HOME=/home/me/.cfg"}}).Finish();
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "Не вдається завантажити бібліотеку PKCS#11\nUnable to locate/load PKCS#11 library: /no/such/module.so\n");
+              "Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\nЗвідки: параметр /m.\nВкажіть модуль токена "
+              "параметром /m або рядком module=ШЛЯХ у файлі /home/me/.cfg/tokencert.conf.\n"
+              "Unable to locate/load PKCS#11 library: /no/such/module.so\n");
 }
 
 // A socket where a Wayland compositor listens: the program takes it for a display that answers.

@@ -49,6 +49,11 @@ public:
     std::vector<TShownBox> boxes;
     std::optional<std::string> pickedFolder;  // the picker's answer; nothing = cancel
     std::vector<std::pair<std::string, std::string>> pickerCalls;  // title, start
+    bool canPickFile = true;
+    std::vector<std::string> extraButtons;  // of the boxes with a further button beside OK, in order
+    std::deque<int> extraBoxAnswers;  // of the boxes with a further button; IdOk when run out
+    std::deque<std::optional<std::string>> pickedModules;  // the module picker's answers; nothing = cancel
+    std::vector<std::string> modulePickerTitles;
     TScriptedPasswordDlg passwordDlg;
     std::vector<int> cursors;
     std::vector<std::pair<int, int>> progress;
@@ -76,6 +81,19 @@ public:
         pickerCalls.emplace_back(title, start);
         return pickedFolder;
     }
+    bool CanPickFile() const override { return canPickFile; }
+    int ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
+                                 const std::string& extraButton) override
+    {
+        boxes.push_back({text, caption, flags, ""});
+        extraButtons.push_back(extraButton);
+        return TakeFront(extraBoxAnswers, IdOk);
+    }
+    std::optional<std::string> PickModuleFile(const std::string& title) override
+    {
+        modulePickerTitles.push_back(title);
+        return TakeFront(pickedModules, std::optional<std::string>());
+    }
     TPasswordDlg& PasswordDlg() override { return passwordDlg; }
 
     void SetScreenCursor(int cursor) override { cursors.push_back(cursor); }
@@ -83,4 +101,14 @@ public:
     void Repaint() override { ++repaints; }
     void PostAutoStart() override { autoStartPosted = true; }
     void Close() override { closed = true; }
+
+private:
+    template <class T> static T TakeFront(std::deque<T>& answers, T otherwise)
+    {
+        if (answers.empty())
+            return otherwise;
+        T answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
 };

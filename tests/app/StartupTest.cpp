@@ -49,17 +49,22 @@ INSTANTIATE_TEST_SUITE_P(Startup, HelpTest,
 
 struct LoadFailure {
     Args params;
-    std::string secondLine;
+    std::string module, lastLine;
 };
 
 class ModuleNotLoadableTest : public ::testing::TestWithParam<LoadFailure> {};
 
-TEST_P(ModuleNotLoadableTest, ReportsWhyAndCloses)
+TEST_P(ModuleNotLoadableTest, ReportsWhichWhyAndWhatToDoThenCloses)
 {
     TScriptedView view;
     TForm1 form(view, WithProgram(GetParam().params));
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
-    EXPECT_EQ(view.boxes, OneBox("Не вдається завантажити бібліотеку PKCS#11\r\n" + GetParam().secondLine, MbOk | MbIconError));
+    const std::string text = "Не вдається завантажити бібліотеку PKCS#11 " + GetParam().module +
+                             "\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля "
+                             "токена, програма його запам'ятає.\r\n" + GetParam().lastLine;
+    EXPECT_EQ(view.boxes, OneBox(text, MbOk | MbIconError));
+    EXPECT_EQ(view.extraButtons, std::vector<std::string>{"Вказати модуль…"});
+    EXPECT_TRUE(view.modulePickerTitles.empty());
     EXPECT_EQ(view.repaints, 1);
     EXPECT_TRUE(view.closed);
     EXPECT_TRUE(view.tokens.empty());
@@ -67,11 +72,91 @@ TEST_P(ModuleNotLoadableTest, ReportsWhyAndCloses)
 
 INSTANTIATE_TEST_SUITE_P(
     Startup, ModuleNotLoadableTest,
-    ::testing::Values(LoadFailure{{"/m", "/no/such/module.so"}, "Unable to locate/load PKCS#11 library: /no/such/module.so"},
-                      LoadFailure{{"/a", "-m", "/no/such/module.so"}, "Unable to locate/load PKCS#11 library: /no/such/module.so"},
-                      LoadFailure{{"/m", "libc.so.6", "/a"}, "Library specified doesn't support the PKCS#11 API"},
-                      LoadFailure{{"/c", "/m"}, "Unable to locate/load PKCS#11 library: "},
-                      LoadFailure{{}, "Unable to locate/load PKCS#11 library: libQelt5CryptokiD.so"}));
+    ::testing::Values(LoadFailure{{"/m", "/no/such/module.so"}, "/no/such/module.so",
+                                  "Unable to locate/load PKCS#11 library: /no/such/module.so"},
+                      LoadFailure{{"/a", "-m", "/no/such/module.so"}, "/no/such/module.so",
+                                  "Unable to locate/load PKCS#11 library: /no/such/module.so"},
+                      LoadFailure{{"/m", "libc.so.6", "/a"}, "libc.so.6", "Library specified doesn't support the PKCS#11 API"},
+                      LoadFailure{{"/c", "/m"}, "", "Unable to locate/load PKCS#11 library: "}));
+
+// The user's settings in a folder of the test's own.
+class UserSettings : public ::testing::Test {
+public:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", temp.Path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    void Write(const std::string& text) { Shell("printf '%s' " + Quoted(text) + " > " + Quoted(File())); }
+    std::string File() const { return temp.Path() + "/tokencert.conf"; }
+
+    TTempDir temp;
+    TScriptedView view;
+};
+
+TEST_F(UserSettings, APickedModuleThatLoadsIsRememberedAndTheWindowGoesOn)
+{
+    TTestToken token;
+    Write("folder=/srv/certs\nmodule=/no/such/module.so\n");
+    view.extraBoxAnswers = {IdExtra, IdExtra, IdExtra};
+    view.pickedModules = {std::nullopt, "/no/other.so", TOKENCERT_SOFTHSM};
+    TForm1 form(view, {"tokencert"});
+    EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
+    ASSERT_EQ(view.boxes.size(), 3u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\r\n"
+                                               "Звідки: налаштування " + File() + ", рядок 2.\r\n"))
+        << view.boxes[0].text;
+    // The picker was cancelled: the same box again.
+    EXPECT_EQ(view.boxes[1], view.boxes[0]);
+    EXPECT_TRUE(view.boxes[2].text.starts_with("Не вдається завантажити бібліотеку PKCS#11 /no/other.so\r\n"
+                                               "Звідки: вибрано у вікні.\r\n"))
+        << view.boxes[2].text;
+    EXPECT_EQ(view.modulePickerTitles.size(), 3u);
+    EXPECT_EQ(view.tokens.size(), 1u);
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(view.folder, "/srv/certs");
+    const TBytes remembered = ReadFile(File());
+    EXPECT_EQ(std::string(remembered.begin(), remembered.end()),
+              "folder=/srv/certs\nmodule=" TOKENCERT_SOFTHSM "\n");
+}
+
+TEST_F(UserSettings, ABadSettingIsNamedAndNothingIsLoaded)
+{
+    TTestToken token;
+    Write("folder=/srv/certs\nmdule=" TOKENCERT_SOFTHSM "\n");
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM});
+    EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
+    EXPECT_EQ(view.boxes, OneBox("Невідомий ключ налаштувань (" + File() + ", рядок 2): «mdule»\r\n"
+                                 "Відомі ключі: module, folder, log.", MbOk | MbIconError));
+    EXPECT_TRUE(view.tokens.empty());
+    EXPECT_TRUE(view.closed);
+}
+
+TEST_F(UserSettings, TheFolderSettingFillsTheFieldUnlessFIsGiven)
+{
+    Write("folder = /srv/from setting\n");
+    for (const auto& [params, folder] : std::vector<std::pair<Args, std::string>>{
+             {{}, "/srv/from setting"}, {{"/f", "/srv/given"}, "/srv/given"}}) {
+        view = TScriptedView();
+        Args args = WithProgram({"/m", "/no/such/module.so"});
+        args.insert(args.end(), params.begin(), params.end());
+        TForm1 form(view, args);
+        form.FormShow();
+        EXPECT_EQ(view.folder, folder);
+    }
+}
+
+TEST(Startup, WithoutAPickerTheFailureNamesTheSettingFile)
+{
+    setenv("XDG_CONFIG_HOME", "/home/me/.cfg", 1);
+    TScriptedView view;
+    view.canPickFile = false;
+    TForm1 form(view, {"tokencert", "/m", "/no/such/module.so"});
+    EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(view.boxes, OneBox("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\r\nЗвідки: параметр /m.\r\n"
+                                 "Вкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі "
+                                 "/home/me/.cfg/tokencert.conf.\r\nUnable to locate/load PKCS#11 library: /no/such/module.so",
+                                 MbOk | MbIconError));
+}
 
 TEST(Startup, NoTokenListedReportsWhyAndCloses)
 {

@@ -31,6 +31,7 @@ private slots:
     void startupEndsProgram();
     void nothingNew_data();
     void nothingNew();
+    void moduleChosenFromTheMessage();
 
 private:
     // Runs the token script; its standard output.
@@ -246,7 +247,8 @@ void FullRunTest::startupEndsProgram_data()
     QTest::newRow("help") << QStringList{"/m", Module, "/?", "/a"} << "Параметри командного рядка:" << QMessageBox::NoIcon << 0
                           << false;
     QTest::newRow("no module") << QStringList{"/m", temp_.filePath("missing.so"), "/a"}
-                               << "Не вдається завантажити бібліотеку PKCS#11\n" << QMessageBox::Critical << 1
+                               << "Не вдається завантажити бібліотеку PKCS#11 " + temp_.filePath("missing.so") + "\n"
+                               << QMessageBox::Critical << 1
                                << true;
 }
 
@@ -286,6 +288,38 @@ void FullRunTest::nothingNew()
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY(!MainWindowShown());
+}
+
+// A module that cannot be loaded is replaced from its message: the picker's module is loaded,
+// remembered in the user's settings, and the window goes on with its tokens.
+void FullRunTest::moduleChosenFromTheMessage()
+{
+    const QString config = temp_.filePath("config");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    QString boxText, buttonText;
+    int tokenCount = -1;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        boxText = box->text();
+        auto* extra = box->findChild<QPushButton*>("ExtraButton");
+        buttonText = extra->text();
+        OnNextModal<QFileDialog>([&](QFileDialog* picker) {
+            picker->findChild<QLineEdit*>("fileNameEdit")->setText(Module);
+            WhenWindowReady([&](QWidget* window) {
+                tokenCount = Child<QComboBox>(window, "CbToken")->count();
+                window->close();
+            });
+            static_cast<QDialog*>(picker)->accept();
+        });
+        extra->click();
+    });
+    QCOMPARE(RunMainWindow(Args({"/m", temp_.filePath("missing.so")})), 0);
+    QVERIFY2(boxText.startsWith("Не вдається завантажити бібліотеку PKCS#11 " + temp_.filePath("missing.so")),
+             qPrintable(boxText));
+    QCOMPARE(buttonText, QString("Вказати модуль…"));
+    QCOMPARE(tokenCount, 1);
+    QFile remembered(config + "/tokencert.conf");
+    QVERIFY(remembered.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(remembered.readAll()), QString("module=%1\n").arg(Module));
 }
 
 QTEST_MAIN(FullRunTest)

@@ -20,6 +20,7 @@ private slots:
     void textIsPlainWithLineBreaks();
     void detailsKeepTheIdentifierOnOneLine_data();
     void detailsKeepTheIdentifierOnOneLine();
+    void extraButtonBesideOk();
 };
 
 // Each flag combination the logic can ask for, and each way out of the box.
@@ -156,6 +157,27 @@ void MessageBoxTest::detailsKeepTheIdentifierOnOneLine()
              qPrintable(shown.join(" | ")));
     for (qsizetype i = 0; i + 1 < shown.size(); ++i)
         QVERIFY2(shown[i].endsWith(' '), qPrintable("broken inside a word: " + shown[i]));
+}
+
+// The further button answers IdExtra; OK and Esc answer as in a box without it.
+void MessageBoxTest::extraButtonBesideOk()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    for (const auto& [key, answer] : {std::pair{Qt::Key_unknown, IdExtra}, {Qt::Key_Escape, IdOk}, {Qt::Key_Return, IdOk}}) {
+        QString label;
+        OnNextModal<QMessageBox>([&, key = key](QMessageBox* box) {
+            auto* extra = box->findChild<QPushButton*>("ExtraButton");
+            label = extra->text();
+            if (key == Qt::Key_unknown)
+                extra->click();
+            else
+                QTest::keyClick(box, key);
+        });
+        QCOMPARE(view.ShowMessageBoxWithButton("Текст", "c", MbOk | MbIconError, "Вказати модуль…"), answer);
+        QCOMPARE(label, QString("Вказати модуль…"));
+    }
 }
 
 QTEST_MAIN(MessageBoxTest)

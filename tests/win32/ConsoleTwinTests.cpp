@@ -17,8 +17,9 @@ void TwinWithoutConsoleSwitch()
         if (box == nullptr)
             return false;
         const std::wstring text = MessageText(box);
-        ExpectText(text.substr(0, text.find(L"\r\n")), L"Не вдається завантажити бібліотеку PKCS#11", "the box");
-        PressButton(box, IDOK);
+        ExpectText(text.substr(0, text.find(L"\r\n")), L"Не вдається завантажити бібліотеку PKCS#11 Qelt5CryptokiD.dll",
+                   "the box");
+        PressButton(box, IDCANCEL);  // OK; the first button picks a module
         return true;
     });
     const int status = RunChild(Twin(), L"/a", script);

@@ -6,8 +6,8 @@
 #include "common/WideText.h"
 
 namespace {
-const std::wstring NoModule = L"Не вдається завантажити бібліотеку PKCS#11\r\n"
-                              L"Unable to locate/load PKCS#11 library: Qelt5CryptokiD.dll";
+const std::wstring NoModule = L"Не вдається завантажити бібліотеку PKCS#11 Qelt5CryptokiD.dll\r\n"
+                              L"Звідки: типова назва модуля.\r\n";
 const std::wstring NoToken = L"Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію";
 
 struct TStartup {
@@ -29,10 +29,16 @@ void ExpectBox(TScript& script, const std::string& name, const std::wstring& tex
         const std::wstring shown = MessageText(box);
         ExpectText(prefixOnly ? shown.substr(0, text.size()) : shown, text, "message text");
         Expect(ShowsIcon(box) == icon, icon ? "the box shows the error icon" : "the box shows no icon");
-        Expect(ButtonCount(box) == 1, "the box has one button");
+        // A module that cannot be loaded can be picked from its box; OK there is the second button.
+        const bool modulePicker = shown.starts_with(L"Не вдається завантажити бібліотеку PKCS#11");
+        Expect(ButtonCount(box) == (modulePicker ? 2 : 1), "the box's buttons");
+        if (modulePicker) {
+            ExpectText(TextOf(GetDlgItem(box, IDOK)), L"Вказати модуль…", "the further button");
+            ExpectText(TextOf(GetDlgItem(box, IDCANCEL)), L"OK", "the box's OK");
+        }
         const HWND owner = GetWindow(box, GW_OWNER);
         Expect(owner != nullptr && ClassOf(owner) == L"TForm1", "the box is owned by the main window");
-        PressButton(box, IDOK);
+        PressButton(box, modulePicker ? IDCANCEL : IDOK);
         return true;
     });
 }
@@ -45,7 +51,9 @@ void StartupMessages()
         {"module not found", {L"/a"}, NoModule, true, true, 1},
         {"no token", {L"/m", fixtures.module}, NoToken, false, true, 1},
         {"/m without a value", {L"/m"},
-         L"Не вдається завантажити бібліотеку PKCS#11\r\nUnable to locate/load PKCS#11 library: ", false, true, 1},
+         L"Не вдається завантажити бібліотеку PKCS#11 \r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть "
+         L"файл модуля токена, програма його запам'ятає.\r\nUnable to locate/load PKCS#11 library: ",
+         false, true, 1},
     };
     for (const TStartup& c : cases) {
         memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\n"));
@@ -57,6 +65,54 @@ void StartupMessages()
     }
 }
 WIN_TEST("help, module not found and no token: message, then the end", StartupMessages);
+
+// The module and its origin from the registry, the user's value over the machine's; a value
+// that is not a string is named.
+void RegistrySettings()
+{
+    struct TValue {
+        HKEY root;
+        DWORD type;
+        std::wstring data;
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TValue> values;
+        std::wstring text;
+    };
+    const TCase cases[] = {
+        {"user's module", {{HKEY_CURRENT_USER, REG_SZ, fixtures.module}, {HKEY_LOCAL_MACHINE, REG_SZ, L"C:\\no\\such.dll"}},
+         NoToken},
+        {"machine's module", {{HKEY_LOCAL_MACHINE, REG_EXPAND_SZ, L"%SystemRoot%\\no-such.dll"}},
+         L"Не вдається завантажити бібліотеку PKCS#11 C:\\windows\\no-such.dll\r\n"
+         L"Звідки: налаштування HKLM\\Software\\tokencert, значення Module.\r\n"},
+        {"a number", {{HKEY_CURRENT_USER, REG_DWORD, L""}},
+         L"Налаштування tokencert у реєстрі: значення не є рядком (HKCU\\Software\\tokencert, значення Module)\r\n"
+         L"Потрібен тип REG_SZ або REG_EXPAND_SZ."},
+    };
+    for (const TCase& c : cases) {
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            RegDeleteTreeW(root, L"Software\\tokencert");
+        for (const TValue& value : c.values) {
+            const DWORD number = 1;
+            const BYTE* data = value.type == REG_DWORD ? reinterpret_cast<const BYTE*>(&number)
+                                                       : reinterpret_cast<const BYTE*>(value.data.c_str());
+            const DWORD size = value.type == REG_DWORD ? sizeof(number)
+                                                       : static_cast<DWORD>((value.data.size() + 1) * sizeof(wchar_t));
+            Expect(RegSetKeyValueW(value.root, L"Software\\tokencert", L"Module", value.type, data, size) == ERROR_SUCCESS,
+                   std::string(c.name) + ": registry value set");
+        }
+        memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\n"));
+        TScript script;
+        ExpectBox(script, c.name, c.text, true, true);
+        const int status = RunInProcess({});
+        ExpectProblemsNone(script.Problems());
+        Expect(status == 1, std::string(c.name) + ": exit status " + std::to_string(status));
+    }
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        RegDeleteTreeW(root, L"Software\\tokencert");
+}
+WIN_TEST("module settings in the registry", RegistrySettings);
 
 void HelpBeforeWindow()
 {

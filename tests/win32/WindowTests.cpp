@@ -213,6 +213,57 @@ void InteractiveWindow()
 }
 WIN_TEST("main window, PIN dialog and folder picker", InteractiveWindow);
 
+// The file name field of the system's open-file dialog: a combo box whose text is the name.
+HWND FileNameField(HWND dialog)
+{
+    const HWND combo = GetDlgItem(dialog, 0x47c);  // cmb13
+    return combo != nullptr ? combo : GetDlgItem(dialog, 0x480);  // edt1
+}
+
+// A module that cannot be loaded is replaced from its box: the picked module is loaded,
+// remembered under HKCU and the window goes on with its tokens.
+void ModulePickedFromTheMessage()
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\tokencert");
+    memtoken::Load(fixtures.WriteToken(TokenWithKeyA()));
+    TScript script;
+    script.Then("the module's box", [] {
+        const HWND box = FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption);
+        if (box == nullptr)
+            return false;
+        const std::wstring named = L"Не вдається завантажити бібліотеку PKCS#11 C:\\no\\such.dll\r\n";
+        ExpectText(MessageText(box).substr(0, named.size()), named, "the box names the module");
+        PressButton(box, IDOK);
+        return true;
+    });
+    script.Then("the module picker", [] {
+        const HWND picker = FindTopWindow(GetCurrentProcessId(), L"#32770", L"Вкажіть модуль PKCS#11 (бібліотеку токена)");
+        const HWND field = picker != nullptr ? FileNameField(picker) : nullptr;
+        if (field == nullptr)
+            return false;
+        SetWindowTextW(field, fixtures.module.c_str());
+        PressButton(picker, IDOK);
+        return true;
+    });
+    script.Then("the window with its token", [] {
+        const HWND main = MainWindow();
+        if (main == nullptr || !IsWindowEnabled(main) || FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption) != nullptr)
+            return false;
+        Expect(SendMessageW(GetDlgItem(main, IdCbToken), CB_GETCOUNT, 0, 0) == 1, "the token is listed");
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return true;
+    });
+    const int status = RunInProcess({L"/m", L"C:\\no\\such.dll"});
+    ExpectProblemsNone(script.Problems());
+    Expect(status == 0, "exit status " + std::to_string(status));
+    wchar_t remembered[MAX_PATH] = L"";
+    DWORD size = sizeof(remembered);
+    RegGetValueW(HKEY_CURRENT_USER, L"Software\\tokencert", L"Module", RRF_RT_REG_SZ, nullptr, remembered, &size);
+    ExpectText(remembered, fixtures.module, "the module remembered under HKCU");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\tokencert");
+}
+WIN_TEST("module picked from the message and remembered", ModulePickedFromTheMessage);
+
 // The real window, with the folder picker replaced by a note of what it was asked.
 class TPickerRecordingView : public TWin32View {
 public:

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -73,7 +74,7 @@ void FitDetails(QMessageBox& box, const QString& details)
 }  // namespace
 
 int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags,
-                     const std::string& details)
+                     const std::string& details, const std::string& extraButton)
 {
     // Line breaks arrive as CR LF; the texts carry file names and module errors, never markup.
     QMessageBox box(Icon(flags), QString::fromStdString(caption), WithNewlines(text), Buttons(flags), owner);
@@ -82,6 +83,15 @@ int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string&
         box.setDetailedText(WithNewlines(details));
         FitDetails(box, box.detailedText());
     }
+    QPushButton* extra = nullptr;
+    if (!extraButton.empty()) {
+        extra = box.addButton(QString::fromStdString(extraButton), QMessageBox::ActionRole);
+        extra->setObjectName(QStringLiteral("ExtraButton"));
+        // Esc still means the box's own answer, never the further step.
+        box.setEscapeButton(box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok) : box.button(QMessageBox::Cancel));
+    }
     box.exec();
+    if (extra && box.clickedButton() == extra)
+        return IdExtra;
     return Answer(box.standardButton(box.clickedButton()));
 }

@@ -7,6 +7,7 @@
 #include "ui/qt/FolderPicker.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/MessageBox.h"
+#include "ui/qt/ModulePicker.h"
 #include "ui/qt/PasswordDialog.h"
 
 QtView::QtView(MainWindow& window, PasswordDialog& passwordDlg) : window_(window), passwordDlg_(passwordDlg) {}
@@ -64,6 +65,22 @@ int QtView::ShowMessageBox(const std::string& text, const std::string& caption, 
 std::optional<std::string> QtView::PickFolder(const std::string& title, const std::string& start)
 {
     return PickQtFolder(&window_, title, start);
+}
+
+bool QtView::CanPickFile() const
+{
+    return true;
+}
+
+int QtView::ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
+                                     const std::string& extraButton)
+{
+    return ShowQtMessageBox(&window_, text, caption, flags, std::string(), extraButton);
+}
+
+std::optional<std::string> QtView::PickModuleFile(const std::string& title)
+{
+    return PickQtModuleFile(&window_, title);
 }
 
 TPasswordDlg& QtView::PasswordDlg()

@@ -22,6 +22,10 @@ public:
     int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
                        const std::string& details) override;
     std::optional<std::string> PickFolder(const std::string& title, const std::string& start) override;
+    bool CanPickFile() const override;
+    int ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
+                                 const std::string& extraButton) override;
+    std::optional<std::string> PickModuleFile(const std::string& title) override;
 
     TPasswordDlg& PasswordDlg() override;
 

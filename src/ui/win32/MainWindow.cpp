@@ -7,6 +7,7 @@
 #include "ui/win32/Controls.h"
 #include "ui/win32/DetailsBox.h"
 #include "ui/win32/Fonts.h"
+#include "ui/win32/ModulePrompt.h"
 #include "ui/win32/ProgramIcon.h"
 
 namespace {
@@ -153,6 +154,17 @@ int TWin32View::ShowMessageBox(const std::string& text, const std::string& capti
     // enough for them.
     ShowDetailsBox(window, Widen(text + "\r\n\r\n" + details), Widen(caption));
     return IdOk;
+}
+
+int TWin32View::ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
+                                         const std::string& extraButton)
+{
+    return MessageBoxWithExtraButton(window, text, caption, flags, extraButton);
+}
+
+std::optional<std::string> TWin32View::PickModuleFile(const std::string& title)
+{
+    return PickModuleFileDialog(window, title);
 }
 
 std::optional<std::string> TWin32View::PickFolder(const std::string& title, const std::string& start)

@@ -1,0 +1,58 @@
+#include "app/ModuleChoice.h"
+
+#include <filesystem>
+
+#include "app/CommandLine.h"
+
+std::vector<std::string> P11KitProxyPlaces()
+{
+#ifdef _WIN32
+    return {};
+#else
+    std::vector<std::string> places;
+#ifdef TOKENCERT_MULTIARCH
+    places.push_back("/usr/lib/" TOKENCERT_MULTIARCH "/p11-kit-proxy.so");
+#endif
+    places.push_back("/usr/lib64/p11-kit-proxy.so");
+    places.push_back("/usr/lib/p11-kit-proxy.so");
+    return places;
+#endif
+}
+
+TModuleChoice ChooseModule(const std::vector<std::string>& args, const TSettingsLayers& settings,
+                           const std::vector<std::string>& proxyPlaces)
+{
+    if (HasSwitch(args, "-m"))
+        return {GetSwitchValue(args, "-m"), "параметр /m"};
+    for (const TSettings* layer : {&settings.user, &settings.machine})
+        if (layer->module)
+            return {layer->module->value, "налаштування " + layer->module->where};
+    for (const std::string& place : proxyPlaces) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(place, ec))
+            return {place, "p11-kit, що відкриває всі зареєстровані в ньому модулі"};
+    }
+    return {DefaultModule, "типова назва модуля"};
+}
+
+TModuleChoice PickedModule(const std::string& module)
+{
+    return {module, "вибрано у вікні"};
+}
+
+std::string ModuleLoadFailedText(const TModuleChoice& choice, const std::string& detail, bool canPick)
+{
+    std::string text = "Не вдається завантажити бібліотеку PKCS#11 " + choice.module + "\r\nЗвідки: " + choice.origin + ".\r\n";
+    if (canPick) {
+        text += "Натисніть «" + std::string(ModulePickerButton) + "» і виберіть файл модуля токена, програма його запам'ятає.";
+    } else {
+#ifdef _WIN32
+        text += "Вкажіть модуль токена параметром /m або значенням Module у розділі реєстру " + UserSettingsPlace() + ".";
+#else
+        const std::string place = UserSettingsPlace();
+        text += "Вкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі " +
+                (place.empty() ? std::string("~/.config/tokencert.conf") : place) + ".";
+#endif
+    }
+    return detail.empty() ? text : text + "\r\n" + detail;
+}

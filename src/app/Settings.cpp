@@ -1,0 +1,45 @@
+#include "app/Settings.h"
+
+namespace {
+std::string_view Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+}
+
+TSettings ParseSettings(std::string_view text, const std::string& fileName)
+{
+    TSettings settings;
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = Trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++number;
+        if (line.empty() || line.starts_with('#'))
+            continue;
+        const std::string where = fileName + ", рядок " + std::to_string(number);
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            throw EBadSetting("Хибний рядок налаштувань (" + where + "): «" + std::string(line) +
+                              "»\r\nОчікується ключ=значення: module, folder або log.");
+        const std::string_view key = Trimmed(line.substr(0, equals));
+        TSetting setting{std::string(Trimmed(line.substr(equals + 1))), where};
+        if (setting.value.empty())
+            throw EBadSetting("Порожнє значення налаштування (" + where + "): «" + std::string(key) +
+                              "»\r\nВкажіть значення або видаліть рядок.");
+        if (key == "module")
+            settings.module = std::move(setting);
+        else if (key == "folder")
+            settings.folder = std::move(setting);
+        else if (key == "log")
+            settings.log = std::move(setting);
+        else
+            throw EBadSetting("Невідомий ключ налаштувань (" + where + "): «" + std::string(key) +
+                              "»\r\nВідомі ключі: module, folder, log.");
+    }
+    return settings;
+}
