@@ -7,11 +7,12 @@
 
 #include "app/CommandLine.h"
 #include "app/DeferredStop.h"
-#include "app/LostCertificates.h"
-#include "app/StateFiles.h"
 #include "app/Login.h"
-#include "app/Settings.h"
+#include "app/LostCertificates.h"
 #include "app/RunText.h"
+#include "app/Settings.h"
+#include "app/StateFiles.h"
+#include "app/TokenChoice.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/Errors.h"
@@ -271,25 +272,24 @@ bool TForm1::ModuleFromUser()
 
 void TForm1::LoadTokenList()
 {
-    const std::vector<TTokenEntry> entries = ::LoadTokenList(lib, moduleChoice.module);
-    for (const TTokenEntry& entry : entries)
+    tokenEntries = ::LoadTokenList(lib, moduleChoice.module);
+    for (const TTokenEntry& entry : tokenEntries)
         view.AddToken(entry.text, entry.slotIndex);
-    if (HasSwitch("-t") && !entries.empty()) {
-        const std::string wanted = GetSwitchValue("-t");
-        const std::vector<int> positions = FindTokens(entries, wanted);
-        if (positions.size() == 1) {
-            view.SelectToken(positions.front());
-        } else if (positions.empty()) {
-            tokenChoiceError = TokenNotFoundText(wanted, entries);
-        } else {
-            std::vector<TTokenEntry> matching;
-            for (int position : positions)
-                matching.push_back(entries[static_cast<std::size_t>(position)]);
-            tokenChoiceError = TokenAmbiguousText(wanted, matching);
-        }
+    if (HasSwitch("-t") && !tokenEntries.empty()) {
+        const TTokenPick pick = PickToken(tokenEntries, GetSwitchValue("-t"));
+        if (pick.position >= 0)
+            view.SelectToken(pick.position);
+        tokenChoiceError = pick.error;
     }
     if (view.SelectedToken() < 0 && view.TokenCount() > 0)
         view.SelectToken(0);
+    if (!HasSwitch("-t") && !HasSwitch("-a") && tokenEntries.size() > 1) {
+        const int chosen = view.ChooseToken(TokenQuestion(tokenEntries.size()));
+        if (chosen >= 0)
+            view.SelectToken(chosen);
+        else
+            tokenChoiceError = TokenChoiceCancelledText;
+    }
 }
 
 void TForm1::LoadTokenKeys()
@@ -430,7 +430,9 @@ void TForm1::UpdateCertificates()
 
 void TForm1::ShowPlan()
 {
-    MessageDlgE(PlanText({keys, tokenIds, matchReport, certs, certNames, skippedFiles, runNow}), mtInformation, mbOK, 0);
+    const std::string uri = TokenUriOf(tokenEntries.at(static_cast<std::size_t>(view.SelectedToken())));
+    MessageDlgE(PlanText({keys, tokenIds, matchReport, certs, certNames, skippedFiles, runNow, uri}), mtInformation,
+                mbOK, 0);
 }
 
 void TForm1::WriteUpdates()

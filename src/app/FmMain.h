@@ -12,6 +12,7 @@
 #include "common/Clock.h"
 #include "common/KeyRecord.h"
 #include "token/CertWrite.h"
+#include "token/TokenOps.h"
 
 class TPKCS11Library;
 class TPKCS11Token;
@@ -100,7 +101,8 @@ private:
     std::vector<TSkippedFile> skippedFiles;
     TMatchReport matchReport;
     std::vector<TBytes> currentIds;  // the token's CKA_ID of each record of updates
-    std::string tokenChoiceError;           // the message when /t names no token present, or several
+    std::vector<TTokenEntry> tokenEntries;  // the token list's entries, in its order
+    std::string tokenChoiceError;           // why no token was taken: /t names none or several, or no answer
     std::unique_ptr<TCertArchive> archive;  // copies of the certificates the writes remove
 
     bool unattended = false;

@@ -166,7 +166,7 @@ std::string WrittenLine(const TKeyRecord& update, const TBytes& id)
 
 std::string PlanText(const TPlanInput& plan)
 {
-    std::string text;
+    std::string text = "Токен: " + plan.tokenUri + "\r\n";
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
         const TKeyRecord& key = plan.keys[k];
         const TKeyMatch& match = plan.report.keys[k];
@@ -280,10 +280,43 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
 
 std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching)
 {
-    std::string text = "Токен «" + wanted + "» не визначено однозначно: таку мітку або серійний номер мають "
-                       "кілька підключених токенів.\r\nВкажіть мітку чи серійний номер, що є лише в одного з них.\r\n"
+    std::string text = "Токен «" + wanted + "» не визначено однозначно: " +
+                       (IsTokenUri(wanted) ? "цей URI підходить до кількох підключених токенів.\r\nДодайте до URI "
+                                             "атрибут, що відрізняє потрібний токен.\r\n"
+                                           : "таку мітку або серійний номер мають кілька підключених токенів.\r\n"
+                                             "Вкажіть мітку чи серійний номер, що є лише в одного з них.\r\n") +
                        "Відповідні токени (мітка, серійний номер, слот):";
     for (const TTokenEntry& entry : matching)
         text += "\r\n«" + entry.label + "», " + entry.serial + ", " + entry.slot;
     return text;
 }
+
+std::string TokenUriFaultText(const std::string& wanted, const TTokenUri& uri)
+{
+    const std::string head = "PKCS#11 URI «" + wanted + "» ";
+    const std::string part = "«" + uri.part + "»";
+    const std::string tokenAttributes =
+        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
+    switch (uri.fault) {
+    case TUriFault::None: break;
+    case TUriFault::BadEncoding:
+        return head + "хибний: у " + part + " є символ, якого URI не може містити, або «%» без двох шістнадцяткових цифр.";
+    case TUriFault::NoValue: return head + "хибний: у " + part + " немає «=».";
+    case TUriFault::Repeated: return head + "хибний: атрибут " + part + " задано вдруге.";
+    case TUriFault::ObjectLevel:
+        return head + "не підходить для /t: " + part + " називає об'єкт на токені, а програма оновлює весь токен." +
+               tokenAttributes;
+    case TUriFault::NotCompared:
+        return head + "не підходить для /t: " + part + " не вдається порівняти з токеном." + tokenAttributes;
+    }
+    return {};
+}
+
+TTokenQuestion TokenQuestion(std::size_t count)
+{
+    const std::string last = std::to_string(count);
+    return {"Виберіть токен (1–" + last + ", Enter — перший): ",
+            "Немає токена з таким номером. Введіть число від 1 до " + last + " або натисніть Enter."};
+}
+
+const char* const TokenChoiceCancelledText = "Токен не вибрано: введення завершилося.";

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/CertArchive.h"
+#include "app/View.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/KeyRecord.h"
 #include "token/CertWrite.h"
 #include "token/TokenLock.h"
 #include "token/TokenOps.h"
+#include "token/TokenUri.h"
 
 // The texts the update run shows beyond its fixed messages.
 
@@ -39,9 +41,18 @@ std::string ErrorReportText(const std::exception& error);
 // /t named no token present: the tokens there are listed by label and serial number.
 std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries);
 
-// /t named more than one token present (a label shared, or one token's label another's serial
-// number): the matching tokens are listed by label, serial number and slot.
+// /t named more than one token present (a label shared, one token's label another's serial
+// number, or a URI that more than one token fits): the matching tokens are listed by label,
+// serial number and slot.
 std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching);
+
+// Why the URI given to /t names no token: uri.fault is not None.
+std::string TokenUriFaultText(const std::string& wanted, const TTokenUri& uri);
+
+// The console's question which of count tokens to take, and its answer to a wrong number.
+TTokenQuestion TokenQuestion(std::size_t count);
+// The console's question which token to take found the end of its input.
+extern const char* const TokenChoiceCancelledText;
 
 // Why the folder cannot be scanned; state is not Listed.
 std::string FolderErrorText(TFolderState state, const std::string& folder);
@@ -59,6 +70,7 @@ struct TPlanInput {
     const std::vector<std::string>& certNames;  // file of each folder certificate
     const std::vector<TSkippedFile>& skipped;
     double now;  // the run's moment, as a date-time number
+    const std::string& tokenUri;  // the token's PKCS#11 URI, the plan's first line
 };
 std::string PlanText(const TPlanInput& plan);
 

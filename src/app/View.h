@@ -27,6 +27,12 @@ public:
     virtual bool Interactive() const { return true; }
 };
 
+// Which token to take, as the console asks it: the question, and the answer to a wrong number.
+struct TTokenQuestion {
+    std::string prompt;
+    std::string retry;
+};
+
 // What the main window's logic needs from a window, and nothing more.
 class TView {
 public:
@@ -38,6 +44,9 @@ public:
     virtual int SelectedToken() const = 0;  // entry position, -1 when none
     virtual void SelectToken(int position) = 0;
     virtual int TokenSlot(int position) const = 0;
+    // Asks which of several tokens to take: the position, -1 when the question is cancelled. A
+    // window shows the list and answers its selection.
+    virtual int ChooseToken(const TTokenQuestion& /*question*/) { return SelectedToken(); }
 
     virtual std::string FolderText() const = 0;
     virtual void SetFolderText(const std::string& text) = 0;

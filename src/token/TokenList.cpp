@@ -53,7 +53,7 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
         if (!slot.GetTokenPresent())
             continue;
         const std::string description = TrimControlsAndBlanks(slot.GetDescription());
-        TTokenEntry entry{description, i, {}, {}, description};
+        TTokenEntry entry{description, i, {}, {}, description, {}, {}, slot.SlotID()};
         // A token whose information cannot be read is still offered: the run reports why it fails.
         CK_TOKEN_INFO info{};
         if (slot.GetTokenInfo(info)) {
@@ -62,6 +62,8 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
                 continue;
             entry.label = FieldText(info.label);
             entry.serial = FieldText(info.serialNumber);
+            entry.manufacturer = FieldText(info.manufacturerID);
+            entry.model = FieldText(info.model);
             if (!entry.label.empty())
                 entry.text += " — " + entry.label;
         }

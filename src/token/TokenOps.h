@@ -12,14 +12,17 @@ class TPKCS11Session;
 
 // One slot that holds an initialised token: the text shown for it (slot description, token
 // label, and the serial number where two texts would read the same), its index in the
-// module's slot list, the token's label and serial number and the slot's description,
-// without padding.
+// module's slot list, the token's label, serial number, manufacturer and model and the slot's
+// description, without padding, and the slot's ID.
 struct TTokenEntry {
     std::string text;
     int slotIndex = 0;
     std::string label;
     std::string serial;
     std::string slot;
+    std::string manufacturer;
+    std::string model;
+    CK_SLOT_ID slotId = 0;
 };
 
 // Loads the module into lib on the first call (raises the loader's error text when it

@@ -191,7 +191,8 @@ TEST_F(Program, PlanPrintsAndWritesNothing)
     const TProgramResult result = RunProgram(Params({"/n"}));
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with("Ключ «")) << result.out;
+    EXPECT_TRUE(result.out.starts_with("Токен: pkcs11:token=tokencert;serial=")) << result.out;
+    EXPECT_NE(result.out.find("\nКлюч «k1»"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("  буде записано k1.cer"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(token.Objects(), before);

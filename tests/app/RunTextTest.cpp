@@ -46,13 +46,15 @@ TEST(PlanText, NamesEachKeyByTypeAndSize)
     const std::vector<TBytes> certs;
     const std::vector<std::string> names;
     const std::vector<TSkippedFile> skipped;
-    const std::string plan = PlanText({keys, ids, report, certs, names, skipped, SystemNow()});
+    const std::string uri = "pkcs11:token=t";
+    const std::string plan = PlanText({keys, ids, report, certs, names, skipped, SystemNow(), uri});
     const char* const expected[] = {
         "Ключ «r»: RSA 2048, CKA_ID 01\r\n",     "Ключ «p256»: EC 256, CKA_ID 0aff\r\n",
         "Ключ «p384»: EC 384, CKA_ID —\r\n",     "Ключ «p521»: EC 521, CKA_ID 04\r\n",
         "Ключ «dsa»: DSA 2048, CKA_ID 05\r\n",   "Ключ «dstu»: ДСТУ 4145 257, CKA_ID 06\r\n",
         "Ключ «other»: невідомий тип ключа, CKA_ID 07\r\n",
     };
+    EXPECT_TRUE(plan.starts_with("Токен: pkcs11:token=t\r\nКлюч «r»")) << plan;
     for (const char* line : expected)
         EXPECT_NE(plan.find(line), std::string::npos) << line << "--- in ---\n" << plan;
     EXPECT_EQ(plan.find("Не використано"), std::string::npos) << "no unused files, no heading";

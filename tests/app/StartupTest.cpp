@@ -267,6 +267,87 @@ TEST_F(TokenSwitch, UnknownTokenIsNamedWithTheTokensPresent)
     EXPECT_TRUE(view.closed);
 }
 
+// The URI of "Бухгалтерія" as the plan shows it, fed back to /t.
+const std::string BookkeepingUri = "pkcs11:token=%D0%91%D1%83%D1%85%D0%B3%D0%B0%D0%BB%D1%82%D0%B5%D1%80%D1%96%D1%8F";
+
+TEST_F(TokenSwitch, UriPicksTheTokenWhoseAttributesAllMatch)
+{
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 2u);
+    const int second = listed[1].label == "Бухгалтерія" ? 1 : 0;
+    const std::string kind = ";manufacturer=SoftHSM%20project;model=SoftHSM%20v2";
+    for (const auto& [wanted, position] : std::vector<std::pair<std::string, int>>{
+             {BookkeepingUri, second},
+             {"PKCS11:token=tokencert" + kind, 1 - second},
+             {"pkcs11:serial=" + listed[0].serial + kind, 0},
+             {"pkcs11:model=SoftHSM%20v2;serial=" + listed[1].serial, 1},
+             // Unencoded UTF-8, as someone may type it.
+             {"pkcs11:token=Бухгалтерія", second}}) {
+        view = TScriptedView();
+        TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/t", wanted});
+        EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN) << wanted;
+        EXPECT_EQ(view.selected, position) << wanted;
+        EXPECT_TRUE(view.boxes.empty()) << wanted;
+    }
+}
+
+TEST_F(TokenSwitch, UriThatCannotNameATokenEndsTheStart)
+{
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 2u);
+    const std::string tokenAttributes =
+        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
+    const std::string both = "pkcs11:manufacturer=SoftHSM%20project";
+    std::string ambiguous = "Токен «" + both + "» не визначено однозначно: цей URI підходить до кількох підключених "
+                            "токенів.\r\nДодайте до URI атрибут, що відрізняє потрібний токен.\r\n"
+                            "Відповідні токени (мітка, серійний номер, слот):";
+    for (const TListedToken& listedToken : listed)
+        ambiguous += "\r\n«" + listedToken.label + "», " + listedToken.serial + ", " + listedToken.slot;
+    const std::pair<std::string, std::string> cases[] = {
+        {both, ambiguous},
+        {"pkcs11:token=%D0%9", "PKCS#11 URI «pkcs11:token=%D0%9» хибний: у «token=%D0%9» є символ, якого URI не може "
+                               "містити, або «%» без двох шістнадцяткових цифр."},
+        {"pkcs11:token", "PKCS#11 URI «pkcs11:token» хибний: у «token» немає «=»."},
+        {"pkcs11:token=a;token=b", "PKCS#11 URI «pkcs11:token=a;token=b» хибний: атрибут «token=b» задано вдруге."},
+        {"pkcs11:token=tokencert;object=k1", "PKCS#11 URI «pkcs11:token=tokencert;object=k1» не підходить для /t: "
+                                             "«object=k1» називає об'єкт на токені, а програма оновлює весь токен." +
+                                                 tokenAttributes},
+        {"pkcs11:library-manufacturer=x", "PKCS#11 URI «pkcs11:library-manufacturer=x» не підходить для /t: "
+                                          "«library-manufacturer=x» не вдається порівняти з токеном." +
+                                              tokenAttributes},
+        {"pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4",
+         "Токен «pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4» не знайдено.\r\nПідключені токени (мітка, серійний "
+         "номер):\r\n«" + listed[0].label + "», " + listed[0].serial + "\r\n«" + listed[1].label + "», " +
+             listed[1].serial},
+    };
+    for (const auto& [wanted, message] : cases) {
+        view = TScriptedView();
+        TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/t", wanted, "/a"});
+        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << wanted;
+        EXPECT_EQ(view.boxes, OneBox(message, MbOk | MbIconError)) << wanted;
+        EXPECT_TRUE(view.closed) << wanted;
+    }
+}
+
+TEST_F(TokenSwitch, PlanBeginsWithTheTokensUriWhichPicksItAgain)
+{
+    const std::vector<TListedToken> listed = TokensListed();
+    ASSERT_EQ(listed.size(), 2u);
+    const int second = listed[1].label == "Бухгалтерія" ? 1 : 0;
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/t", "Бухгалтерія", "/n", "/a"});
+    StartForm(form, view);
+    ASSERT_FALSE(view.boxes.empty());
+    const std::string& plan = view.boxes.front().text;
+    const std::string uri = BookkeepingUri + ";serial=" + listed[static_cast<std::size_t>(second)].serial +
+                            ";manufacturer=SoftHSM%20project;model=SoftHSM%20v2";
+    EXPECT_EQ(plan, "Токен: " + uri + "\r\n");
+
+    view = TScriptedView();
+    TForm1 again(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/t", uri});
+    EXPECT_EQ(StartForm(again, view), EXIT_WRITTEN);
+    EXPECT_EQ(view.selected, second);
+}
+
 // A /t that fits two tokens chooses neither: the message lists both, the run never starts.
 TEST(TokenSwitchAmbiguous, ListsTheMatchingTokensAndWritesNothing)
 {

@@ -1,5 +1,6 @@
 #include "ui/console/ConsoleView.h"
 
+#include <charconv>
 #include <cstdio>
 #include <unistd.h>
 
@@ -28,6 +29,32 @@ void TConsoleView::SelectToken(int position)
 int TConsoleView::TokenSlot(int position) const
 {
     return tokens.at(static_cast<std::size_t>(position)).second;
+}
+
+int TConsoleView::ChooseToken(const TTokenQuestion& question)
+{
+    if (tokens.size() < 2 || !IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO))
+        return selected;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        std::fputs((std::to_string(i + 1) + ". " + tokens[i].first + "\n").c_str(), stderr);
+    for (;;) {
+        std::fputs(question.prompt.c_str(), stderr);
+        std::fflush(stderr);
+        std::string line;
+        if (ReadPinLine(STDIN_FILENO, 0, line) == TPinLine::End) {
+            std::fputs("\n", stderr);
+            return -1;
+        }
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            return 0;
+        std::size_t number = 0;
+        const char* end = line.data() + line.size();
+        const auto [rest, ec] = std::from_chars(line.data() + start, end, number);
+        if (ec == std::errc() && rest == end && number >= 1 && number <= tokens.size())
+            return static_cast<int>(number - 1);
+        std::fputs((question.retry + "\n").c_str(), stderr);
+    }
 }
 
 std::string TConsoleView::FolderText() const
