@@ -10,6 +10,7 @@
 #include "app/LostCertificates.h"
 #include "app/StateFiles.h"
 #include "app/Login.h"
+#include "app/LoginTexts.h"
 #include "app/RunText.h"
 #include "certs/CertFolder.h"
 #include "certs/Matching.h"
@@ -277,6 +278,7 @@ void TForm1::MatchCertificates()
 void TForm1::EnsureLogin()
 {
     TPasswordDlg& dlg = view.PasswordDlg();
+    dlg.SetPrompt(PinPromptText(ReadTokenName(*token)));
     TFormLoginPort port(dlg, *this);
     const bool pinGiven = HasSwitch("-p");
     std::string pin = pinGiven ? GetSwitchValue("-p") : std::string();
@@ -328,6 +330,8 @@ void TForm1::UpdateCertificates()
     // The folder first: a wrong folder needs no token, and no PIN.
     LoadCertificates();
     token = GetSlotToken(*lib, slotIndex);
+    if (!HasSwitch("-q"))
+        view.RunStarts(TokenNameText(ReadTokenName(*token)));
     // Held until the run ends, writes included.
     const TTokenLocking lock = LockToken(*token);
     if (!lock.lock)

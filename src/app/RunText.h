@@ -43,6 +43,9 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
 // number): the matching tokens are listed by label, serial number and slot.
 std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching);
 
+// The token a run works on, by label and serial number, for the run's first line.
+std::string TokenNameText(const TTokenName& token);
+
 // Why the folder cannot be scanned; state is not Listed.
 std::string FolderErrorText(TFolderState state, const std::string& folder);
 
