@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/DeferredStop.h"
 #include "app/Login.h"
+#include "app/LoginTexts.h"
 #include "app/LostCertificates.h"
 #include "app/RunText.h"
 #include "app/Settings.h"
@@ -323,6 +324,7 @@ void TForm1::MatchCertificates()
 void TForm1::EnsureLogin()
 {
     TPasswordDlg& dlg = view.PasswordDlg();
+    dlg.SetPrompt(PinPromptText(ReadTokenName(*token)));
     TFormLoginPort port(dlg, *this);
     const bool pinGiven = HasSwitch("-p");
     std::string pin = pinGiven ? GetSwitchValue("-p") : std::string();
@@ -374,6 +376,8 @@ void TForm1::UpdateCertificates()
     // The folder first: a wrong folder needs no token, and no PIN.
     LoadCertificates();
     token = GetSlotToken(*lib, slotIndex);
+    if (!HasSwitch("-q"))
+        view.RunStarts(TokenNameText(ReadTokenName(*token)));
     // Held until the run ends, writes included.
     const TTokenLocking lock = LockToken(*token);
     if (!lock.lock)

@@ -33,6 +33,17 @@ const char* RefusalSentence(CK_RV rv)
 
 const char* const PinPadText = "Введіть ПІН-код на клавіатурі зчитувача.";
 
+const char* const PinEntryCancelledText = "Введення ПІН-коду скасовано.";
+
+std::string PinPromptText(const TTokenName& token)
+{
+    if (!token.label.empty())
+        return "Введіть ПІН-код токена «" + token.label + "»:";
+    if (!token.serial.empty())
+        return "Введіть ПІН-код токена із серійним номером " + token.serial + ":";
+    return "Введіть ПІН-код:";
+}
+
 std::string WrongPinText(bool finalTry)
 {
     return finalTry ? std::string(WrongPin) + ".\r\nЗалишилась остання спроба!" : WrongPin;

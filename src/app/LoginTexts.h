@@ -3,6 +3,8 @@
 
 #include "token/Cryptoki.h"
 
+struct TTokenName;
+
 // The words the user reads about the login.
 std::string WrongPinText(bool finalTry);
 // The run stops before the token's last PIN try; afterWrongPin when a PIN was just refused.
@@ -15,3 +17,7 @@ const char* RefusalSentence(CK_RV rv);
 // A refusal other than a wrong PIN: what happened and what to do, then the code.
 std::string LoginRefusalText(CK_RV rv);
 extern const char* const PinPadText;
+// The request for the PIN, naming the token by its label (by its serial number when the label
+// is blank), ended by a colon.
+std::string PinPromptText(const TTokenName& token);
+extern const char* const PinEntryCancelledText;

@@ -278,6 +278,14 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
     return text;
 }
 
+std::string TokenNameText(const TTokenName& token)
+{
+    if (token.label.empty())
+        return token.serial.empty() ? "Токен без мітки і серійного номера" : "Токен із серійним номером " + token.serial;
+    return token.serial.empty() ? "Токен «" + token.label + "»"
+                                : "Токен «" + token.label + "» (серійний номер " + token.serial + ")";
+}
+
 std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching)
 {
     std::string text = "Токен «" + wanted + "» не визначено однозначно: " +

@@ -54,6 +54,9 @@ TTokenQuestion TokenQuestion(std::size_t count);
 // The console's question which token to take found the end of its input.
 extern const char* const TokenChoiceCancelledText;
 
+// The token a run works on, by label and serial number, for the run's first line.
+std::string TokenNameText(const TTokenName& token);
+
 // Why the folder cannot be scanned; state is not Listed.
 std::string FolderErrorText(TFolderState state, const std::string& folder);
 

@@ -19,6 +19,8 @@ public:
     virtual ~TPasswordDlg() = default;
     // Asks for a PIN of at most maxLen characters (0 = no limit); true when confirmed.
     virtual bool Execute(int maxLen) = 0;
+    // The request that names the token, shown by the Executes that follow.
+    virtual void SetPrompt(const std::string& prompt) = 0;
     // The typed text after a confirmed Execute.
     virtual std::string Password() const = 0;
     // Forgets the typed text once the caller has read it.
@@ -75,6 +77,8 @@ public:
     virtual TPasswordDlg& PasswordDlg() = 0;
 
     virtual void SetScreenCursor(int cursor) = 0;
+    // The token a run works on, named as it starts; a window may ignore it.
+    virtual void RunStarts(const std::string& /*tokenName*/) {}
     // Called before the first write (written 0) and after each one; a window may ignore it.
     virtual void WriteProgress(int /*written*/, int /*total*/) {}
     virtual void Repaint() = 0;

@@ -1,4 +1,3 @@
-#include <map>
 #include <string_view>
 
 #include "token/Pkcs11Library.h"
@@ -24,15 +23,13 @@ template <std::size_t N> std::string FieldText(const unsigned char (&field)[N])
     return TrimControlsAndBlanks(std::string_view(reinterpret_cast<const char*>(field), N));
 }
 
-// Two tokens of one kind in two readers may read the same; the serial number tells them apart.
-void AddSerialWhereTextsRepeat(std::vector<TTokenEntry>& entries)
+// The token first, so that a narrow list still shows it; the reader last.
+std::string EntryText(const TTokenEntry& entry)
 {
-    std::map<std::string, int> uses;
-    for (const TTokenEntry& entry : entries)
-        ++uses[entry.text];
-    for (TTokenEntry& entry : entries)
-        if (uses[entry.text] > 1 && !entry.serial.empty())
-            entry.text += " (№ " + entry.serial + ")";
+    std::string token = entry.label;
+    if (!entry.serial.empty())
+        token += token.empty() ? entry.serial : " (" + entry.serial + ")";
+    return token.empty() ? entry.slot : token + " — " + entry.slot;
 }
 }
 
@@ -53,7 +50,7 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
         if (!slot.GetTokenPresent())
             continue;
         const std::string description = TrimControlsAndBlanks(slot.GetDescription());
-        TTokenEntry entry{description, i, {}, {}, description, {}, {}, slot.SlotID()};
+        TTokenEntry entry{{}, i, {}, {}, description, {}, {}, slot.SlotID()};
         // A token whose information cannot be read is still offered: the run reports why it fails.
         CK_TOKEN_INFO info{};
         if (slot.GetTokenInfo(info)) {
@@ -64,12 +61,10 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
             entry.serial = FieldText(info.serialNumber);
             entry.manufacturer = FieldText(info.manufacturerID);
             entry.model = FieldText(info.model);
-            if (!entry.label.empty())
-                entry.text += " — " + entry.label;
         }
+        entry.text = EntryText(entry);
         entries.push_back(std::move(entry));
     }
-    AddSerialWhereTextsRepeat(entries);
     return entries;
 }
 
@@ -87,6 +82,14 @@ std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::
         if (!name.empty() && (entries[i].label == name || entries[i].serial == name))
             positions.push_back(static_cast<int>(i));
     return positions;
+}
+
+TTokenName ReadTokenName(TPKCS11Token& token)
+{
+    CK_TOKEN_INFO info{};
+    if (!token.GetTokenInfo(info))
+        return {};
+    return {FieldText(info.label), FieldText(info.serialNumber)};
 }
 
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex)

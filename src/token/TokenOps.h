@@ -10,9 +10,9 @@ class TPKCS11Library;
 class TPKCS11Token;
 class TPKCS11Session;
 
-// One slot that holds an initialised token: the text shown for it (slot description, token
-// label, and the serial number where two texts would read the same), its index in the
-// module's slot list, the token's label, serial number, manufacturer and model and the slot's
+// One slot that holds an initialised token: the text shown for it ("label (serial number) —
+// slot description", the parts the token leaves blank left out), its index in the module's
+// slot list, the token's label, serial number, manufacturer and model and the slot's
 // description, without padding, and the slot's ID.
 struct TTokenEntry {
     std::string text;
@@ -32,6 +32,14 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
 [[nodiscard]] CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
 // Positions of the entries whose label or serial number is wanted (blanks around it ignored).
 [[nodiscard]] std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted);
+
+// A token's label and serial number without padding; both empty when the token information
+// cannot be read.
+struct TTokenName {
+    std::string label;
+    std::string serial;
+};
+TTokenName ReadTokenName(TPKCS11Token& token);
 
 // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);

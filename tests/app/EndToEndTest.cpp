@@ -73,9 +73,15 @@ TEST_P(ProgramRun, EndsWithItsStatusAndMessages)
     const TProgramResult result = RunProgram(Params(c.params), c.input);
 
     EXPECT_EQ(result.status, c.status);
+    // The token is named first, unless the run is to be quiet.
+    const bool quiet = std::count(c.params.begin(), c.params.end(), "-q") == 1;
+    const std::string tokenLine = quiet ? "" : ConsoleTokenLine();
+    EXPECT_TRUE(result.out.starts_with(tokenLine)) << result.out;
     // Each certificate written has a line of its own before the summary.
     EXPECT_TRUE(result.out.ends_with(c.out)) << result.out;
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), c.out.empty() ? 0 : c.written + 1) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
+              (quiet ? 0 : 1) + (c.out.empty() ? 0 : c.written + 1))
+        << result.out;
     EXPECT_EQ(result.err, c.err);
     const Objects objects = token.Objects();
     const auto has = [&](const std::string& object) { return std::count(objects.begin(), objects.end(), object) == 1; };
@@ -113,8 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"Quiet", RenewBoth, {"-q", "-p", TTestToken::Pin}, "", 0, "", "", 2},
         RunCase{"WrongPinThenInput", RenewOne, {"/p", "9999"}, "1234\n", 0, "Сертифікат успішно записаний\n",
                 "Помилка: Неправильний ПІН-код\n", 1},
-        RunCase{"EndOfInputAtThePinPrompt", RenewBoth, {}, "", 1, "", "", 0},
-        RunCase{"WrongPinThenEndOfInput", RenewBoth, {"/p", "9999"}, "", 1, "", "Помилка: Неправильний ПІН-код\n", 0},
+        RunCase{"EndOfInputAtThePinPrompt", RenewBoth, {}, "", 1, "", "Введення ПІН-коду скасовано.\n", 0},
+        RunCase{"EmptyLinesThenEndOfInput", RenewBoth, {}, "\n\n", 1, "", "Введення ПІН-коду скасовано.\n", 0},
+        RunCase{"WrongPinThenEndOfInput", RenewBoth, {"/p", "9999"}, "", 1, "",
+                "Помилка: Неправильний ПІН-код\nВведення ПІН-коду скасовано.\n", 0},
         RunCase{"UnrelatedFolder", [](Program& p) { p.token.IssueForStranger(p.InFolder("stranger.cer")); },
                 {"/p", TTestToken::Pin}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0},
         RunCase{"EndlessLineOnInput", RenewOne, {}, std::string(6000, '\0'), 1, "",
@@ -140,7 +148,7 @@ TEST_F(Program, SecondRunFindsNothingNewWhichIsNoError)
     const TProgramResult quiet = RunProgram(Params({"/a", "/q", "/p", TTestToken::Pin}));
 
     EXPECT_EQ(again.status, 2);
-    EXPECT_EQ(again.out, "Не знайдено оновлених сертифікатів\n");
+    EXPECT_EQ(again.out, ConsoleTokenLine() + "Не знайдено оновлених сертифікатів\n");
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(quiet.status, 2);
     EXPECT_EQ(quiet.out, "");
@@ -168,7 +176,7 @@ TEST_F(Program, WrittenCertificateIsNamedBeforeTheSummary)
     const TProgramResult result = RunProgram(Params({"/p", TTestToken::Pin}));
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "«k2»: «k2», дійсний до " + notAfter.substr(0, 10) + ", CKA_ID " + kid +
+    EXPECT_EQ(result.out, ConsoleTokenLine() + "«k2»: «k2», дійсний до " + notAfter.substr(0, 10) + ", CKA_ID " + kid +
                               "\nСертифікат успішно записаний\n");
 }
 
@@ -191,7 +199,7 @@ TEST_F(Program, PlanPrintsAndWritesNothing)
     const TProgramResult result = RunProgram(Params({"/n"}));
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with("Токен: pkcs11:token=tokencert;serial=")) << result.out;
+    EXPECT_TRUE(result.out.starts_with(ConsoleTokenLine() + "Токен: pkcs11:token=tokencert;serial=")) << result.out;
     EXPECT_NE(result.out.find("\nКлюч «k1»"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("  буде записано k1.cer"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
@@ -225,7 +233,7 @@ TEST_F(Program, PinTypedAtATerminalIsNotEchoed)
     token.Issue("k1", InFolder("k1.cer"), 400);
     TProgram program(Params({}), {.onTerminal = true});
 
-    program.WaitForError("Введіть ПІН-код: ");
+    program.WaitForError(TTestToken::PinPrompt);
     // "12", Left, "345", Backspace: the arrow's bytes must not become part of the PIN.
     program.Type("12\x1b[D345\x7f\r");
     const TProgramResult result = program.Finish();
@@ -236,13 +244,32 @@ TEST_F(Program, PinTypedAtATerminalIsNotEchoed)
     EXPECT_NE(result.err.find("Записано сертифікатів: 1 з 1"), std::string::npos);
 }
 
+// With two tokens, a prompt that names none has sent one user's PIN to another's token.
+TEST_F(Program, PromptNamesTheTokenAndACancelSaysSo)
+{
+    token.Issue("k1", InFolder("k1.cer"), 400);
+    for (const char* key : {"\x03", "\x04"}) {
+        SCOPED_TRACE(static_cast<int>(key[0]));
+        TProgram program(Params({}), {.onTerminal = true});
+        program.WaitForError(TTestToken::PinPrompt);
+        program.Type(key);
+        const TProgramResult result = program.Finish();
+
+        EXPECT_EQ(result.status, 1);
+        // The terminal shows each newline as CR LF.
+        EXPECT_TRUE(result.err.ends_with(TTestToken::PinPrompt + std::string("\r\nВведення ПІН-коду скасовано.\r\n")))
+            << result.err;
+        EXPECT_EQ(result.out, ConsoleTokenLine());
+    }
+}
+
 TEST_F(Program, TerminalEchoesAgainWhenASignalEndsThePrompt)
 {
     token.Issue("k1", InFolder("k1.cer"), 400);
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         TProgram program(Params({}), {.onTerminal = true});
-        program.WaitForError("Введіть ПІН-код: ");
+        program.WaitForError(TTestToken::PinPrompt);
         ASSERT_FALSE(program.TerminalEchoes());
 
         kill(program.Pid(), signal);
@@ -318,7 +345,7 @@ TEST_F(LastTry, PipedInputIsNotTriedAsTheLastPin)
     const TProgramResult result = program.Finish();
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, ConsoleTokenLine());
     EXPECT_EQ(result.err, ConsoleText(LastTryKeptText(true)) + "\n");
     EXPECT_EQ(token.CertValue(KeyIdentifierOf(InFolder("k1.cer"))), std::nullopt);
 }
@@ -326,7 +353,7 @@ TEST_F(LastTry, PipedInputIsNotTriedAsTheLastPin)
 TEST_F(LastTry, APersonAtTheTerminalIsWarnedAndAskedAgain)
 {
     TProgram program = Start(true);
-    const std::string shown = program.WaitForError("Введіть ПІН-код: ");
+    const std::string shown = program.WaitForError(TTestToken::PinPrompt);
     program.Type("1234\r");
     const TProgramResult result = program.Finish();
 
@@ -347,12 +374,12 @@ TEST_F(LastTry, AtTheTerminalTheWarningComesBeforeTheFirstPin)
         params.insert(params.end(), pin.begin(), pin.end());
         TProgram program(params, {.onTerminal = true, .environment = {"P11FAULT=finaltry,locks"}});
 
-        const std::string shown = program.WaitForError("Введіть ПІН-код: ");
+        const std::string shown = program.WaitForError(TTestToken::PinPrompt);
         program.Type("1234\r");
         const TProgramResult result = program.Finish();
 
         // The terminal shows each newline as CR LF.
-        EXPECT_TRUE(shown.ends_with(LastTryWarningText(!pin.empty()) + "\r\nВведіть ПІН-код: ")) << shown;
+        EXPECT_TRUE(shown.ends_with(LastTryWarningText(!pin.empty()) + "\r\n" + TTestToken::PinPrompt)) << shown;
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(token.CertValue(kid), DerOf(folder + "/renewal.cer"));
     }

@@ -12,10 +12,12 @@ class TScriptedPasswordDlg : public TPasswordDlg {
 public:
     std::deque<std::optional<std::string>> answers;
     std::vector<int> maxLens;  // of every Execute, in order
+    std::vector<std::string> prompts;  // shown by every Execute, in order
 
     bool Execute(int maxLen) override
     {
         maxLens.push_back(maxLen);
+        prompts.push_back(prompt);
         typed.clear();
         if (answers.empty())
             return false;
@@ -26,11 +28,13 @@ public:
         typed = *answer;
         return true;
     }
+    void SetPrompt(const std::string& text) override { prompt = text; }
     std::string Password() const override { return typed; }
     void ClearPassword() override { typed.clear(); }
 
 private:
     std::string typed;
+    std::string prompt;
 };
 
 struct TShownBox {

@@ -212,7 +212,7 @@ TEST_F(TokenSwitch, PreselectsTheTokenByLabelOrSerialNumber)
     }
     ASSERT_EQ(view.tokens.size(), 2u);
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(view.tokens[static_cast<std::size_t>(i)].first.ends_with(" — " + listed[static_cast<std::size_t>(i)].label))
+        EXPECT_TRUE(view.tokens[static_cast<std::size_t>(i)].first.starts_with(listed[static_cast<std::size_t>(i)].label + " ("))
             << view.tokens[static_cast<std::size_t>(i)].first;
 }
 

@@ -99,7 +99,7 @@ void ExpectWritten(const TProgramResult& result, bool ownLockOnly)
 {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.ends_with(Written + "\n")) << result.out;
-    EXPECT_EQ(result.out.starts_with(OwnLockOnly + "\n"), ownLockOnly) << result.out;
+    EXPECT_EQ(result.out.starts_with(ConsoleTokenLine() + OwnLockOnly + "\n"), ownLockOnly) << result.out;
 }
 
 void SkipUnlessRoot()
@@ -196,7 +196,7 @@ TEST(TokenLockRun, OneRunAtATimeForEveryUserWhateverTheTemporaryFolder)
             run.OpenToNobody();
         // The first run holds the token while it waits at the PIN prompt.
         TProgram first(run.Params(false), run.Start(firstTemporary, c.firstByNobody, true));
-        first.WaitForError("Введіть ПІН-код: ");
+        first.WaitForError(TTestToken::PinPrompt);
         const TProgramResult second = run.Run(run.Start(run.Temporary()));
         first.Type(std::string(TTestToken::Pin) + "\r");
         const TProgramResult firstResult = first.Finish();

@@ -123,7 +123,7 @@ TEST(WriteSafety, SecondRunOnTheSameTokenWaitsThenStops)
     TTwoRenewals run;
     // The first run holds the token while it waits at the PIN prompt.
     TProgram first({"/c", "/m", TOKENCERT_SOFTHSM, "/f", run.token.Folder()}, {.onTerminal = true});
-    first.WaitForError("Введіть ПІН-код: ");
+    first.WaitForError(TTestToken::PinPrompt);
     const TProgramResult second = run.Run();
     first.Type(std::string(TTestToken::Pin) + "\r");
     const TProgramResult firstResult = first.Finish();

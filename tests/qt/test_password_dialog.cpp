@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +20,7 @@ private slots:
     void ways();
     void typedPinIsForgotten();
     void enterPressesTheFocusedButton();
+    void promptNamesTheToken();
 };
 
 namespace {
@@ -157,6 +159,36 @@ void PasswordDialogTest::enterPressesTheFocusedButton()
             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
         });
         QCOMPARE(dialog.Execute(8), confirmed);
+    }
+}
+
+// The label may be as long as a token's label can be: the prompt is cut in its middle, so that
+// the request and the start and end of the name stay, and it never runs past the field.
+void PasswordDialogTest::promptNamesTheToken()
+{
+    PasswordDialog dialog;
+    auto* label = dialog.findChild<QLabel*>("Label1");
+    const QRect field = Field(&dialog)->geometry();
+    const QString shortPrompt = "Введіть ПІН-код токена «Оксана»:";
+    const QString longPrompt = "Введіть ПІН-код токена «" + QString(32, 'W') + "»:";
+    for (const QString& prompt : {shortPrompt, longPrompt}) {
+        dialog.SetPrompt(prompt.toStdString());
+        QString shown;
+        OnNextModal<PasswordDialog>([&](PasswordDialog* d) {
+            shown = label->text();
+            QTest::keyClick(Field(d), Qt::Key_Escape);
+        });
+        QVERIFY(!dialog.Execute(8));
+        QCOMPARE(label->geometry().left(), field.left());
+        QVERIFY(label->geometry().right() <= field.right());
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+        QCOMPARE(label->toolTip(), prompt);
+        if (prompt == shortPrompt) {
+            QCOMPARE(shown, prompt);
+        } else {
+            QVERIFY2(shown.startsWith("Введіть ПІН-код токена «W") && shown.endsWith("W»:") && shown.contains(QChar(0x2026)),
+                     qPrintable(shown));
+        }
     }
 }
 

@@ -181,3 +181,9 @@ TBytes DerOf(const std::string& certFile)
     Shell("openssl x509 -in " + Quoted(certFile) + " -outform DER -out " + Quoted(der) + " 2>/dev/null");
     return ReadFile(der);
 }
+
+std::string ConsoleTokenLine()
+{
+    const std::vector<TListedToken> listed = TokensListed();
+    return "Токен «tokencert» (серійний номер " + (listed.empty() ? "?" : listed.front().serial) + ")\n";
+}

@@ -12,6 +12,8 @@
 class TTokenFolder {
 public:
     static constexpr const char* Pin = "1234";
+    // How the console asks for the PIN of the test token, labelled "tokencert".
+    static constexpr const char* PinPrompt = "Введіть ПІН-код токена «tokencert»: ";
 
     TTokenFolder(const TTokenFolder&) = delete;
     TTokenFolder& operator=(const TTokenFolder&) = delete;
@@ -90,6 +92,9 @@ public:
     // The value the token must show for the public key idHex, made by openssl.
     TBytes Witness(const std::string& idHex) const;
 };
+
+// The console's first line of a run on the one test token: its label and serial number.
+std::string ConsoleTokenLine();
 
 // The subject key identifier of a certificate file (DER or PEM), as lower-case hex; empty when
 // the certificate has none.

@@ -15,6 +15,7 @@
 //     locks                a PIN refused as CKR_PIN_INCORRECT while the final try is
 //                          reported locks the token: every later C_Login answers CKR_PIN_LOCKED
 //     blankserial          C_GetTokenInfo reports a serial number of blanks
+//     blanklabel           C_GetTokenInfo reports a label of blanks
 //     pinpad:PIN           C_GetTokenInfo reports CKF_PROTECTED_AUTHENTICATION_PATH, and a
 //                          C_Login without a PIN logs in with PIN, as if typed on the reader
 //     vendorkey            CKA_KEY_TYPE reads as the vendor type 0x80420131
@@ -76,7 +77,7 @@ struct TConfig {
     std::map<int, TFailure> failures;
     std::set<int> nulls;
     bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false, locks = false,
-         blankSerial = false;
+         blankSerial = false, blankLabel = false;
     std::optional<unsigned long> finalTryAfter;  // wrong PINs
     CK_RV readWriteRefusal = CKR_OK;
     unsigned long signalAt = 0, goneFrom = 0, delayMicroseconds = 0;
@@ -146,6 +147,8 @@ void ReadConfig()
             config.readWriteRefusal = std::strtoul(arg.c_str(), nullptr, 0);
         } else if (word == "blankserial") {
             config.blankSerial = true;
+        } else if (word == "blanklabel") {
+            config.blankLabel = true;
         } else if (word == "vendorkey") {
             config.vendorKey = true;
         } else if (word == "absent") {
@@ -281,6 +284,8 @@ CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
         info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
     if (rv == CKR_OK && config.blankSerial)
         std::memset(info->serialNumber, ' ', sizeof info->serialNumber);
+    if (rv == CKR_OK && config.blankLabel)
+        std::memset(info->label, ' ', sizeof info->label);
     return rv;
 }
 

@@ -20,7 +20,7 @@ std::string LoadError(const std::string& module)
 }
 }
 
-TEST(TokenList, ListsTheInitialisedTokenByDescriptionAndLabelButNotTheFreeSlot)
+TEST(TokenList, ListsTheInitialisedTokenByLabelSerialAndSlotButNotTheFreeSlot)
 {
     TSnapshotToken testToken;
     std::unique_ptr<TPKCS11Library> lib;
@@ -30,12 +30,12 @@ TEST(TokenList, ListsTheInitialisedTokenByDescriptionAndLabelButNotTheFreeSlot)
     ASSERT_EQ(lib->GetCountSlots(), 2);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].slotIndex, 0);
-    EXPECT_TRUE(entries[0].text.starts_with("SoftHSM slot ID 0x")) << entries[0].text;
-    EXPECT_TRUE(entries[0].text.ends_with(" — tokencert")) << entries[0].text;
     EXPECT_EQ(entries[0].label, "tokencert");
     const std::vector<TListedToken> listed = TokensListed();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(entries[0].serial, listed[0].serial);
+    EXPECT_TRUE(entries[0].slot.starts_with("SoftHSM slot ID 0x")) << entries[0].slot;
+    EXPECT_EQ(entries[0].text, "tokencert (" + listed[0].serial + ") — " + entries[0].slot);
 
     // A second call keeps the module and reads the slots afresh.
     TPKCS11Library* loaded = lib.get();
@@ -45,7 +45,7 @@ TEST(TokenList, ListsTheInitialisedTokenByDescriptionAndLabelButNotTheFreeSlot)
     EXPECT_EQ(again[0].text, entries[0].text);
 }
 
-TEST(TokenList, TokensThatReadTheSameAreToldApartByTheirSerialNumber)
+TEST(TokenList, TokensUnderOneLabelAreToldApartByTheirSerialNumber)
 {
     // Every slot described alike, and a second token under the first one's label.
     TSnapshotToken testToken("desc:Зчитувач");
@@ -58,7 +58,7 @@ TEST(TokenList, TokensThatReadTheSameAreToldApartByTheirSerialNumber)
     std::vector<std::string> serials;
     for (std::size_t i = 0; i < 2; ++i) {
         serials.push_back(listed[i].serial);
-        EXPECT_EQ(entries[i].text, "Зчитувач — tokencert (№ " + serials[i] + ")");
+        EXPECT_EQ(entries[i].text, "tokencert (" + serials[i] + ") — Зчитувач");
     }
     EXPECT_NE(entries[0].text, entries[1].text);
 
@@ -110,8 +110,33 @@ TEST(TokenList, DescriptionLosesLeadingAndTrailingBlanksControlsAndNuls)
     std::unique_ptr<TPKCS11Library> lib;
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
     ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries[0].text, "Зчитувач  1 — tokencert");
+    EXPECT_EQ(entries[0].slot, "Зчитувач  1");
 }
+
+// The token comes first, so that a long reader name that the list cuts hides no token, and a
+// part the token leaves blank leaves no empty brackets.
+TEST(TokenList, EntryNamesTheTokenBeforeTheReader)
+{
+    const std::string reader = "Generic USB CCID Smart Card Reader 00 00";
+    struct Case {
+        const char* blanks;
+        const char* shape;  // L label, S serial, R reader
+    };
+    for (const Case& c : {Case{"", "L (S) — R"}, Case{",blankserial", "L — R"}, Case{",blanklabel", "S — R"},
+                          Case{",blankserial,blanklabel", "R"}}) {
+        TSnapshotToken testToken("desc:" + reader + c.blanks);
+        const std::vector<TListedToken> listed = TokensListed();
+        ASSERT_FALSE(listed.empty());
+        std::string expected;
+        for (const char* p = c.shape; *p; ++p)
+            expected += *p == 'L' ? "tokencert" : *p == 'S' ? listed[0].serial : *p == 'R' ? reader : std::string(1, *p);
+        std::unique_ptr<TPKCS11Library> lib;
+        const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
+        ASSERT_EQ(entries.size(), 1u) << c.blanks;
+        EXPECT_EQ(entries[0].text, expected) << c.blanks;
+    }
+}
+
 
 TEST(TokenList, ModuleRefusingSlotCallsGivesNoEntries)
 {

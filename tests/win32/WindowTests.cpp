@@ -107,7 +107,7 @@ void CheckMainWindow(HWND main)
     Expect(SendMessageW(list, CB_GETITEMDATA, 0, 0) == 1, "the entry carries slot index 1");
     wchar_t entry[80] = L"";
     SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(entry));
-    ExpectText(entry, L"Test token — Test token", "slot and token label without the padding");
+    ExpectText(entry, L"Test token (1) — Test token", "token label, serial number and slot without the padding");
 }
 
 void CheckPinDialog(HWND dialog)
@@ -119,11 +119,13 @@ void CheckPinDialog(HWND dialog)
     ExpectProgramIcon(dialog, "the PIN dialog");
     Expect(GetWindow(dialog, GW_OWNER) == MainWindow(), "owned by the main window");
     Expect(!IsWindowEnabled(MainWindow()), "the main window is disabled meanwhile");
-    ExpectPlaces(dialog, {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код:"},
+    ExpectPlaces(dialog, {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код токена «Test token»:"},
                           {IdPassword, L"Edit", 8, 27, 217, 23, false, L""},
                           {IDOK, L"Button", 70, 59, 75, 25, false, L"OK"},
                           {IDCANCEL, L"Button", 150, 59, 75, 25, false, L"Відміна"}});
     const HWND field = GetDlgItem(dialog, IdPassword);
+    Expect(ChildRect(GetDlgItem(dialog, IdPasswordLabel)).right <= ChildRect(field).right,
+           "the prompt ends where the field does");
     Expect((GetWindowLongW(field, GWL_STYLE) & ES_PASSWORD) && SendMessageW(field, EM_GETPASSWORDCHAR, 0, 0) == L'*',
            "the PIN is shown as *");
     Expect(SendMessageW(field, EM_GETLIMITTEXT, 0, 0) == 8, "the field is limited to the token's 8");

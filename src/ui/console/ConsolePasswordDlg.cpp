@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "app/LoginTexts.h"
 #include "common/Wipe.h"
 #include "ui/console/ConsoleTerminal.h"
 
@@ -137,6 +138,21 @@ TConsolePasswordDlg::~TConsolePasswordDlg()
 bool TConsolePasswordDlg::Execute(int maxLen)
 {
     SecureWipe(pin);
+    if (ReadPin(maxLen))
+        return true;
+    SecureWipe(pin);
+    std::fprintf(stderr, "%s\n", PinEntryCancelledText);
+    std::fflush(stderr);
+    return false;
+}
+
+void TConsolePasswordDlg::SetPrompt(const std::string& text)
+{
+    prompt = text;
+}
+
+bool TConsolePasswordDlg::ReadPin(int maxLen)
+{
     if (!IsTerminal(STDIN_FILENO)) {
         const TPinLine line = ReadPinLine(STDIN_FILENO, maxLen, pin);
         if (line == TPinLine::TooLong) {
@@ -150,13 +166,11 @@ bool TConsolePasswordDlg::Execute(int maxLen)
     {
         // The prompt only once echo is off: what is typed after it is never shown.
         TRawTerminal raw(STDIN_FILENO);
-        std::fputs("Введіть ПІН-код: ", stderr);
+        std::fprintf(stderr, "%s ", prompt.c_str());
         std::fflush(stderr);
         confirmed = ReadPinKeys(STDIN_FILENO, maxLen, pin);
     }
     std::fputs("\n", stderr);
-    if (!confirmed)
-        SecureWipe(pin);
     return confirmed;
 }
 

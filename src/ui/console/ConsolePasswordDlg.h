@@ -8,13 +8,18 @@ class TConsolePasswordDlg : public TPasswordDlg {
 public:
     ~TConsolePasswordDlg() override;
     // Raises, ending the run, when a line of standard input is longer than a PIN can be.
+    // A cancelled or ended entry says so on standard error.
     bool Execute(int maxLen) override;
+    void SetPrompt(const std::string& text) override;
     std::string Password() const override;
     void ClearPassword() override;
     bool Interactive() const override;
 
 private:
+    bool ReadPin(int maxLen);
+
     std::string pin;
+    std::string prompt;
 };
 
 enum class TPinLine { Read, End, TooLong };

@@ -93,6 +93,12 @@ TPasswordDlg& TConsoleView::PasswordDlg()
 
 void TConsoleView::SetScreenCursor(int /*cursor*/) {}
 
+void TConsoleView::RunStarts(const std::string& tokenName)
+{
+    std::printf("%s\n", tokenName.c_str());
+    std::fflush(stdout);
+}
+
 void TConsoleView::WriteProgress(int written, int total)
 {
     if (!IsTerminal(STDERR_FILENO))

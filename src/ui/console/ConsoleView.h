@@ -28,6 +28,7 @@ public:
     TPasswordDlg& PasswordDlg() override;
 
     void SetScreenCursor(int cursor) override;
+    void RunStarts(const std::string& tokenName) override;
     void WriteProgress(int written, int total) override;
     void Repaint() override;
     void PostAutoStart() override;

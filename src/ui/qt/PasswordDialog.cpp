@@ -29,10 +29,10 @@ PasswordDialog::PasswordDialog(QWidget* owner)
     font.setPointSize(9);
     setFont(font);
 
-    auto* label = new QLabel(QStringLiteral("Введіть ПІН-код:"), this);
-    label->setObjectName(QStringLiteral("Label1"));
+    label_ = new QLabel(QStringLiteral("Введіть ПІН-код:"), this);
+    label_->setObjectName(QStringLiteral("Label1"));
     // The width fits the text in DejaVu Sans 9 pt.
-    label->setGeometry(8, 9, 107, 15);
+    label_->setGeometry(8, 9, 107, 15);
 
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("Password"));
@@ -62,6 +62,25 @@ bool PasswordDialog::Execute(int maxLen)
     password_->setFocus();
     CentreOverOwner();
     return exec() == QDialog::Accepted;
+}
+
+void PasswordDialog::SetPrompt(const std::string& text)
+{
+    const QString prompt = QString::fromStdString(text);
+    label_->setGeometry(8, 9, password_->width(), 15);
+    label_->setText(FitPrompt(prompt, label_->fontMetrics(), label_->width()));
+    label_->setToolTip(prompt);
+}
+
+// Only the name in «» is cut, so that the request around it stays whole.
+QString PasswordDialog::FitPrompt(const QString& prompt, const QFontMetrics& metrics, int width)
+{
+    const qsizetype open = prompt.indexOf(QChar(u'«')), close = prompt.lastIndexOf(QChar(u'»'));
+    if (open < 0 || close < open)
+        return metrics.elidedText(prompt, Qt::ElideRight, width);
+    const QString before = prompt.left(open + 1), after = prompt.mid(close);
+    const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+    return before + metrics.elidedText(prompt.mid(open + 1, close - open - 1), Qt::ElideMiddle, room) + after;
 }
 
 std::string PasswordDialog::Password() const

@@ -3,6 +3,8 @@
 
 #include "app/View.h"
 
+class QFontMetrics;
+class QLabel;
 class QLineEdit;
 
 // The PIN dialog PasswordDlg: one masked field, OK (Enter) and Cancel (Esc, close box).
@@ -12,11 +14,15 @@ public:
     explicit PasswordDialog(QWidget* owner = nullptr);
 
     bool Execute(int maxLen) override;
+    // The caption of the field names the token, cut in the middle to the dialog's width.
+    void SetPrompt(const std::string& text) override;
     std::string Password() const override;
     void ClearPassword() override;
 
 private:
+    static QString FitPrompt(const QString& prompt, const QFontMetrics& metrics, int width);
     void CentreOverOwner();
 
+    QLabel* label_;
     QLineEdit* password_;
 };

@@ -10,10 +10,11 @@
 
 namespace {
 constexpr int ClientWidth = 233, ClientHeight = 93;
+constexpr int FieldWidth = 217;
 
 const TControlLayout Controls[] = {
-    {L"STATIC", L"Введіть ПІН-код:", SS_LEFTNOWORDWRAP, 0, 8, 9, 90, 15, IdPasswordLabel},
-    {L"EDIT", L"", WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 27, 217, 23, IdPassword},
+    {L"STATIC", L"Введіть ПІН-код:", SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS, 0, 8, 9, 90, 15, IdPasswordLabel},
+    {L"EDIT", L"", WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 27, FieldWidth, 23, IdPassword},
     {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 70, 59, 75, 25, IDOK},
     {L"BUTTON", L"Відміна", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 59, 75, 25, IDCANCEL},
 };
@@ -55,7 +56,15 @@ void TWin32PasswordDlg::Init(HWND dialog)
         CreateControl(dialog, layout);
     static const TUiFont font(L"Segoe UI", 9);
     font.ApplyToChildren(dialog);
-    FitLabelWidth(GetDlgItem(dialog, IdPasswordLabel));
+    const HWND label = GetDlgItem(dialog, IdPasswordLabel);
+    if (!prompt.empty())
+        SetWindowTextW(label, Widen(prompt).c_str());
+    FitLabelWidth(label);
+    // A long label is cut where the field ends.
+    RECT r;
+    GetClientRect(label, &r);
+    if (r.right > FieldWidth)
+        SetWindowPos(label, nullptr, 0, 0, FieldWidth, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     const HWND field = GetDlgItem(dialog, IdPassword);
     SendMessageW(field, EM_SETPASSWORDCHAR, L'*', 0);

@@ -20,6 +20,8 @@ public:
     void SetOwner(HWND window) { owner = window; }
 
     bool Execute(int maxLen) override;
+    // The caption of the field names the token, cut at the dialog's width.
+    void SetPrompt(const std::string& text) override { prompt = text; }
     std::string Password() const override;
     void ClearPassword() override;
 
@@ -31,4 +33,5 @@ private:
     HWND owner = nullptr;
     int maxLen = 0;
     std::string password;
+    std::string prompt;
 };
