@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Matching 50 token keys against 10,000 folder certificates.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scanning a folder of 10,000 files against the floor: reading the files the scan reads.
 #include <benchmark/benchmark.h>
 

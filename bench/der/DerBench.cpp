@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Per certificate: the folder's certificate test and the five look-ups of the matching,
 // through the codec and through OpenSSL (parse plus getters yielding the same six values),
 // over the CA certificates of the system.

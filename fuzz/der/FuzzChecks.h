@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What every walk must keep, whatever the input: selections inside the data, values the size
 // that was reported, copies inside their destination (the sanitizers watch the memory).

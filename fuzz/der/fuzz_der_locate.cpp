@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any path over any data: the first byte gives the path's length, the path follows, the rest
 // is the data.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any data under the program's own certificate paths, and any text as a time.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/DeferredStop.h"
 
 // Windows has none of these signals; a console's Ctrl+C is not held back.

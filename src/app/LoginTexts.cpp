@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/LoginTexts.h"
 
 #include "token/TokenOps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Day numbers counted from 1899-12-30 in the proleptic Gregorian calendar.
 #include "der/DerInternal.h"
 

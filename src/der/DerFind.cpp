@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The find letters: look up the item of a list that carries a given OBJECT IDENTIFIER.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The moves behind the path letters, the time fields and the calendar. DerCodec.h is the
 // interface for the rest of the program; this header is shared by the codec's own files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The path interpreter: runs the letters of a path over the data, one move at a time.
 #include <array>
 #include <climits>

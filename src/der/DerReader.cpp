@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The element reader: headers, lengths, and the skip, enter and select moves.
 #include <climits>
 #include <cstring>

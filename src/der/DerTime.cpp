@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTCTime and GeneralizedTime texts to date-time numbers.
 #include <climits>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Value access: hands the bytes a path selects to the caller, joining segmented strings.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // Whether a graphical display answers: an X server at DISPLAY or a Wayland compositor at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Cryptoki (PKCS#11) interface 2.20: the types, structures and function list a module
 // exchanges with us, and the constants this program uses. Written from the standard's

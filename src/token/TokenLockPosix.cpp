@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A token's locks are flock()s on files named after it: the machine's in the system's lock
 // folder, the user's in a folder only the user can write. Nothing found at a lock's path is
 // followed, written or waited on: what is not a plain file makes that lock unavailable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The two locks a run takes on a token, each the platform's own: one that the runs of every
 // user of the machine share, and one of the user's own that no other user can reach.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A token's locks are named mutexes: the machine's in the namespace every logon session
 // shares, the user's in the session's own.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lock per token as runs of the program meet it: one for every user of the machine,
 // whatever the environment, that nothing planted at its path can stop or redirect, and that
 // leaves no files behind.

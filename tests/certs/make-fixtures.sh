@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Regenerates the certificate fixtures in fixtures/ with openssl. The committed files are
 # what the tests read; run this only to change them.
 set -euo pipefail

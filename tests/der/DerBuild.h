@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Small DER fixtures written inline: hex text and definite-length elements.
 #include <cstdint>

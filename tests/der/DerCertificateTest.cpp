@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's six certificate paths over real certificates, checked against OpenSSL.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inputs made to hurt: nesting of indefinite lengths, broken end markers, huge lengths.
 // A walk that blew up would hang here; the test's time limit in CTest catches that.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The path language: letters, numbers, '=', find letters, the end of a path and its errors.
 #include <gtest/gtest.h>
 

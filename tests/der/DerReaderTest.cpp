@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The element reader: lengths, element sizes and the skip, enter, select and gather moves.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Time texts to date-time numbers, and the calendar underneath.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Value access: sizes, copies with and without a maximum, segmented strings, J positions.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What OpenSSL reads from a certificate: the independent witness for the program's six paths.
 #include <optional>

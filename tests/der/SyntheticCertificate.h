@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Certificates shaped by hand, for the structures openssl does not make (unique identifiers,
 // odd extension lists). Their signature is not a real one.

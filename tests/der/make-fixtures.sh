@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Regenerates the certificates of fixtures/ with openssl: every key type the program meets,
 # version 1 and version 3, with and without keyUsage and subjectKeyIdentifier, UTCTime and
 # GeneralizedTime validity, self-signed and CA-issued. Fresh keys every run; the tests

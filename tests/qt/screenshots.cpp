@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes pictures of the main window and of the PIN dialog for the documentation:
 //   screenshots OUT_DIR tokencert-switches...
 // Opens the window with the given switches (a module and /f), grabs it once it is up, opens

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A PKCS#11 module for tests: forwards every call to a real module and can be told to
 // misbehave. Environment:
 //   P11FAULT_MODULE      the real module (default: SoftHSM2's)

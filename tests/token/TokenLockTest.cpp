@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lock per token, taken on real SoftHSM2 tokens through the fault module.
 #include <gtest/gtest.h>
 

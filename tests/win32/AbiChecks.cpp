@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Cryptoki declarations as a Windows module sees them: structures packed to 1 byte and a
 // 32-bit CK_ULONG. The sizes and offsets are the standard's.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tokencert.com: the help, the version and the plan are console text; otherwise, without /c,
 // the same windows as tokencert.exe, with the shell waiting for it.
 #include "WinTestSupport.h"

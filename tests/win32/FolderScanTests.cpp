@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folder scan on Windows: its name and attribute rules, "\\" as separator and folder names
 // outside the ANSI code page.
 #include <fstream>

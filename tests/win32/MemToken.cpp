@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A PKCS#11 module holding one in-memory token per slot, for the Windows tests: the calls
 // tokencert makes, with PIN checking, private objects and the final-try flag. Besides the
 // standard entry points it exports MemToken* functions through which the tests load a fixture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The in-memory token behind the test module: slots, objects and login state, loaded from a
 // small text fixture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PIN's bytes for C_Login: the text in the system's ANSI code page, and a PIN that the code
 // page cannot hold refused before any login.
 #include "WinTestSupport.h"

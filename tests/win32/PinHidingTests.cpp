@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A PIN given with /p disappears from the command line that other programs can read.
 #include <winternl.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What Windows shows of tokencert.exe and tokencert.com in Explorer: the icon and the version.
 #include "WinTestSupport.h"
 

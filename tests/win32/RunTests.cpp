@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Unattended update runs on the in-memory token, and the PIN dialog's loop.
 #include <memory>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the program says at start, and how it ends, in this process and as tokencert.exe.
 #include "WinTestSupport.h"
 #include "WindowDriver.h"

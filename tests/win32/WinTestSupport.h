@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the Windows tests share: checks, the fixtures the runner made, the test module's hooks
 // and the two ways of running tokencert (in this process or as its own program).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows tests: wintests.exe <fixture folder> <tokencert.exe> <PKCS#11 test module>.
 // Prints one line per case and a closing "N passed, N failed"; the exit status is 0 when
 // nothing failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Drives real windows from a timer while the code under test runs its own message loops:
 // finds windows by class and caption, reads their texts, sends them keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window and the PIN dialog as native windows: layout, fonts, tab order, the token
 // list, the folder picker.
 #include "WinTestSupport.h"

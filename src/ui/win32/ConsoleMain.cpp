@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program entry of tokencert.com, the console-subsystem twin of tokencert.exe. A shell waits
 // for a console program, leaves the console to it while it runs and receives its exit status;
 // it does neither for the window program. cmd.exe runs tokencert.com when "tokencert" is typed.

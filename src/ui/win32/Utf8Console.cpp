@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ui/win32/Utf8Console.h"
 
 TUtf8Console::TUtf8Console() : input(GetConsoleCP()), output(GetConsoleOutputCP())
