@@ -54,12 +54,12 @@ TEST_F(ConsoleTokenChoice, TerminalAnswerPicksTheTokenByNumber)
         const TProgramResult result = program.Finish();
 
         // Both tokens listed by number and entry text, before the first question.
-        const std::size_t first = result.err.find("1. SoftHSM slot ID 0x");
-        const std::size_t second = result.err.find("\n2. SoftHSM slot ID 0x");
+        auto entry = [&](std::size_t i) { return listed[i].label + " (" + listed[i].serial + ") — " + listed[i].slot; };
+        const std::size_t first = result.err.find("1. " + entry(0) + "\r\n");
+        const std::size_t second = result.err.find("\n2. " + entry(1) + "\r\n");
         ASSERT_NE(first, std::string::npos) << result.err;
         ASSERT_NE(second, std::string::npos) << result.err;
         EXPECT_LT(second, result.err.find(Prompt));
-        EXPECT_NE(result.err.find(" — " + listed[0].label + "\r\n2."), std::string::npos) << result.err;
         EXPECT_EQ(Occurrences(result.err, Prompt), c.asked) << result.err;
         EXPECT_EQ(Occurrences(result.err, Retry), c.asked - 1) << result.err;
         EXPECT_NE(result.err.find("Токен: pkcs11:"), std::string::npos) << result.err;
