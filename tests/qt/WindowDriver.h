@@ -8,11 +8,12 @@
 // Drives windows from timers: a modal dialog's exec() returns only when something inside its
 // own event loop closes it.
 
-// Runs action on the next visible modal widget of type Dialog once it is open.
+// Runs action on the next visible modal widget of type Dialog once it is open; the wait ends
+// with owner where no such widget may come.
 template <class Dialog, class Action>
-void OnNextModal(Action action)
+void OnNextModal(Action action, QObject* owner = nullptr)
 {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(owner);
     QObject::connect(poll, &QTimer::timeout, [poll, action] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())

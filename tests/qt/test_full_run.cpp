@@ -69,7 +69,7 @@ struct BoxSeen {
     bool windowStillShown = false;
 };
 
-void AnswerNextBox(BoxSeen& seen)
+void AnswerNextBox(BoxSeen& seen, QObject* owner = nullptr)
 {
     OnNextModal<QMessageBox>([&seen](QMessageBox* box) {
         seen.text = box->text();
@@ -77,7 +77,7 @@ void AnswerNextBox(BoxSeen& seen)
         seen.icon = box->icon();
         seen.windowStillShown = MainWindowShown() != nullptr;
         box->button(QMessageBox::Ok)->click();
-    });
+    }, owner);
 }
 
 void AnswerPin(const QString& pin)
@@ -283,8 +283,9 @@ void FullRunTest::nothingNew()
 {
     QFETCH(QStringList, quiet);
     QFETCH(QString, text);
+    QObject waitEnds;  // a quiet run shows no box: the wait for one ends with the test
     BoxSeen box;
-    AnswerNextBox(box);
+    AnswerNextBox(box, &waitEnds);
     QCOMPARE(RunMainWindow(Args(QStringList{"/m", Module, "/a", "/f", sameFolder_} + quiet)), 2);
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
