@@ -128,7 +128,10 @@ std::string TCertArchive::Keep(const TKeptCertificate& certificate)
     const std::string stem = SafeName(serial, kLabelBytes) + "_" + SafeName(certificate.label, kLabelBytes) + "_" + Now();
     // Two copies within one second get a number.
     for (int n = 1;; ++n) {
-        const std::string name = stem + (n == 1 ? "" : "_" + std::to_string(n)) + kCopyEnd;
+        std::string name = stem;
+        if (n > 1)
+            name.append("_").append(std::to_string(n));
+        name += kCopyEnd;
         if (CreateNewFile(folder, name, certificate.value))
             return folder + Separator() + name;
     }
