@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app/XdgPlace.h"
+
 namespace {
 // The file's text; empty when there is no such file, or none this user can see (a HOME
 // left pointing into another user's folder). A file seen but not readable is named.
@@ -47,13 +49,7 @@ bool IsModuleLine(const std::string& line)
 
 std::string UserSettingsPlace()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return std::string(config) + "/tokencert.conf";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/tokencert.conf";
-    return {};
+    return XdgPlace("XDG_CONFIG_HOME", ".config", "tokencert.conf");
 }
 
 TSettingsLayers ReadSettingsFiles(const std::string& machineFile, const std::string& userFile)

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "app/XdgPlace.h"
+
 namespace {
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error)
 {
@@ -44,13 +46,7 @@ public:
 
 std::string StateFolder()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/')
-        return std::string(state) + "/tokencert";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/state/tokencert";
-    return {};
+    return XdgPlace("XDG_STATE_HOME", ".local/state", "tokencert");
 }
 
 std::filesystem::path PathOf(const std::string& utf8)
