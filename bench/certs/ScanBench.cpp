@@ -11,8 +11,8 @@
 
 #include "BenchCerts.h"
 #include "Fixtures.h"
-#include "certs/CertFolder.h"
-#include "certs/FileSystem.h"
+#include "folder/CertFolder.h"
+#include "folder/FileSystem.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "certs/Base64Parser.h"
-#include "certs/CertFolder.h"
+#include "certs/DecodeCertFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

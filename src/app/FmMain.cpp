@@ -15,14 +15,15 @@
 #include "app/Settings.h"
 #include "app/StateFiles.h"
 #include "app/TokenChoice.h"
-#include "certs/CertFolder.h"
+#include "folder/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/Errors.h"
 #include "common/Wipe.h"
-#include "token/Pkcs11Library.h"
-#include "token/Pkcs11Session.h"
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Session.h"
+#include "p11/Pkcs11Token.h"
 #include "token/TokenLock.h"
+#include "token/TokenObjects.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -296,7 +297,7 @@ void TForm1::LoadTokenList()
 
 void TForm1::LoadTokenKeys()
 {
-    keys = ::LoadTokenKeys(*session);
+    keys = ::LoadTokenKeys(*objects);
     tokenIds.clear();
     for (const TKeyRecord& key : keys)
         tokenIds.push_back(key.kid);
@@ -335,11 +336,12 @@ void TForm1::EnsureLogin()
     if (Unattended())
         WipeCommandLinePin();
     ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, HasSwitch("-a") || !dlg.Interactive(), port);
+    objects->ForgetPrivateKeys();  // the login shows private objects that were hidden
 }
 
 TIdOutcome TForm1::WriteCertificate(const TKeyRecord& record)
 {
-    return ::WriteCertificate(*session, record, *archive);
+    return ::WriteCertificate(*session, *objects, record, *archive);
 }
 
 // What earlier failed writes on this token could not put back goes back first, unless this
@@ -348,7 +350,7 @@ void TForm1::PutBackLostCertificates()
 {
     archive = std::make_unique<TCertArchive>(StateFolder(), TokenSerialText(*token));
     const std::vector<TLostCertificate> putBack =
-        ::PutBackLostCertificates(*session, *archive, updates, [&] { EnsureLogin(); });
+        ::PutBackLostCertificates(*session, *objects, *archive, updates, [&] { EnsureLogin(); });
     if (!putBack.empty())
         MessageDlgE(PutBackText(putBack), mtInformation, mbOK, 0);
 }
@@ -369,6 +371,7 @@ void TForm1::UpdateCertificates()
         return;
     const int slotIndex = view.TokenSlot(position);
 
+    objects.reset();
     if (session) {
         CloseSession(*session);
         session.reset();
@@ -388,6 +391,7 @@ void TForm1::UpdateCertificates()
     // A plan writes nothing, so it works on a write-protected token too.
     const bool planOnly = HasSwitch("-n");
     session = planOnly ? OpenReadSession(*token) : OpenRWSession(*token);
+    objects = std::make_unique<TTokenObjects>(*session);
 
     runNow = clock();
     LoadTokenKeys();

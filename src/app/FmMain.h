@@ -8,7 +8,7 @@
 #include "app/MessageDlg.h"
 #include "app/ModuleChoice.h"
 #include "app/View.h"
-#include "certs/CertFolder.h"
+#include "folder/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/Clock.h"
 #include "common/KeyRecord.h"
@@ -18,6 +18,7 @@
 class TPKCS11Library;
 class TPKCS11Token;
 class TPKCS11Session;
+class TTokenObjects;
 
 // Exit statuses of the program.
 constexpr int EXIT_WRITTEN = 0;       // certificates written, or no run was needed
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<TPKCS11Library> lib;
     std::unique_ptr<TPKCS11Token> token;
     std::unique_ptr<TPKCS11Session> session;
+    std::unique_ptr<TTokenObjects> objects;  // what the run has read of the token through session
     std::string lastP11Msg;
     TModuleChoice moduleChoice;
     std::string settingError;  // a bad setting, named; nothing is loaded then

@@ -6,7 +6,7 @@
 #include "app/LoginTexts.h"
 #include "common/Errors.h"
 #include "common/Wipe.h"
-#include "token/Pkcs11Session.h"
+#include "p11/Pkcs11Session.h"
 #include "token/TokenOps.h"
 
 namespace {

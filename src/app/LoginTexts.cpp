@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/LoginTexts.h"
 
+#include "p11/TokenError.h"
 #include "token/TokenOps.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 struct TTokenName;
 

@@ -6,7 +6,7 @@
 
 #include "certs/Matching.h"
 #include "token/CertWrite.h"
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Token.h"
 
 namespace {
 bool Renews(const TKeyRecord& update, const TLostCertificate& lost)
@@ -26,7 +26,8 @@ std::string TokenSerialText(TPKCS11Token& token)
     return serial;
 }
 
-std::vector<TLostCertificate> PutBackLostCertificates(TPKCS11Session& session, const TCertArchive& archive,
+std::vector<TLostCertificate> PutBackLostCertificates(TPKCS11Session& session, TTokenObjects& objects,
+                                                      const TCertArchive& archive,
                                                       const std::vector<TKeyRecord>& updates,
                                                       const std::function<void()>& login)
 {
@@ -41,7 +42,7 @@ std::vector<TLostCertificate> PutBackLostCertificates(TPKCS11Session& session, c
     std::vector<TLostCertificate> putBack;
     for (const TLostCertificate& certificate : lost) {
         try {
-            if (PutBackCertificate(session, certificate.certificate))
+            if (PutBackCertificate(session, objects, certificate.certificate))
                 putBack.push_back(certificate);
         } catch (const ETokenError& error) {
             throw std::runtime_error("Не вдалося повернути на токен сертифікат, збережений у файлі " + certificate.name +

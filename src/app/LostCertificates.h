@@ -9,6 +9,7 @@
 
 class TPKCS11Session;
 class TPKCS11Token;
+class TTokenObjects;
 
 // The token's serial number, without padding, as its copies are named by.
 std::string TokenSerialText(TPKCS11Token& token);
@@ -16,7 +17,8 @@ std::string TokenSerialText(TPKCS11Token& token);
 // Puts back on the token the certificates that earlier failed writes on it could not put
 // back, except those of pairs that updates renew; login runs first when there is any.
 // Returns those put back. Raises std::runtime_error, naming the copy, when the token refuses.
-std::vector<TLostCertificate> PutBackLostCertificates(TPKCS11Session& session, const TCertArchive& archive,
+std::vector<TLostCertificate> PutBackLostCertificates(TPKCS11Session& session, TTokenObjects& objects,
+                                                      const TCertArchive& archive,
                                                       const std::vector<TKeyRecord>& updates,
                                                       const std::function<void()>& login);
 

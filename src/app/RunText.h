@@ -7,7 +7,7 @@
 
 #include "app/CertArchive.h"
 #include "app/View.h"
-#include "certs/CertFolder.h"
+#include "folder/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/KeyRecord.h"
 #include "token/CertWrite.h"

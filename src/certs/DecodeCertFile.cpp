@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "certs/Base64Parser.h"
-#include "certs/CertFolder.h"
+#include "certs/DecodeCertFile.h"
 
 #include <algorithm>
 #include <limits>

@@ -7,7 +7,7 @@
 #include "certs/Matching.h"
 #include "der/CertPaths.h"
 #include "der/DerCodec.h"
-#include "token/Pkcs11Session.h"
+#include "p11/Pkcs11Session.h"
 #include "token/TokenObjects.h"
 
 namespace {
@@ -105,8 +105,8 @@ ECertWriteError NotFound(const char* what)
 // the private key has moved makes every refusal before step 3 cheap to undo.
 class TCertWrite {
 public:
-    TCertWrite(TPKCS11Session& session, const TKeyRecord& record, TCertificateKeeper& keeper)
-        : session(session), objects(session.Objects()), record(record), keeper(keeper), cert(DerElement(record.cert))
+    TCertWrite(TPKCS11Session& session, TTokenObjects& objects, const TKeyRecord& record, TCertificateKeeper& keeper)
+        : session(session), objects(objects), record(record), keeper(keeper), cert(DerElement(record.cert))
     {
     }
 
@@ -414,10 +414,11 @@ private:
 };
 }
 
-TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record, TCertificateKeeper& keeper)
+TIdOutcome WriteCertificate(TPKCS11Session& session, TTokenObjects& objects, const TKeyRecord& record,
+                            TCertificateKeeper& keeper)
 {
     try {
-        return TCertWrite(session, record, keeper).Run();
+        return TCertWrite(session, objects, record, keeper).Run();
     } catch (const ECertWriteError&) {
         throw;
     } catch (const ETokenError& error) {
@@ -426,14 +427,14 @@ TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record, T
     }
 }
 
-bool PutBackCertificate(TPKCS11Session& session, const TKeptCertificate& certificate)
+bool PutBackCertificate(TPKCS11Session& session, TTokenObjects& objects, const TKeptCertificate& certificate)
 {
-    std::vector<TCertificateObject>& certificates = session.Objects().Certificates();
+    std::vector<TCertificateObject>& certificates = objects.Certificates();
     auto onToken = [&](auto&& holds) { return std::any_of(certificates.begin(), certificates.end(), holds); };
     if (onToken([&](const TCertificateObject& c) { return SameBytes(c.value, certificate.value); }))
         return false;
     // A write that got through all but its last check may have left the renewal in place.
-    for (const TPublicKeyObject& key : session.Objects().PublicKeys())
+    for (const TPublicKeyObject& key : objects.PublicKeys())
         if (CarriesPublicKey(certificate.value, key.value.value) &&
             onToken([&](const TCertificateObject& c) { return CarriesPublicKey(c.value, key.value.value); }))
             return false;

@@ -5,9 +5,10 @@
 
 #include "common/KeyRecord.h"
 #include "token/CertificateKeeper.h"
-#include "token/TokenError.h"
+#include "p11/TokenError.h"
 
 class TPKCS11Session;
+class TTokenObjects;
 
 // The steps of a certificate write, for the message that names the refused one.
 enum class TWriteStep {
@@ -56,9 +57,10 @@ enum class TIdOutcome {
 // the identifier record.kid (none: the pair keeps its own). Finishes what an interrupted
 // write to the same pair left. Every certificate it removes is first given to keeper.
 // Raises ECertWriteError when a step is refused.
-[[nodiscard]] TIdOutcome WriteCertificate(TPKCS11Session& session, const TKeyRecord& record,
+// objects: what the run has read of the token through session, kept current by the write.
+[[nodiscard]] TIdOutcome WriteCertificate(TPKCS11Session& session, TTokenObjects& objects, const TKeyRecord& record,
                                           TCertificateKeeper& keeper);
 
 // Stores a certificate that a failed write could not put back, unless the token holds it
 // already or holds another certificate of its key pair. Returns whether it stored it.
-bool PutBackCertificate(TPKCS11Session& session, const TKeptCertificate& certificate);
+bool PutBackCertificate(TPKCS11Session& session, TTokenObjects& objects, const TKeptCertificate& certificate);

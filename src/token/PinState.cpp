@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Token.h"
 #include "token/TokenOps.h"
 
 TPinState ReadPinState(TPKCS11Token& token)

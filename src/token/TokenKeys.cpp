@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "certs/Matching.h"
-#include "token/Pkcs11Session.h"
+#include "p11/TokenError.h"
 #include "token/TokenObjects.h"
 #include "token/TokenOps.h"
 
@@ -51,9 +51,8 @@ TKeyRecord KeyRecord(const TPublicKeyObject& key)
 }
 }
 
-std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session& session)
+std::vector<TKeyRecord> LoadTokenKeys(TTokenObjects& objects)
 {
-    TTokenObjects& objects = session.Objects();
     objects.Forget();
     std::vector<TKeyRecord> keys;
     for (const TPublicKeyObject& key : objects.PublicKeys())

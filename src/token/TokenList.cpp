@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <string_view>
 
-#include "token/Pkcs11Library.h"
-#include "token/Pkcs11Session.h"
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Session.h"
+#include "p11/Pkcs11Token.h"
 #include "token/TokenOps.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "token/Pkcs11Token.h"
-#include "token/TokenError.h"
+#include "p11/Pkcs11Token.h"
+#include "p11/TokenError.h"
 
 namespace {
 void AppendHex(std::string& key, const CK_UTF8CHAR* bytes, std::size_t size)

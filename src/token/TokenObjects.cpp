@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "token/TokenObjects.h"
 
-#include "token/Pkcs11Session.h"
+#include "p11/Pkcs11Session.h"
 
 namespace {
 std::vector<TPKCS11Object> ObjectsOfClass(TPKCS11Session& session, CK_OBJECT_CLASS objectClass)

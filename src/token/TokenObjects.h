@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/Bytes.h"
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 class TPKCS11Session;
 class TPKCS11Object;
@@ -46,8 +46,8 @@ struct TCertificateObject {
 };
 
 // The token's keys and certificates as one session sees them, each searched for by its
-// class and read once; handles stay valid for the session's life. Writes through the
-// session keep the lists current.
+// class and read once; handles stay valid for the session's life. The run holds it beside
+// its session; the writes keep the lists current.
 class TTokenObjects {
 public:
     explicit TTokenObjects(TPKCS11Session& session) : FSession(session) {}

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "common/KeyRecord.h"
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 class TPKCS11Library;
 class TPKCS11Token;
 class TPKCS11Session;
+class TTokenObjects;
 
 // One slot that holds an initialised token: the text shown for it ("label (serial number) —
 // slot description", the parts the token leaves blank left out), its index in the module's
@@ -52,9 +53,9 @@ std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
 // pulled, the module restarted) is as good as closed.
 void CloseSession(TPKCS11Session& session);
 
-// The key pairs of the token with their certificates, read afresh; a refusal of the module
-// raises.
-std::vector<TKeyRecord> LoadTokenKeys(TPKCS11Session& session);
+// The key pairs of the token with their certificates, read afresh into objects; a refusal of
+// the module raises.
+std::vector<TKeyRecord> LoadTokenKeys(TTokenObjects& objects);
 
 // What the token tells about its user PIN.
 struct TPinState {
@@ -65,8 +66,3 @@ struct TPinState {
 // Read fresh from the module, the token's caching setting left as found; all clear when the
 // token information cannot be read.
 TPinState ReadPinState(TPKCS11Token& token);
-
-// The standard CKR_ name of rv, or "0x" and RVToHex(rv).
-std::string RVToString(CK_RV rv);
-// The low 32 bits of rv as eight upper-case hex digits.
-std::string RVToHex(CK_RV rv);

@@ -10,9 +10,9 @@
 #include "app/Login.h"
 #include "app/LoginTexts.h"
 #include "common/Errors.h"
-#include "token/Pkcs11Library.h"
-#include "token/Pkcs11Session.h"
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Session.h"
+#include "p11/Pkcs11Token.h"
 #include "token/TokenOps.h"
 
 namespace {

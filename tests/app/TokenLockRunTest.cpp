@@ -15,8 +15,8 @@
 
 #include "Program.h"
 #include "TestToken.h"
-#include "token/Pkcs11Library.h"
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Token.h"
 #include "token/TokenLockKey.h"
 #include "token/TokenOps.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "certs/CertFolder.h"
+#include "folder/CertFolder.h"
 
 #include <gtest/gtest.h>
 

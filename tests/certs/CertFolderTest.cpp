@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "certs/CertFolder.h"
+#include "folder/CertFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 #include "Fixtures.h"
 #include "certs/Base64Parser.h"
-#include "certs/FileSystem.h"
+#include "folder/FileSystem.h"
 #include "der/DerCodec.h"
 #include "der/CertPaths.h"
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "OpenTestToken.h"
-#include "token/Pkcs11Library.h"
-#include "token/Pkcs11Session.h"
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Session.h"
+#include "p11/Pkcs11Token.h"
 #include "token/TokenOps.h"
 
 // The layout a module compiled from the standard's headers expects (natural alignment).

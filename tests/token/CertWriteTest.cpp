@@ -7,7 +7,7 @@
 #include "der/CertPaths.h"
 #include "der/DerCodec.h"
 #include "token/CertWrite.h"
-#include "token/Pkcs11Session.h"
+#include "p11/Pkcs11Session.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -75,17 +75,17 @@ TOpenToken LoggedIn(const std::string& module = SoftHsmModule)
     return open;
 }
 
-TIdOutcome Write(TPKCS11Session& session, const TKeyRecord& record)
+TIdOutcome Write(TOpenToken& open, const TKeyRecord& record)
 {
     TKeptCopies copies;
-    return WriteCertificate(session, record, copies);
+    return WriteCertificate(*open.session, *open.objects, record, copies);
 }
 
 // The write's error; fails the test when there is none.
-std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRecord& record, TKeptCopies& copies)
+std::optional<ECertWriteError> WriteError(TOpenToken& open, const TKeyRecord& record, TKeptCopies& copies)
 {
     try {
-        (void)WriteCertificate(session, record, copies);  // only its error is looked at
+        (void)WriteCertificate(*open.session, *open.objects, record, copies);  // only its error is looked at
     } catch (const ECertWriteError& error) {
         return error;
     }
@@ -93,10 +93,10 @@ std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRec
     return std::nullopt;
 }
 
-std::optional<ECertWriteError> WriteError(TPKCS11Session& session, const TKeyRecord& record)
+std::optional<ECertWriteError> WriteError(TOpenToken& open, const TKeyRecord& record)
 {
     TKeptCopies copies;
-    return WriteError(session, record, copies);
+    return WriteError(open, record, copies);
 }
 }
 
@@ -111,7 +111,7 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
         ASSERT_FALSE(record.kid.empty());
         TKeptCopies copies;
 
-        EXPECT_EQ(WriteCertificate(*open.session, record, copies), TIdOutcome::Aligned);
+        EXPECT_EQ(WriteCertificate(*open.session, *open.objects, record, copies), TIdOutcome::Aligned);
 
         const std::string kid = ToHex(record.kid);
         EXPECT_EQ(testToken.Objects(), Expected(id, kid, kid, {kid}, record.name));
@@ -134,14 +134,14 @@ TEST(WriteCertificate, KeepsTheIdentifierWhenItIsUnchangedOrTheCertificateHasNon
 
     TKeyRecord same = Record(testToken, "01", testToken.CertFile("01-new.der"));
     same.kid = {0x01};
-    EXPECT_EQ(Write(*open.session, same), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(open, same), TIdOutcome::Aligned);
     EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
     EXPECT_EQ(testToken.CertValue("01"), same.cert);
 
     const TBytes noKeyId = testToken.CertFile("03-noski.der");
     TKeyRecord bare = Record(testToken, "03", noKeyId);
     ASSERT_TRUE(bare.kid.empty());
-    EXPECT_EQ(Write(*open.session, bare), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(open, bare), TIdOutcome::Aligned);
     EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
     EXPECT_EQ(testToken.CertValue("03"), noKeyId);
 }
@@ -153,7 +153,7 @@ TEST(WriteCertificate, RenewalAnInterruptedWriteLeftBesideTheOldIsKeptAndTheOldR
     testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/03-noski.der' 'EC P-256' 03");
     TOpenToken open = LoggedIn();
 
-    EXPECT_EQ(Write(*open.session, Record(testToken, "03", renewal)), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(open, Record(testToken, "03", renewal)), TIdOutcome::Aligned);
 
     EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
     EXPECT_EQ(testToken.CertValue("03"), renewal);
@@ -168,7 +168,7 @@ TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdSta
     TOpenToken open = LoggedIn();
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
-    EXPECT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
 
     const std::string kid = ToHex(record.kid);
     std::vector<std::string> expected = Expected("01", kid, kid, {kid}, "Ключ RSA");
@@ -187,7 +187,7 @@ TEST(WriteCertificate, StoresTheCertificateWithoutBytesThatFollowedItInTheFile)
         record.cert.push_back('\n');
         record.cert.resize(std::max(record.cert.size(), padTo), 0);
 
-        EXPECT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
+        EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
         EXPECT_EQ(testToken.CertValue(ToHex(record.kid)), cert) << padTo;
     }
 }
@@ -198,7 +198,7 @@ TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
     TOpenToken open = LoggedIn();
     TKeyRecord record = Record(testToken, "04", testToken.CertFile("04-new.der"));
     record.name.clear();
-    ASSERT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
+    ASSERT_EQ(Write(open, record), TIdOutcome::Aligned);
     const std::string kid = ToHex(record.kid);
     const std::vector<std::string> objects = testToken.Objects();
     EXPECT_NE(std::find(objects.begin(), objects.end(), "cert " + kid + " "), objects.end());
@@ -212,7 +212,7 @@ TEST(WriteCertificate, UnknownKeyOrHiddenPrivateKeyLeavesTheTokenUnchanged)
 
     // Not logged in: the private key is not visible.
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
-    std::optional<ECertWriteError> error = WriteError(*open.session, record);
+    std::optional<ECertWriteError> error = WriteError(open, record);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Step(), TWriteStep::FindKeys);
     EXPECT_EQ(error->Rv(), CKR_GENERAL_ERROR);
@@ -220,7 +220,7 @@ TEST(WriteCertificate, UnknownKeyOrHiddenPrivateKeyLeavesTheTokenUnchanged)
     ASSERT_TRUE(LogInAsUser(*open.session));
     TKeyRecord stranger = record;
     stranger.pubkey.back() ^= 1;
-    error = WriteError(*open.session, stranger);
+    error = WriteError(open, stranger);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Step(), TWriteStep::FindKeys);
     EXPECT_EQ(testToken.Objects(), before);
@@ -252,7 +252,7 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         TOpenToken open = LoggedIn(FaultModule);
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
-        std::optional<ECertWriteError> error = WriteError(*open.session, record);
+        std::optional<ECertWriteError> error = WriteError(open, record);
 
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Step(), c.step);
@@ -274,7 +274,7 @@ TEST(WriteCertificate, CopyThatCannotBeSavedKeepsTheOldCertificateOnTheToken)
         copies.refuse = true;
 
         std::optional<ECertWriteError> error =
-            WriteError(*open.session, Record(testToken, "01", testToken.CertFile("01-new.der")), copies);
+            WriteError(open, Record(testToken, "01", testToken.CertFile("01-new.der")), copies);
 
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Step(), TWriteStep::SaveOldCertificate);
@@ -295,7 +295,7 @@ TEST(WriteCertificate, OldCertificateThatCannotBePutBackIsNamedAndMarked)
         TKeptCopies copies;
 
         std::optional<ECertWriteError> error =
-            WriteError(*open.session, Record(testToken, "01", testToken.CertFile("01-new.der")), copies);
+            WriteError(open, Record(testToken, "01", testToken.CertFile("01-new.der")), copies);
 
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Step(), TWriteStep::CreateCertificate);
@@ -319,10 +319,10 @@ TEST(WriteCertificate, PutBackStoresTheCopyOnlyWhereThePairHasNoCertificate)
     const TKeptCertificate there{testToken.CertFile("02-old.der"), FromHex("02"), "RSA 4096"};
     const TKeptCertificate renewed{testToken.CertFile("03-new.der"), FromHex("03"), "EC P-256"};
 
-    EXPECT_TRUE(PutBackCertificate(*open.session, lost));
-    EXPECT_FALSE(PutBackCertificate(*open.session, lost));
-    EXPECT_FALSE(PutBackCertificate(*open.session, there));
-    EXPECT_FALSE(PutBackCertificate(*open.session, renewed)) << "the pair holds its old certificate";
+    EXPECT_TRUE(PutBackCertificate(*open.session, *open.objects, lost));
+    EXPECT_FALSE(PutBackCertificate(*open.session, *open.objects, lost));
+    EXPECT_FALSE(PutBackCertificate(*open.session, *open.objects, there));
+    EXPECT_FALSE(PutBackCertificate(*open.session, *open.objects, renewed)) << "the pair holds its old certificate";
 
     std::vector<std::string> expected = Expected("", "", "", {}, "");
     expected.push_back("cert 02 RSA 4096");
@@ -344,7 +344,7 @@ TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
         TOpenToken open = LoggedIn(FaultModule);
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
-        EXPECT_EQ(Write(*open.session, record), TIdOutcome::KeptReadOnly);
+        EXPECT_EQ(Write(open, record), TIdOutcome::KeptReadOnly);
 
         EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
         EXPECT_EQ(testToken.CertValue("01"), record.cert);
@@ -357,7 +357,7 @@ TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved
     TOpenToken open = LoggedIn(FaultModule);
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
-    EXPECT_EQ(Write(*open.session, record), TIdOutcome::Aligned);
+    EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
 
     const std::string kid = ToHex(record.kid);
     EXPECT_EQ(testToken.Objects(), Expected("01", kid, kid, {kid}, "Ключ RSA"));
@@ -369,7 +369,7 @@ TEST(WriteCertificate, MissingEntryPointIsAWriteErrorThatChangesNothing)
     TSnapshotToken testToken("null:C_CreateObject");
     TOpenToken open = LoggedIn(FaultModule);
     const TKeyRecord record = Record(testToken, "03", testToken.CertFile("03-new.der"));
-    std::optional<ECertWriteError> error = WriteError(*open.session, record);
+    std::optional<ECertWriteError> error = WriteError(open, record);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Step(), TWriteStep::CreateCertificate);
     EXPECT_STREQ(error->what(), "C_CreateObject API function not available");

@@ -51,7 +51,7 @@
 #include <set>
 #include <string>
 
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 #define FAULT_EXPORT extern "C" __attribute__((visibility("default")))
 

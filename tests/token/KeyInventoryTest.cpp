@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "OpenTestToken.h"
-#include "token/Pkcs11Session.h"
-#include "token/TokenError.h"
+#include "p11/Pkcs11Session.h"
+#include "p11/TokenError.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -39,7 +39,7 @@ TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
     };
     TSnapshotToken testToken;
     TOpenToken open = OpenTestToken();
-    const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
     ASSERT_EQ(keys.size(), std::size(cases));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -60,7 +60,7 @@ TEST(KeyInventory, VendorKeyTypeGetsItsAlgorithmAndKeepsItsValue)
 {
     TSnapshotToken testToken("vendorkey");
     TOpenToken open = OpenTestToken(FaultModule);
-    const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
     const TKeyRecord* key = KeyWithId(keys, "03");
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->algOid, "1.2.804.2.1.1.1.1.3.1.1");
@@ -83,7 +83,7 @@ TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
         TSnapshotToken testToken(c.faults);
         TOpenToken open = OpenTestToken(FaultModule);
         try {
-            LoadTokenKeys(*open.session);
+            LoadTokenKeys(*open.objects);
             ADD_FAILURE() << "no error raised";
         } catch (const ETokenError& error) {
             EXPECT_EQ(error.Rv(), c.rv);
@@ -95,13 +95,13 @@ TEST(KeyInventory, ModulesThatDoNotAnswerABatchGiveTheSameKeys)
 {
     const std::vector<TKeyRecord> plain = [] {
         TSnapshotToken testToken;
-        return LoadTokenKeys(*OpenTestToken().session);
+        return LoadTokenKeys(*OpenTestToken().objects);
     }();
     for (const char* faults : {"batchinvalid", "batchbare"}) {
         SCOPED_TRACE(faults);
         TSnapshotToken testToken(faults);
         TOpenToken open = OpenTestToken(FaultModule);
-        const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
+        const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
         ASSERT_EQ(keys.size(), plain.size());
         for (const TKeyRecord& expected : plain) {
             SCOPED_TRACE(expected.name);
@@ -134,7 +134,7 @@ TEST(KeyInventory, ACertificateCountsForTheKeyItCarriesAndOfTwoTheOlder)
         TSnapshotToken testToken;
         testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/" + c.file + "' '" + c.label + "' " + c.id);
         TOpenToken open = OpenTestToken();
-        const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.session);
+        const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
         const TKeyRecord* key = KeyWithId(keys, c.id);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->cert, *c.expected ? testToken.CertFile(c.expected) : TBytes{});

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "OpenTestToken.h"
-#include "token/Pkcs11Library.h"
-#include "token/Pkcs11Token.h"
-#include "token/TokenError.h"
+#include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Token.h"
+#include "p11/TokenError.h"
 #include "token/TokenOps.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // 32-bit CK_ULONG. The sizes and offsets are the standard's.
 #include <cstddef>
 
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 static_assert(sizeof(CK_ULONG) == 4);
 static_assert(sizeof(CK_VERSION) == 2);

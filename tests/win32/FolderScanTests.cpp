@@ -7,7 +7,7 @@
 
 #include "WinTestSupport.h"
 
-#include "certs/CertFolder.h"
+#include "folder/CertFolder.h"
 #include "common/WideText.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 using TValue = std::vector<std::uint8_t>;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 // Records a failure of the current case when ok is false.
 void Expect(bool ok, const std::string& what);

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "common/Bytes.h"
-#include "token/Pkcs11Api.h"
-#include "token/Pkcs11Attribute.h"
-
-class TTokenObjects;
+#include "p11/Pkcs11Api.h"
+#include "p11/Pkcs11Attribute.h"
 
 // One object on the token, reached through the session that found or made it.
 class TPKCS11Object : public TPKCS11API {
@@ -76,11 +74,7 @@ public:
     TPKCS11Object CreateObject(TPKCS11AttributeTemplate& attributes);
     void DestroyObject(const TPKCS11Object& object);
 
-    // What this session has read of the token's objects, so that a run reads each once.
-    TTokenObjects& Objects();
-
 private:
     CK_SESSION_HANDLE FHandle;
     bool FOpen = true;
-    std::unique_ptr<TTokenObjects> FObjects;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "token/Pkcs11Api.h"
+#include "p11/Pkcs11Api.h"
 
 class TPKCS11Token;
 

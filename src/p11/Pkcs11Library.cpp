@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "token/Pkcs11Library.h"
+#include "p11/Pkcs11Library.h"
 
-#include "token/ModuleLoader.h"
-#include "token/Pkcs11Token.h"
+#include "p11/ModuleLoader.h"
+#include "p11/Pkcs11Token.h"
 
 namespace {
 // Entry points from the module's own list when it gives one, else from its exported names.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "token/ModuleLoader.h"
+#include "p11/ModuleLoader.h"
 
 #include <windows.h>
 

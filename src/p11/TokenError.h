@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 // An error of the token layer: a module call that was refused (Rv() and Function() tell
 // which) or a condition of the layer itself (Rv() is CKR_GENERAL_ERROR, Function() empty).
@@ -24,3 +24,8 @@ private:
     CK_RV FRv;
     std::string FFunction;
 };
+
+// The standard CKR_ name of rv, or "0x" and RVToHex(rv).
+std::string RVToString(CK_RV rv);
+// The low 32 bits of rv as eight upper-case hex digits.
+std::string RVToHex(CK_RV rv);

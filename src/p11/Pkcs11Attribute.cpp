@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "token/Pkcs11Attribute.h"
+#include "p11/Pkcs11Attribute.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "token/Pkcs11Api.h"
+#include "p11/Pkcs11Api.h"
 
 class TPKCS11Session;
 

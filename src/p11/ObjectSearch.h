@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 
-#include "token/Pkcs11Api.h"
-#include "token/Pkcs11Attribute.h"
+#include "p11/Pkcs11Api.h"
+#include "p11/Pkcs11Attribute.h"
 
 // One object search of a session; C_FindObjectsFinal runs however the search is left, so
 // that the session can start the next one.

@@ -2,8 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "token/TokenError.h"
-#include "token/TokenOps.h"
+#include "p11/TokenError.h"
 
 std::string RVToString(CK_RV rv)
 {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "certs/CertFolder.h"
-#include "certs/FileSystem.h"
+#include "folder/CertFolder.h"
+#include "folder/FileSystem.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "token/Pkcs11Session.h"
+#include "p11/Pkcs11Session.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/PinBytes.h"
 #include "common/Wipe.h"
-#include "token/ObjectSearch.h"
-#include "token/TokenObjects.h"
+#include "p11/ObjectSearch.h"
 
 namespace {
 // Marks a length the module did not write, to tell a module that ignores the batch.
@@ -188,7 +187,6 @@ TPKCS11Session::~TPKCS11Session()
 CK_RV TPKCS11Session::CloseSession()
 {
     FOpen = false;
-    FObjects.reset();
     return P11_CALL(C_CloseSession, FHandle);
 }
 
@@ -213,8 +211,6 @@ CK_RV TPKCS11Session::Login(CK_USER_TYPE userType, const std::string* pin)
         auto data = reinterpret_cast<CK_UTF8CHAR_PTR>(bytes.data());
         rv = P11_CALL(C_Login, FHandle, userType, data, static_cast<CK_ULONG>(bytes.size()));
     }
-    if (rv == CKR_OK && FObjects)
-        FObjects->ForgetPrivateKeys();  // the login shows private objects that were hidden
     return rv;
 }
 
@@ -237,11 +233,4 @@ TPKCS11Object TPKCS11Session::CreateObject(TPKCS11AttributeTemplate& attributes)
 void TPKCS11Session::DestroyObject(const TPKCS11Object& object)
 {
     P11_CHECK(C_DestroyObject, FHandle, object.Handle());
-}
-
-TTokenObjects& TPKCS11Session::Objects()
-{
-    if (!FObjects)
-        FObjects = std::make_unique<TTokenObjects>(*this);
-    return *FObjects;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/Bytes.h"
-#include "token/Cryptoki.h"
+#include "p11/Cryptoki.h"
 
 // One attribute with a value of its own, to be handed to the module.
 class TPKCS11Attribute {

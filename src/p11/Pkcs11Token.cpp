@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "token/Pkcs11Token.h"
+#include "p11/Pkcs11Token.h"
 
-#include "token/Pkcs11Session.h"
+#include "p11/Pkcs11Session.h"
 
 bool TPKCS11Token::GetTokenInfo(CK_TOKEN_INFO& info)
 {

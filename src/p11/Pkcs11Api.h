@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "token/Cryptoki.h"
-#include "token/TokenError.h"
+#include "p11/Cryptoki.h"
+#include "p11/TokenError.h"
 
 // What every binding object shares: the module's entry points, and the one place where the
 // module's answers are checked.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "token/ObjectSearch.h"
+#include "p11/ObjectSearch.h"
 
 namespace {
 // Handles asked for per C_FindObjects: each call is a round trip to a card.

@@ -3,12 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "certs/FileSystem.h"
+#include "folder/FileSystem.h"
 #include "common/Bytes.h"
 
-// File contents to DER: of text, the block that begins with the first "-----BEGIN CERTIFICATE-----"
-// line, else the first block when the text begins with "-"; any other contents unchanged.
-TBytes DecodeCertFile(const TBytes& data);
 // The whole file, or nothing when it cannot be opened. Only regular files are read.
 TBytes ReadFileBytes(const std::string& fileName);
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "certs/CertFolder.h"
+#include "folder/CertFolder.h"
 
+#include "certs/DecodeCertFile.h"
 #include "der/CertPaths.h"
-#include "certs/FileSystem.h"
+#include "folder/FileSystem.h"
 #include "der/DerCodec.h"
 
 #include <algorithm>
