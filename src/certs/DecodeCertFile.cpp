@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "certs/Base64Parser.h"
 #include "certs/DecodeCertFile.h"
+
+#include "certs/Base64Parser.h"
+#include "der/DerCodec.h"
 
 #include <algorithm>
 #include <limits>
@@ -58,4 +60,12 @@ TBytes DecodeCertFile(const TBytes& data)
     const auto size = std::min<std::size_t>(data.size() - start, std::numeric_limits<std::int32_t>::max());
     parser.ParseData(data.data() + start, static_cast<std::int32_t>(size));
     return parser.Count() > 0 ? std::move(parser.items.front()) : TBytes();
+}
+
+TBytes CertificateElement(const TBytes& der)
+{
+    int pos = -1, len = 0;
+    if (DerLocate(der, "S", pos, len) != DER_OK || pos < 0 || static_cast<std::size_t>(pos) + len > der.size())
+        return der;
+    return TBytes(der.begin(), der.begin() + pos + len);
 }

@@ -64,7 +64,7 @@ public:
 
     void OnFile(std::string_view name, TBytes&& contents) override
     {
-        TBytes der = DecodeCertFile(contents);
+        TBytes der = CertificateElement(DecodeCertFile(contents));
         if (HoldsCertificate(der))
             scan.certs.push_back({std::string(name), std::move(der)});
         else

@@ -248,6 +248,22 @@ TEST(ScanCertFolder, NamesTheFilesItTookAndWhyItLeftTheOthers)
         EXPECT_LT(scan.skipped[i - 1].fileName, scan.skipped[i].fileName) << "by name";
 }
 
+TEST(ScanCertFolder, ACertificateEndsWithItsElement)
+{
+    TTempDir folder;
+    const TBytes der = Fixture("rsa-ca-t2.der");
+    TBytes followed = der;
+    for (char c : std::string("\r\n-- end --\r\n"))
+        followed.push_back(static_cast<std::uint8_t>(c));
+    WriteFile(folder.File("a-followed.cer"), followed);
+    WriteFile(folder.File("b-bare.cer"), der);
+
+    const TFolderScan scan = ScanCertFolder(folder.Path());
+    ASSERT_EQ(CertNames(scan), std::vector<std::string>{"a-followed.cer"});
+    EXPECT_EQ(scan.certs[0].der, der);
+    EXPECT_EQ(Skipped(scan), (std::map<std::string, std::string>{{"b-bare.cer", "duplicate of a-followed.cer"}}));
+}
+
 TEST(ScanCertFolder, KindsOfEntries)
 {
     TTempDir folder;
