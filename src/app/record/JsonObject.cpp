@@ -108,10 +108,13 @@ std::string UpperHex(const TBytes& bytes)
 
 TJsonObject& TJsonObject::Hex(std::string_view key, const TBytes& value)
 {
-    return Member(key, "\"" + UpperHex(value) + "\"");
+    return Member(key, JsonString(UpperHex(value)));
 }
 
 std::string TJsonObject::Line() const
 {
-    return "{" + FBody + "}\n";
+    std::string line = "{";
+    line += FBody;
+    line += "}\n";
+    return line;
 }
