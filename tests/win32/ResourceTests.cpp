@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// What Windows shows of tokencert.exe and tokencert.com in Explorer: the icon and the version.
+// What Windows shows of tokencert.exe and tokencert.com in Explorer, the icon and the version,
+// and the message table the event log reads.
 #include "WinTestSupport.h"
 
 #include <shellapi.h>
@@ -46,4 +47,20 @@ void IconAndVersion()
     }
 }
 WIN_TEST("icon and version resource of tokencert.exe and tokencert.com", IconAndVersion);
+
+// The event log shows tokencert's entries through message 1 of tokencert.exe, where the
+// installer points the event source: the outcome's text as reported.
+void EventMessageTable()
+{
+    const HMODULE exe = LoadLibraryExW(fixtures.tokencert.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    Expect(exe != nullptr, "tokencert.exe loads as data");
+    if (exe == nullptr)
+        return;
+    wchar_t text[64] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, exe, 1, 0, text,
+                                        64, nullptr);
+    FreeLibrary(exe);
+    ExpectText(std::wstring(text, length), L"%1\r\n", "message 1 of tokencert.exe");
+}
+WIN_TEST("tokencert.exe holds the event log's message table", EventMessageTable);
 }

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "app/record/RunRecord.h"
+
+#include <ctime>
+#include <random>
+
+#include "app/record/JsonObject.h"
+#include "app/record/ThisMachine.h"
+#include "common/Version.h"
+
+namespace {
+std::string RandomRunId()
+{
+    std::random_device source;
+    TBytes id;
+    for (int i = 0; i < 2; ++i) {
+        const auto word = source();
+        for (int shift = 0; shift < 32; shift += 8)
+            id.push_back(static_cast<std::uint8_t>(word >> shift));
+    }
+    return UpperHex(id);
+}
+}
+
+TRunRecord::TRunRecord(const std::string& path) : FFile(path), FRun(RandomRunId()) {}
+
+TJsonObject TRunRecord::Event(const char* name) const
+{
+    TJsonObject line;
+    line.Text("time", LocalTimeText(std::time(nullptr))).Text("run", FRun).Text("event", name);
+    return line;
+}
+
+void TRunRecord::Start(const TRecordStart& start)
+{
+    FFile.Append(Event("start")
+                     .Text("host", HostName())
+                     .Text("user", UserName())
+                     .Text("version", TOKENCERT_VERSION)
+                     .Text("module", start.module)
+                     .Text("moduleFrom", start.moduleFrom)
+                     .Text("tokenLabel", start.tokenLabel)
+                     .Text("tokenSerial", start.tokenSerial)
+                     .Text("tokenModel", start.tokenModel)
+                     .Line());
+}
+
+void TRunRecord::Decision(const TRecordDecision& decision)
+{
+    FFile.Append(Event("decision")
+                     .Text("keyLabel", decision.keyLabel)
+                     .Hex("keyId", decision.keyId)
+                     .Text("file", decision.file)
+                     .Text("subject", decision.subject)
+                     .Hex("serialNumber", decision.serialNumber)
+                     .Text("notAfter", decision.notAfter)
+                     .Text("decision", decision.decision)
+                     .Text("reason", decision.reason)
+                     .Line());
+}
+
+void TRunRecord::Write(const TRecordWrite& write)
+{
+    FFile.Append(Event("write")
+                     .Text("keyLabel", write.keyLabel)
+                     .Hex("oldId", write.oldId)
+                     .Hex("newId", write.newId)
+                     .Flag("keptId", write.keptId)
+                     .Text("keptWhy", write.keptWhy)
+                     .Text("savedFile", write.savedFile)
+                     .Line());
+}
+
+void TRunRecord::Error(const TRecordError& error)
+{
+    TJsonObject line = Event("error");
+    line.Text("step", error.step);
+    if (error.rv)
+        line.Number("rv", static_cast<std::int64_t>(*error.rv));
+    else
+        line.Null("rv");
+    FFile.Append(line.Text("rvName", error.rvName).Text("text", error.text).Line());
+}
+
+void TRunRecord::End(const TRunOutcome& outcome)
+{
+    FFile.Append(Event("end")
+                     .Text("tokenLabel", outcome.tokenLabel)
+                     .Text("tokenSerial", outcome.tokenSerial)
+                     .Number("written", static_cast<std::int64_t>(outcome.written))
+                     .Number("notWritten", static_cast<std::int64_t>(outcome.notWritten))
+                     .Number("status", outcome.status)
+                     .Text("error", outcome.error)
+                     .Line());
+}

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+#include <string>
+
+#include "app/record/AppendFile.h"
+#include "app/record/RunEvents.h"
+
+class TJsonObject;
+
+// The run's record (/l FILE, or the log setting): one JSON object per line for every event of
+// the run, appended to the file, which other runs may share. Every line carries "time" (local,
+// with the offset), "run" (the same random text on every line of this run, to tell two runs'
+// lines apart in a shared file) and "event": "start", "decision", "write", "error" or "end".
+// Texts go in as UTF-8, CKA_IDs and serial numbers as upper-case hexadecimal.
+class TRunRecord {
+public:
+    // Opens the file for appending, before the run touches the token. Raises
+    // std::runtime_error with a Ukrainian text naming the file.
+    explicit TRunRecord(const std::string& path);
+
+    // Each raises std::runtime_error with a Ukrainian text naming the file when its line
+    // cannot be written.
+    void Start(const TRecordStart& start);
+    void Decision(const TRecordDecision& decision);
+    void Write(const TRecordWrite& write);
+    void Error(const TRecordError& error);
+    void End(const TRunOutcome& outcome);
+
+private:
+    TJsonObject Event(const char* name) const;
+    TAppendFile FFile;
+    std::string FRun;
+};

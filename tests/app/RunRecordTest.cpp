@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: Apache-2.0
+// The run's record: JSON Lines read back by Python's JSON parser, lines of two processes
+// appending at once, the file it creates and the text when it cannot.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "app/record/JsonObject.h"
+#include "app/record/RunRecord.h"
+#include "app/record/ThisMachine.h"
+#include "common/Version.h"
+
+namespace {
+// "LINE.KEY" → the member's value in JSON, as Python's parser read the file.
+using TParsed = std::map<std::string, std::string>;
+
+TParsed ParseJsonLines(const std::filesystem::path& file)
+{
+    std::istringstream output(Shell(std::string(TOKENCERT_JSON_LINES) + " " + Quoted(file.string())));
+    TParsed parsed;
+    for (std::string line; std::getline(output, line);) {
+        const auto equals = line.find('=');
+        parsed[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return parsed;
+}
+
+TEST(JsonStringTest, EscapesWhatJsonRequiresAndReplacesWhatIsNotUtf8)
+{
+    const struct {
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {"", R"("")"},
+        {R"(say "hi" \ bye)", R"("say \"hi\" \\ bye")"},
+        {"a\r\nb\tc", R"("a\r\nb\tc")"},
+        {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\x7f\""},
+        {"Ключ «Підпис» €𝄞", "\"Ключ «Підпис» €𝄞\""},
+        {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},                       // a byte never in UTF-8
+        {"\xD0", "\"\xEF\xBF\xBD\""},                                 // cut short at the end
+        {"\xD0" "A", "\"\xEF\xBF\xBD" "A\""},                         // cut short by a lone byte
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                 // overlong "/"
+        {"\xE0\x80\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // overlong, three bytes
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // past U+10FFFF
+        {"\x80", "\"\xEF\xBF\xBD\""},                                 // a continuation byte alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonString(c.text), c.json) << ToHex(TBytes(c.text.begin(), c.text.end()));
+}
+
+TEST(LocalTimeTextTest, NamesTheLocalTimeWithItsOffset)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved != nullptr ? saved : "";
+    const struct {
+        const char* zone;
+        std::time_t moment;
+        const char* text;
+    } cases[] = {
+        {"EET-2EEST,M3.5.0/3,M10.5.0/4", 1797509109, "2026-12-17T14:05:09+02:00"},   // 12:05:09 UTC
+        {"EET-2EEST,M3.5.0/3,M10.5.0/4", 1781697909, "2026-06-17T15:05:09+03:00"},   // summer time
+        {"UTC0", 1797509109, "2026-12-17T12:05:09+00:00"},
+        {"<-0330>3:30", 1797509109, "2026-12-17T08:35:09-03:30"},
+        {"<+0545>-5:45", 1797509109, "2026-12-17T17:50:09+05:45"},
+        {"<+14>-14", 1797509109, "2026-12-18T02:05:09+14:00"},                        // the next day
+    };
+    for (const auto& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(LocalTimeText(c.moment), c.text) << c.zone;
+    }
+    if (saved != nullptr)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(RunRecordTest, EveryEventIsOneJsonObjectOnItsOwnLine)
+{
+    TTempDir dir;
+    const auto file = dir.File("run.jsonl");
+    WriteFile(file, TBytes{'{', '}', '\n'});   // a line of an earlier run stays
+    {
+        TRunRecord record(file.string());
+        record.Start({"/usr/lib/softhsm/libsofthsm2.so", "/m", "Токен \"A\"", "0123", "SoftHSM v2"});
+        record.Decision({"Ключ\nпідпису", {0x01, 0xAB}, "/certs/new.cer", "CN=Іван\\Петренко", {0x00, 0xFF, 0x10},
+                         "2027-01-31", "write", "пізніший notAfter"});
+        record.Write({"Ключ", {0x01}, {0xDE, 0xAD}, true, "CKA_ID лише для читання", "/state/old.cer"});
+        record.Error({"write", 0x150, "CKR_DEVICE_MEMORY", "Помилка запису сертифіката:CKR_DEVICE_MEMORY\r\nКод: 0x00000150"});
+        record.Error({"folder", std::nullopt, "", "Папку з сертифікатами не знайдено: /certs"});
+        record.End({"Токен \"A\"", "0123", 1, 2, 1, "bad\xFFtext"});
+    }
+    const TParsed parsed = ParseJsonLines(file);
+    const std::map<std::string, std::string> expected = {
+        {"2.event", R"("start")"}, {"2.version", "\"" TOKENCERT_VERSION "\""},
+        {"2.module", R"("/usr/lib/softhsm/libsofthsm2.so")"}, {"2.moduleFrom", R"("/m")"},
+        {"2.tokenLabel", R"("Токен \"A\"")"}, {"2.tokenSerial", R"("0123")"}, {"2.tokenModel", R"("SoftHSM v2")"},
+        {"2.user", "\"" + std::string(getpwuid(geteuid())->pw_name) + "\""}, {"2.host", "\"" + HostName() + "\""},
+        {"3.event", R"("decision")"}, {"3.keyLabel", R"("Ключ\nпідпису")"}, {"3.keyId", R"("01AB")"},
+        {"3.file", R"("/certs/new.cer")"}, {"3.subject", R"("CN=Іван\\Петренко")"}, {"3.serialNumber", R"("00FF10")"},
+        {"3.notAfter", R"("2027-01-31")"}, {"3.decision", R"("write")"}, {"3.reason", R"("пізніший notAfter")"},
+        {"4.event", R"("write")"}, {"4.oldId", R"("01")"}, {"4.newId", R"("DEAD")"}, {"4.keptId", "true"},
+        {"4.keptWhy", R"("CKA_ID лише для читання")"}, {"4.savedFile", R"("/state/old.cer")"},
+        {"5.event", R"("error")"}, {"5.step", R"("write")"}, {"5.rv", "336"}, {"5.rvName", R"("CKR_DEVICE_MEMORY")"},
+        {"5.text", R"("Помилка запису сертифіката:CKR_DEVICE_MEMORY\r\nКод: 0x00000150")"},
+        {"6.rv", "null"}, {"6.rvName", R"("")"},
+        {"7.event", R"("end")"}, {"7.written", "1"}, {"7.notWritten", "2"}, {"7.status", "1"},
+        {"7.error", "\"bad\uFFFDtext\""},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(parsed.count(key) ? parsed.at(key) : "(none)", value) << key;
+    EXPECT_EQ(parsed.count("1.event"), 0U);
+    for (int line = 2; line <= 7; ++line) {
+        const std::string n = std::to_string(line);
+        EXPECT_EQ(parsed.at(n + ".run"), parsed.at("2.run")) << "one run's lines share its identifier";
+        EXPECT_TRUE(std::regex_match(parsed.at(n + ".time"), std::regex(R"("\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[-+]\d\d:\d\d")")))
+            << parsed.at(n + ".time");
+    }
+}
+
+TEST(RunRecordTest, TwoProcessesAppendingAtOnceNeverTearOrMixTheirLines)
+{
+    TTempDir dir;
+    const auto file = dir.File("shared.jsonl");
+    constexpr int kLines = 400;
+    // Long lines, so that a line written in pieces would show.
+    pid_t children[2];
+    for (int child = 0; child < 2; ++child) {
+        children[child] = fork();
+        ASSERT_GE(children[child], 0);
+        if (children[child] == 0) {
+            TRunRecord record(file.string());
+            const std::string subject(20000, child == 0 ? 'a' : 'b');
+            for (int i = 0; i < kLines; ++i)
+                record.Decision({std::to_string(i), {}, "", subject, {}, "", "write", ""});
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const TParsed parsed = ParseJsonLines(file);
+    std::map<std::string, int> linesOfRun;
+    std::map<std::string, std::string> subjectOfRun;
+    for (int line = 1; line <= 2 * kLines; ++line) {
+        const std::string n = std::to_string(line);
+        ASSERT_EQ(parsed.count(n + ".run"), 1U) << "line " << n;
+        const std::string run = parsed.at(n + ".run");
+        ++linesOfRun[run];
+        const std::string subject = parsed.at(n + ".subject");
+        EXPECT_TRUE(subject == "\"" + std::string(20000, 'a') + "\"" || subject == "\"" + std::string(20000, 'b') + "\"")
+            << "line " << n;
+        EXPECT_EQ(subjectOfRun.emplace(run, subject).first->second, subject) << "line " << n;
+    }
+    EXPECT_EQ(parsed.count(std::to_string(2 * kLines + 1) + ".run"), 0U);
+    ASSERT_EQ(linesOfRun.size(), 2U);
+    for (const auto& [run, lines] : linesOfRun)
+        EXPECT_EQ(lines, kLines) << run;
+}
+
+TEST(RunRecordTest, ANewFileIsReadableByTheOwnerAndGroupAlone)
+{
+    TTempDir dir;
+    const auto file = dir.File("new.jsonl");
+    const mode_t saved = umask(0);
+    { TRunRecord record(file.string()); }
+    umask(saved);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640U);
+}
+
+TEST(RunRecordTest, AFileThatCannotBeOpenedIsNamedInUkrainian)
+{
+    TTempDir dir;
+    const std::string path = dir.File("missing/run.jsonl").string();
+    try {
+        TRunRecord record(path);
+        FAIL() << "opened " << path;
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + path +
+                                                 ": No such file or directory");
+    }
+}
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: Apache-2.0
+// The run's record on Windows: lines appended to what is there, and the text when the file
+// cannot be opened.
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "WinTestSupport.h"
+#include "app/record/RunRecord.h"
+
+namespace {
+std::string FileText(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void RecordAppends()
+{
+    const std::wstring path = fixtures.Path(L"запис.jsonl");
+    for (int run = 0; run < 2; ++run) {
+        TRunRecord record(Utf8(path));
+        record.End({"Токен", "01", 1, 0, 0, ""});
+    }
+    const std::string text = FileText(path);
+    const std::string end = R"(,"event":"end","tokenLabel":"Токен","tokenSerial":"01","written":1,"notWritten":0,"status":0,"error":""})";
+    const std::size_t first = text.find(end + "\n");
+    Expect(first != std::string::npos && text.find(end + "\n", first + 1) == text.size() - end.size() - 1 &&
+               text.find('\r') == std::string::npos,
+           "two runs' end lines, each ending in LF alone: " + text);
+}
+WIN_TEST("the record appends each run's lines to the file", RecordAppends);
+
+void RecordCannotOpen()
+{
+    const std::string path = Utf8(fixtures.Path(L"немає\\run.jsonl"));
+    try {
+        TRunRecord record(path);
+        Expect(false, "opened " + path);
+    } catch (const std::runtime_error& error) {
+        Expect(std::string(error.what()) == "Не вдалося відкрити для дописування журнал " + path + " (код 3)",
+               error.what());
+    }
+}
+WIN_TEST("a record that cannot be opened is named", RecordCannotOpen);
+}
