@@ -112,25 +112,19 @@ bool TForm1::Terminated() const
 
 int TForm1::ExitStatus() const
 {
+    // A window's runs leave the status alone: the user closing it ends the program well.
+    const bool runCounts = Unattended();
     switch (outcome) {
-    case TOutcome::HelpShown: return EXIT_WRITTEN;
+    case TOutcome::HelpShown:
+    case TOutcome::Written: return EXIT_WRITTEN;
     case TOutcome::StartupFailed:
     case TOutcome::Stopped: return EXIT_FAILED;
     case TOutcome::NoRun:
-    case TOutcome::Written:
-    case TOutcome::Failed:
-    case TOutcome::NothingNew:
-    case TOutcome::NoMatch: break;
+    case TOutcome::Failed: return runCounts ? EXIT_FAILED : EXIT_WRITTEN;
+    case TOutcome::NothingNew: return runCounts ? EXIT_NOTHING_NEW : EXIT_WRITTEN;
+    case TOutcome::NoMatch: return runCounts ? EXIT_NO_MATCH : EXIT_WRITTEN;
     }
-    // A window closed by the user ends well whatever its runs found.
-    if (!Unattended())
-        return EXIT_WRITTEN;
-    switch (outcome) {
-    case TOutcome::Written: return EXIT_WRITTEN;
-    case TOutcome::NothingNew: return EXIT_NOTHING_NEW;
-    case TOutcome::NoMatch: return EXIT_NO_MATCH;
-    default: return EXIT_FAILED;
-    }
+    return EXIT_FAILED;
 }
 
 bool TForm1::HasSwitch(const char* name) const
@@ -358,12 +352,12 @@ void TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& a
         MessageDlgE(PutBackText(putBack), mtInformation, mbOK, 0);
 }
 
-TOutcome TForm1::EndRun(TOutcome outcome, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
+TOutcome TForm1::EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
 {
     // /q silences all but errors.
     if (dlgType != mtInformation || !HasSwitch("-q"))
         view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, mbOK), details);
-    return outcome;
+    return ending;
 }
 
 TOutcome TForm1::UpdateCertificates()
@@ -420,7 +414,7 @@ TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, dou
         archive.emplace(StateFolder(), TokenSerialText(*token));
         PutBackLostCertificates(plan, *archive);
     }
-    if (!AnyToWrite(plan)) {
+    if (RenewalCount(plan) == 0) {
         const std::string notWritten = NotWrittenText(plan.files);
         if (AnyIdentical(plan))
             // Not a failure: the token holds these certificates already, as after every run but the first.
@@ -445,9 +439,7 @@ TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
 {
     {
         TBusyCursor busy(view);
-        const int total = static_cast<int>(std::count_if(plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) {
-            return key.decision == TKeyDecision::Write;
-        }));
+        const int total = static_cast<int>(RenewalCount(plan));
         int done = 0;
         view.WriteProgress(done, total);
         TDeferredStop stop;

@@ -84,7 +84,7 @@ private:
     TTokenRun UpdateToken(int slotIndex);
     TOutcome UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, double now);
     TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive);
-    TOutcome EndRun(TOutcome outcome, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
+    TOutcome EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
     void ShowPlan(const TRunPlan& plan, int slotIndex, double now);
     void WarnUnknownParameters();
     void WarnRepeatedSwitches();

@@ -64,10 +64,10 @@ std::vector<TKeyRecord> Renewals(const TRunPlan& plan)
     return renewals;
 }
 
-bool AnyToWrite(const TRunPlan& plan)
+std::size_t RenewalCount(const TRunPlan& plan)
 {
-    return std::any_of(plan.keys.begin(), plan.keys.end(),
-                       [](const TKeyRun& key) { return key.decision == TKeyDecision::Write; });
+    return static_cast<std::size_t>(std::count_if(plan.keys.begin(), plan.keys.end(),
+                                                  [](const TKeyRun& key) { return key.decision == TKeyDecision::Write; }));
 }
 
 bool AnyIdentical(const TRunPlan& plan)

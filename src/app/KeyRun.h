@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -56,7 +57,7 @@ TRunPlan PlanRun(std::vector<TKeyRecord> keys, TFolderScan folder, double now);
 std::vector<TKeyRecord> Renewals(const TRunPlan& plan);
 TKeyRecord Renewal(const TKeyRun& key);
 
-// Some key's renewal is to be written.
-bool AnyToWrite(const TRunPlan& plan);
+// How many keys' renewals are to be written.
+std::size_t RenewalCount(const TRunPlan& plan);
 // Some key holds one of the folder's certificates already.
 bool AnyIdentical(const TRunPlan& plan);
