@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "token/CertificateKeeper.h"
+#include "token/Token.h"
 
 // A certificate that a failed write could not put back on the token; name: its saved copy.
 struct TLostCertificate {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/FmMain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -16,19 +18,10 @@
 #include "app/StateFiles.h"
 #include "app/TokenChoice.h"
 #include "folder/CertFolder.h"
-#include "certs/Matching.h"
 #include "common/Errors.h"
 #include "common/Wipe.h"
-#include "p11/Pkcs11Library.h"
-#include "p11/Pkcs11Session.h"
-#include "p11/Pkcs11Token.h"
-#include "token/TokenLock.h"
-#include "token/TokenObjects.h"
-#include "token/TokenOps.h"
 
 namespace {
-constexpr const char* FolderPickerTitle = "Вкажіть папку з сертифікатами";
-
 // The login asks through the PIN dialog and reports through the main window's message box.
 class TFormLoginPort : public TLoginPort {
 public:
@@ -64,6 +57,28 @@ private:
 };
 }
 
+// Points the form at the token, session and inventory a run works on, for the run's life.
+class TForm1::TTokenAtHand {
+public:
+    TTokenAtHand(TForm1& form, TOpenToken& open) : form(form)
+    {
+        form.token = &open.Token();
+        form.session = &open.Session();
+        form.objects = &open.Objects();
+    }
+    ~TTokenAtHand()
+    {
+        form.token = nullptr;
+        form.session = nullptr;
+        form.objects = nullptr;
+    }
+    TTokenAtHand(const TTokenAtHand&) = delete;
+    TTokenAtHand& operator=(const TTokenAtHand&) = delete;
+
+private:
+    TForm1& form;
+};
+
 TForm1::TForm1(TView& view, std::vector<std::string> args, TClock clock)
     : view(view), args(std::move(args)), clock(std::move(clock))
 {
@@ -92,18 +107,24 @@ bool TForm1::Unattended() const
 
 bool TForm1::Terminated() const
 {
-    return terminated;
+    return outcome == TOutcome::HelpShown;
 }
 
 int TForm1::ExitStatus() const
 {
-    if (terminated)
-        return EXIT_WRITTEN;
-    if (stopped)
-        return EXIT_FAILED;
-    if (startupFailed)
-        return EXIT_FAILED;
-    return Unattended() ? runStatus : EXIT_WRITTEN;
+    // A window's runs leave the status alone: the user closing it ends the program well.
+    const bool runCounts = Unattended();
+    switch (outcome) {
+    case TOutcome::HelpShown:
+    case TOutcome::Written: return EXIT_WRITTEN;
+    case TOutcome::StartupFailed:
+    case TOutcome::Stopped: return EXIT_FAILED;
+    case TOutcome::NoRun:
+    case TOutcome::Failed: return runCounts ? EXIT_FAILED : EXIT_WRITTEN;
+    case TOutcome::NothingNew: return runCounts ? EXIT_NOTHING_NEW : EXIT_WRITTEN;
+    case TOutcome::NoMatch: return runCounts ? EXIT_NO_MATCH : EXIT_WRITTEN;
+    }
+    return EXIT_FAILED;
 }
 
 bool TForm1::HasSwitch(const char* name) const
@@ -138,10 +159,10 @@ void TForm1::FormCreate()
         WarnRepeatedSwitches();
         if (HelpAsked(args)) {
             MessageDlgE(HelpText, mtInformation, mbOK, 0);
-            terminated = true;
+            outcome = TOutcome::HelpShown;
         } else if (VersionAsked(args)) {
             MessageDlgE(VersionText, mtInformation, mbOK, 0);
-            terminated = true;
+            outcome = TOutcome::HelpShown;
         }
     });
 }
@@ -153,7 +174,7 @@ void TForm1::WarnRepeatedSwitches()
     if (!unattended && HasSwitch("-q"))
         return;
     for (const std::string& name : RepeatedSwitches(args))
-        MessageDlgE("Параметр " + name + " задано кілька разів, діє останній.", mtWarning, mbOK, 0);
+        MessageDlgE(RepeatedSwitchText(name), mtWarning, mbOK, 0);
 }
 
 // Console mode only: a window has nowhere to say it, and the run goes on as before.
@@ -162,7 +183,7 @@ void TForm1::WarnUnknownParameters()
     if (!unattended)
         return;
     for (const std::string& param : UnknownParameters(args))
-        MessageDlgE("Невідомий параметр проігноровано: " + param, mtWarning, mbOK, 0);
+        MessageDlgE(UnknownParameterText(param), mtWarning, mbOK, 0);
 }
 
 void TForm1::FormShow()
@@ -195,23 +216,21 @@ void TForm1::WMAutoStart()
     Dispatch([&] {
         view.Repaint();
         if (!settingError.empty() || (!lib && !ModuleFromUser())) {
-            startupFailed = true;
+            outcome = TOutcome::StartupFailed;
             if (!settingError.empty())
                 MessageDlgE(settingError, mtError, mbOK, 0);
             view.Close();
             return;
         }
         if (view.SelectedToken() < 0) {
-            startupFailed = true;
+            outcome = TOutcome::StartupFailed;
             if (const CK_RV rv = ModuleStartRefusal(*lib))
-                MessageDlgE("Модуль PKCS#11 не вдалося запустити: " + RVToString(rv) + "\r\nКод: " + RVToHex(rv),
-                            mtError, mbOK, 0);
+                MessageDlgE(ModuleStartRefusedText(rv), mtError, mbOK, 0);
             else
-                MessageDlgE("Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію", mtError,
-                            mbOK, 0);
+                MessageDlgE(NoTokensText, mtError, mbOK, 0);
             view.Close();
         } else if (!tokenChoiceError.empty()) {
-            startupFailed = true;
+            outcome = TOutcome::StartupFailed;
             MessageDlgE(tokenChoiceError, mtError, mbOK, 0);
             view.Close();
         } else if (Unattended()) {
@@ -235,8 +254,11 @@ void TForm1::BtFolderClick()
 
 void TForm1::BtUpdateClick()
 {
-    runStatus = EXIT_FAILED;
-    Dispatch([&] { UpdateCertificates(); });
+    TOutcome run = TOutcome::Failed;
+    Dispatch([&] { run = UpdateCertificates(); });
+    // A failed start-up or a stop stays how the program ends.
+    if (outcome != TOutcome::StartupFailed && outcome != TOutcome::Stopped)
+        outcome = run;
     if (Unattended())
         view.Close();
 }
@@ -295,32 +317,13 @@ void TForm1::LoadTokenList()
     }
 }
 
-void TForm1::LoadTokenKeys()
-{
-    keys = ::LoadTokenKeys(*objects);
-    tokenIds.clear();
-    for (const TKeyRecord& key : keys)
-        tokenIds.push_back(key.kid);
-}
-
-void TForm1::LoadCertificates()
+TFolderScan TForm1::LoadCertificates()
 {
     const std::string folder = view.FolderText();
     TFolderScan scan = ScanCertFolder(folder);
     if (scan.state != TFolderState::Listed)
         throw std::runtime_error(FolderErrorText(scan.state, folder));
-    certs.clear();
-    certNames.clear();
-    for (TFolderCertificate& cert : scan.certs) {
-        certs.push_back(std::move(cert.der));
-        certNames.push_back(std::move(cert.fileName));
-    }
-    skippedFiles = std::move(scan.skipped);
-}
-
-void TForm1::MatchCertificates()
-{
-    matchReport = ::MatchCertificates(keys, certs, someEquals, runNow);
+    return scan;
 }
 
 void TForm1::EnsureLogin()
@@ -339,149 +342,131 @@ void TForm1::EnsureLogin()
     objects->ForgetPrivateKeys();  // the login shows private objects that were hidden
 }
 
-TIdOutcome TForm1::WriteCertificate(const TKeyRecord& record)
-{
-    return ::WriteCertificate(*session, *objects, record, *archive);
-}
-
 // What earlier failed writes on this token could not put back goes back first, unless this
 // run renews that pair.
-void TForm1::PutBackLostCertificates()
+void TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive)
 {
-    archive = std::make_unique<TCertArchive>(StateFolder(), TokenSerialText(*token));
     const std::vector<TLostCertificate> putBack =
-        ::PutBackLostCertificates(*session, *objects, *archive, updates, [&] { EnsureLogin(); });
+        ::PutBackLostCertificates(*session, *objects, archive, Renewals(plan), [&] { EnsureLogin(); });
     if (!putBack.empty())
         MessageDlgE(PutBackText(putBack), mtInformation, mbOK, 0);
 }
 
-void TForm1::EndRun(int status, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
+TOutcome TForm1::EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
 {
-    runStatus = status;
     // /q silences all but errors.
-    if (dlgType == mtInformation && HasSwitch("-q"))
-        return;
-    view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, mbOK), details);
+    if (dlgType != mtInformation || !HasSwitch("-q"))
+        view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, mbOK), details);
+    return ending;
 }
 
-void TForm1::UpdateCertificates()
+TOutcome TForm1::UpdateCertificates()
 {
     const int position = view.SelectedToken();
     if (position < 0 || !lib)
-        return;
-    const int slotIndex = view.TokenSlot(position);
+        return TOutcome::Failed;
+    return UpdateToken(view.TokenSlot(position)).outcome;
+}
 
-    objects.reset();
-    if (session) {
-        CloseSession(*session);
-        session.reset();
-    }
-    token.reset();
+TTokenRun TForm1::UpdateToken(int slotIndex)
+{
+    TTokenRun run;
     // The folder first: a wrong folder needs no token, and no PIN.
-    LoadCertificates();
-    token = GetSlotToken(*lib, slotIndex);
+    TFolderScan folder = LoadCertificates();
+    TOpenToken open(*lib, slotIndex);
     if (!HasSwitch("-q"))
-        view.RunStarts(TokenNameText(ReadTokenName(*token)));
+        view.RunStarts(TokenNameText(ReadTokenName(open.Token())));
     // Held until the run ends, writes included.
-    const TTokenLocking lock = LockToken(*token);
-    if (!lock.lock)
-        return EndRun(EXIT_FAILED, TokenLockText(lock.outcome), mtError);
+    const TTokenLocking lock = LockToken(open.Token());
+    if (!lock.lock) {
+        run.outcome = EndRun(TOutcome::Failed, TokenLockText(lock.outcome), mtError);
+        return run;
+    }
     if (lock.outcome == TTokenLockOutcome::HeldForUser && !HasSwitch("-q"))
         MessageDlgE(TokenLockText(lock.outcome), mtInformation, mbOK, 0);
     // A plan writes nothing, so it works on a write-protected token too.
     const bool planOnly = HasSwitch("-n");
-    session = planOnly ? OpenReadSession(*token) : OpenRWSession(*token);
-    objects = std::make_unique<TTokenObjects>(*session);
+    open.OpenSession(planOnly);
+    const TTokenAtHand atHand(*this, open);
 
-    runNow = clock();
-    LoadTokenKeys();
+    const double now = clock();
+    std::vector<TKeyRecord> keys = LoadTokenKeys(*objects);
     // Some tokens show their public keys only after login.
     if (keys.empty() && !planOnly && token->GetLoginRequired()) {
         EnsureLogin();
-        LoadTokenKeys();
+        keys = LoadTokenKeys(*objects);
     }
-    MatchCertificates();
+    run.plan = PlanRun(std::move(keys), std::move(folder), now);
+    run.outcome = UpdatePlanned(run.plan, slotIndex, planOnly, now);
+    return run;
+}
 
-    updates.clear();
-    currentIds.clear();
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (keys[k].params.empty())
-            continue;
-        TKeyRecord update = keys[k];
-        update.cert = std::move(update.params);
-        update.params.clear();
-        currentIds.push_back(tokenIds[k]);
-        updates.push_back(std::move(update));
-    }
-
+// The run once its plan is made: the plan shown (/n), or what earlier writes lost put back
+// and the renewals written.
+TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, double now)
+{
     if (planOnly)
-        ShowPlan();
-
-    if (keys.empty())
-        return EndRun(EXIT_FAILED, "На токені не знайдено жодного ключа", mtError);
-    if (!planOnly)
-        PutBackLostCertificates();
-    if (updates.empty()) {
-        const std::string notWritten = NotWrittenText(matchReport, certs, certNames);
-        if (someEquals)
+        ShowPlan(plan, slotIndex, now);
+    if (plan.keys.empty())
+        return EndRun(TOutcome::Failed, NoKeysText, mtError);
+    std::optional<TCertArchive> archive;
+    if (!planOnly) {
+        archive.emplace(StateFolder(), TokenSerialText(*token));
+        PutBackLostCertificates(plan, *archive);
+    }
+    if (RenewalCount(plan) == 0) {
+        const std::string notWritten = NotWrittenText(plan.files);
+        if (AnyIdentical(plan))
             // Not a failure: the token holds these certificates already, as after every run but the first.
-            return EndRun(EXIT_NOTHING_NEW, "Не знайдено оновлених сертифікатів", mtInformation, notWritten);
-        return EndRun(EXIT_NO_MATCH, "Відповідних сертифікатів не знайдено", mtError, notWritten);
+            return EndRun(TOutcome::NothingNew, NothingNewText, mtInformation, notWritten);
+        return EndRun(TOutcome::NoMatch, NoMatchText, mtError, notWritten);
     }
-
-    if (planOnly) {
-        runStatus = EXIT_WRITTEN;
-        return;
-    }
+    if (planOnly)
+        return TOutcome::Written;
     EnsureLogin();
-    WriteUpdates();
+    return WriteUpdates(plan, *archive);
 }
 
-void TForm1::ShowPlan()
+void TForm1::ShowPlan(const TRunPlan& plan, int slotIndex, double now)
 {
-    const std::string uri = TokenUriOf(tokenEntries.at(static_cast<std::size_t>(view.SelectedToken())));
-    MessageDlgE(PlanText({keys, tokenIds, matchReport, certs, certNames, skippedFiles, runNow, uri}), mtInformation,
-                mbOK, 0);
+    const auto entry = std::find_if(tokenEntries.begin(), tokenEntries.end(),
+                                    [&](const TTokenEntry& e) { return e.slotIndex == slotIndex; });
+    const std::string uri = entry != tokenEntries.end() ? TokenUriOf(*entry) : std::string();
+    MessageDlgE(PlanText(plan, now, uri), mtInformation, mbOK, 0);
 }
 
-void TForm1::WriteUpdates()
+TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
 {
-    TKeptIds kept;
-    std::vector<std::string> writtenLines;
     {
         TBusyCursor busy(view);
-        const int total = static_cast<int>(updates.size());
-        view.WriteProgress(0, total);
+        const int total = static_cast<int>(RenewalCount(plan));
+        int done = 0;
+        view.WriteProgress(done, total);
         TDeferredStop stop;
-        for (int i = 0; i < total; ++i) {
+        for (TKeyRun& key : plan.keys) {
+            if (key.decision != TKeyDecision::Write)
+                continue;
+            const TKeyRecord renewal = Renewal(key);
             try {
-                const TIdOutcome outcome = WriteCertificate(updates[i]);
-                ClearRenewedMarks(*archive, updates[i]);
-                kept.readOnly += outcome == TIdOutcome::KeptReadOnly;
-                kept.taken += outcome == TIdOutcome::KeptTaken;
+                const TIdOutcome ids = WriteCertificate(*session, *objects, renewal, archive);
+                ClearRenewedMarks(archive, renewal);
                 // Without a subject key identifier, or where it could not be set, the pair
                 // keeps the identifier it has.
-                const bool aligned = outcome == TIdOutcome::Aligned && !updates[i].kid.empty();
-                writtenLines.push_back(WrittenLine(updates[i], aligned ? updates[i].kid : currentIds[i]));
+                const bool aligned = ids == TIdOutcome::Aligned && !renewal.kid.empty();
+                key.written = TKeyWritten{ids, aligned ? renewal.kid : key.tokenId};
             } catch (const ECertWriteError& error) {
-                MessageDlgE(WriteErrorText(updates[i].name, error), mtError, mbOK, 0);
-                return;
+                key.failure.emplace(error);
+                MessageDlgE(WriteErrorText(key.key.name, error), mtError, mbOK, 0);
+                return TOutcome::Failed;
             }
             if (stop.Requested()) {
-                stopped = true;
                 view.Close();
-                return;
+                return TOutcome::Stopped;
             }
-            view.WriteProgress(i + 1, total);
+            view.WriteProgress(++done, total);
         }
     }
-    runStatus = EXIT_WRITTEN;
-    if (HasSwitch("-q"))
-        return;
-    std::string details;
-    for (const std::string& line : writtenLines)
-        details += (details.empty() ? "" : "\r\n") + line;
-    if (const std::string notWritten = NotWrittenText(matchReport, certs, certNames); !notWritten.empty())
-        details += "\r\n" + notWritten;
-    view.ShowMessageBox(WrittenText(updates.size(), kept), Caption, MessageBoxFlags(mtInformation, mbOK), details);
+    if (!HasSwitch("-q"))
+        view.ShowMessageBox(WrittenText(plan), Caption, MessageBoxFlags(mtInformation, mbOK), WrittenDetails(plan));
+    return TOutcome::Written;
 }

@@ -5,20 +5,13 @@
 #include <vector>
 
 #include "app/CertArchive.h"
+#include "app/KeyRun.h"
 #include "app/MessageDlg.h"
 #include "app/ModuleChoice.h"
+#include "app/RunText.h"
 #include "app/View.h"
-#include "folder/CertFolder.h"
-#include "certs/Matching.h"
 #include "common/Clock.h"
-#include "common/KeyRecord.h"
-#include "token/CertWrite.h"
-#include "token/TokenOps.h"
-
-class TPKCS11Library;
-class TPKCS11Token;
-class TPKCS11Session;
-class TTokenObjects;
+#include "token/Token.h"
 
 // Exit statuses of the program.
 constexpr int EXIT_WRITTEN = 0;       // certificates written, or no run was needed
@@ -26,12 +19,30 @@ constexpr int EXIT_FAILED = 1;        // any error, a cancelled PIN entry or a r
 constexpr int EXIT_NOTHING_NEW = 2;   // every folder certificate is already on the token
 constexpr int EXIT_NO_MATCH = 3;      // no folder certificate fits a key
 
+// How the program ends: help shown, start-up failed, or as its latest run on a token ended.
+enum class TOutcome {
+    NoRun,          // no run has ended yet
+    HelpShown,      // /? or --version: the window is never shown
+    StartupFailed,  // no module, no token, or no token that /t names
+    Stopped,        // a stop signal came during the writes
+    Written,        // certificates written (or, for /n, the plan shown)
+    Failed,         // an error, a cancelled PIN entry or a refused login
+    NothingNew,     // every folder certificate is already on the token
+    NoMatch,        // no folder certificate fits a key
+};
+
+// A run on one token: how it ended, and what it found and did key by key.
+struct TTokenRun {
+    TOutcome outcome = TOutcome::Failed;
+    TRunPlan plan;
+};
+
 // The main window's logic, free of any toolkit: run state, handlers and the update run.
 // It reaches the window only through TView. Each handler reports an error escaping it in an
 // error box and swallows the silent abort.
 class TForm1 {
 public:
-    static constexpr const char* Caption = "Запис сертифікатів";
+    static constexpr const char* Caption = WindowCaption;
 
     // args as the platform split them, args[0] being the program itself; clock: what a run
     // takes for now when it weighs the certificates' validity.
@@ -64,17 +75,17 @@ private:
 
     void LoadTokenList();
     bool ModuleFromUser();
-    void LoadTokenKeys();
-    void LoadCertificates();
-    void MatchCertificates();
+    TFolderScan LoadCertificates();
     void EnsureLogin();
     void WipeCommandLinePin();
-    TIdOutcome WriteCertificate(const TKeyRecord& record);
-    void PutBackLostCertificates();
-    void UpdateCertificates();
-    void WriteUpdates();
-    void EndRun(int status, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
-    void ShowPlan();
+    void PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive);
+    TOutcome UpdateCertificates();
+    // The run on the token in the slot at slotIndex.
+    TTokenRun UpdateToken(int slotIndex);
+    TOutcome UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, double now);
+    TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive);
+    TOutcome EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
+    void ShowPlan(const TRunPlan& plan, int slotIndex, double now);
     void WarnUnknownParameters();
     void WarnRepeatedSwitches();
 
@@ -84,33 +95,20 @@ private:
     TView& view;
     std::vector<std::string> args;
     TClock clock;
-    double runNow = 0;  // the clock as the latest run read it
 
     std::unique_ptr<TPKCS11Library> lib;
-    std::unique_ptr<TPKCS11Token> token;
-    std::unique_ptr<TPKCS11Session> session;
-    std::unique_ptr<TTokenObjects> objects;  // what the run has read of the token through session
+    // The token the run at hand works on, its session and what the run has read through it;
+    // the run owns them, and they are null between runs.
+    class TTokenAtHand;
+    TPKCS11Token* token = nullptr;
+    TPKCS11Session* session = nullptr;
+    TTokenObjects* objects = nullptr;
     std::string lastP11Msg;
     TModuleChoice moduleChoice;
     std::string settingError;  // a bad setting, named; nothing is loaded then
-    std::vector<TKeyRecord> keys;
-    std::vector<TBytes> certs;
-    std::vector<TKeyRecord> updates;
-    bool someEquals = false;
-
-    // What the plan (/n) and the success lines tell beyond the run state above.
-    std::vector<TBytes> tokenIds;        // CKA_ID of each of keys as the token holds it
-    std::vector<std::string> certNames;  // the file of each of certs
-    std::vector<TSkippedFile> skippedFiles;
-    TMatchReport matchReport;
-    std::vector<TBytes> currentIds;  // the token's CKA_ID of each record of updates
     std::vector<TTokenEntry> tokenEntries;  // the token list's entries, in its order
     std::string tokenChoiceError;           // why no token was taken: /t names none or several, or no answer
-    std::unique_ptr<TCertArchive> archive;  // copies of the certificates the writes remove
 
     bool unattended = false;
-    bool terminated = false;
-    bool startupFailed = false;
-    bool stopped = false;  // a stop signal came during the writes
-    int runStatus = EXIT_FAILED;
+    TOutcome outcome = TOutcome::NoRun;
 };

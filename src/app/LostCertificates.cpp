@@ -5,8 +5,7 @@
 #include <stdexcept>
 
 #include "certs/Matching.h"
-#include "token/CertWrite.h"
-#include "p11/Pkcs11Token.h"
+#include "token/Token.h"
 
 namespace {
 bool Renews(const TKeyRecord& update, const TLostCertificate& lost)

@@ -100,36 +100,59 @@ std::string SkipText(const TSkippedFile& file)
 }
 
 // Why a folder certificate that is not written was left; empty for one that is.
-std::string UnusedText(const TPlanInput& plan, std::size_t c)
+std::string UnusedText(const TRunPlan& plan, const TFileRun& file)
 {
-    const TCertOutcome& outcome = plan.report.certs[c];
-    const std::string key = outcome.key >= 0 ? plan.keys[static_cast<std::size_t>(outcome.key)].name : "";
-    switch (outcome.use) {
+    const std::string key = file.key >= 0 ? plan.keys[static_cast<std::size_t>(file.key)].key.name : "";
+    switch (file.use) {
     case TCertUse::Chosen: return {};
     case TCertUse::NoKey: return "жоден ключ на токені не має його відкритого ключа";
     case TCertUse::Identical: return "такий самий, як сертифікат ключа «" + key + "» на токені";
-    case TCertUse::Expired: return ExpiredText(plan.certs[c]);
+    case TCertUse::Expired: return ExpiredText(file.file.der);
     case TCertUse::NotNewer: return "не новіший за сертифікат ключа «" + key + "» на токені";
     case TCertUse::Outranked: break;
     }
-    const int chosen = plan.report.keys[static_cast<std::size_t>(outcome.key)].chosen;
-    return "для ключа «" + key + "» обрано новіший " + plan.certNames[static_cast<std::size_t>(chosen)];
+    return "для ключа «" + key + "» обрано новіший " + plan.keys[static_cast<std::size_t>(file.key)].file->fileName;
 }
 
 // Every file of the folder that is not written, by name, with its reason.
-std::string UnusedFilesText(const TPlanInput& plan)
+std::string UnusedFilesText(const TRunPlan& plan)
 {
     std::vector<std::pair<std::string, std::string>> unused;
     for (const TSkippedFile& file : plan.skipped)
         unused.emplace_back(file.fileName, SkipText(file));
-    for (std::size_t c = 0; c < plan.certNames.size(); ++c)
-        if (std::string why = UnusedText(plan, c); !why.empty())
-            unused.emplace_back(plan.certNames[c], std::move(why));
+    for (const TFileRun& file : plan.files)
+        if (std::string why = UnusedText(plan, file); !why.empty())
+            unused.emplace_back(file.file.fileName, std::move(why));
     std::sort(unused.begin(), unused.end());
     std::string text;
     for (const auto& [name, why] : unused)
         text += "  " + name + ": " + why + "\r\n";
     return text;
+}
+
+// What the plan says it does with key.
+std::string DecisionText(const TKeyRun& key, double now)
+{
+    switch (key.decision) {
+    case TKeyDecision::Write:
+        return "буде записано " + key.file->fileName + " (" + CertText(key.file->der, now) +
+               "): " + ReasonText(key.comparison);
+    case TKeyDecision::NoCertificate: return "нічого не буде записано: жоден сертифікат у папці не містить цього ключа";
+    case TKeyDecision::Expired:
+        return "нічого не буде записано: " + key.file->fileName + " — " + ExpiredText(key.file->der);
+    case TKeyDecision::Identical:
+    case TKeyDecision::NotNewer: break;
+    }
+    return "нічого не буде записано: " + ReasonText(key.comparison);
+}
+
+// One line for a certificate written: the pair's label, the subject CN, notAfter and the
+// identifier the pair now has.
+std::string WrittenLine(const TKeyRun& key)
+{
+    const TCertFacts facts = ReadCertFacts(key.file->der);
+    return "«" + key.key.name + "»: «" + facts.commonName + "», дійсний до " + NotAfterText(facts) + ", CKA_ID " +
+           HexText(key.written->id);
 }
 }
 
@@ -158,45 +181,26 @@ std::string HexText(const TBytes& bytes)
     return text;
 }
 
-std::string WrittenLine(const TKeyRecord& update, const TBytes& id)
+std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri)
 {
-    const TCertFacts facts = ReadCertFacts(update.cert);
-    return "«" + update.name + "»: «" + facts.commonName + "», дійсний до " + NotAfterText(facts) + ", CKA_ID " +
-           HexText(id);
-}
-
-std::string PlanText(const TPlanInput& plan)
-{
-    std::string text = "Токен: " + plan.tokenUri + "\r\n";
-    for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-        const TKeyRecord& key = plan.keys[k];
-        const TKeyMatch& match = plan.report.keys[k];
-        text += "Ключ «" + key.name + "»: " + KeyTypeText(key) + ", CKA_ID " + HexText(plan.tokenIds[k]) + "\r\n";
-        text += "  на токені: " + (key.cert.empty() ? std::string("сертифіката немає") : CertText(key.cert, plan.now)) +
-                "\r\n";
-        if (match.chosen >= 0)
-            text += "  буде записано " + plan.certNames[static_cast<std::size_t>(match.chosen)] + " (" +
-                    CertText(key.params, plan.now) + "): " + ReasonText(match.comparison) + "\r\n";
-        else if (!match.fits)
-            text += "  нічого не буде записано: жоден сертифікат у папці не містить цього ключа\r\n";
-        else if (match.comparison != TCertComparison::Identical && match.expired >= 0)
-            text += "  нічого не буде записано: " + plan.certNames[static_cast<std::size_t>(match.expired)] + " — " +
-                    ExpiredText(plan.certs[static_cast<std::size_t>(match.expired)]) + "\r\n";
-        else
-            text += "  нічого не буде записано: " + ReasonText(match.comparison) + "\r\n";
+    std::string text = "Токен: " + tokenUri + "\r\n";
+    for (const TKeyRun& key : plan.keys) {
+        text += "Ключ «" + key.key.name + "»: " + KeyTypeText(key.key) + ", CKA_ID " + HexText(key.tokenId) + "\r\n";
+        text += "  на токені: " +
+                (key.key.cert.empty() ? std::string("сертифіката немає") : CertText(key.key.cert, now)) + "\r\n";
+        text += "  " + DecisionText(key, now) + "\r\n";
     }
     if (const std::string unused = UnusedFilesText(plan); !unused.empty())
         text += "Не використано файли:\r\n" + unused;
     return text;
 }
 
-std::string NotWrittenText(const TMatchReport& report, const std::vector<TBytes>& certs,
-                           const std::vector<std::string>& certNames)
+std::string NotWrittenText(const std::vector<TFileRun>& files)
 {
     std::string text;
-    for (std::size_t c = 0; c < certs.size(); ++c)
-        if (report.certs[c].use == TCertUse::Expired)
-            text += (text.empty() ? "" : "\r\n") + certNames[c] + ": не записано, " + ExpiredText(certs[c]);
+    for (const TFileRun& file : files)
+        if (file.use == TCertUse::Expired)
+            text += (text.empty() ? "" : "\r\n") + file.file.fileName + ": не записано, " + ExpiredText(file.file.der);
     return text;
 }
 
@@ -237,6 +241,30 @@ std::string WrittenText(std::size_t count, const TKeptIds& kept)
         text += "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша ключова пара: " +
                 std::to_string(kept.taken) + "шт";
     return text;
+}
+
+std::string WrittenText(const TRunPlan& plan)
+{
+    std::size_t count = 0;
+    TKeptIds kept;
+    for (const TKeyRun& key : plan.keys)
+        if (key.written) {
+            ++count;
+            kept.readOnly += key.written->ids == TIdOutcome::KeptReadOnly;
+            kept.taken += key.written->ids == TIdOutcome::KeptTaken;
+        }
+    return WrittenText(count, kept);
+}
+
+std::string WrittenDetails(const TRunPlan& plan)
+{
+    std::string details;
+    for (const TKeyRun& key : plan.keys)
+        if (key.written)
+            details += (details.empty() ? "" : "\r\n") + WrittenLine(key);
+    if (const std::string notWritten = NotWrittenText(plan.files); !notWritten.empty())
+        details += "\r\n" + notWritten;
+    return details;
 }
 
 std::string TokenLockText(TTokenLockOutcome outcome)
@@ -329,3 +357,18 @@ TTokenQuestion TokenQuestion(std::size_t count)
 }
 
 const char* const TokenChoiceCancelledText = "Токен не вибрано: введення завершилося.";
+
+std::string RepeatedSwitchText(const std::string& name)
+{
+    return "Параметр " + name + " задано кілька разів, діє останній.";
+}
+
+std::string UnknownParameterText(const std::string& param)
+{
+    return "Невідомий параметр проігноровано: " + param;
+}
+
+std::string ModuleStartRefusedText(CK_RV rv)
+{
+    return "Модуль PKCS#11 не вдалося запустити: " + RVToString(rv) + "\r\nКод: " + RVToHex(rv);
+}

@@ -6,16 +6,31 @@
 #include <vector>
 
 #include "app/CertArchive.h"
+#include "app/KeyRun.h"
 #include "app/View.h"
 #include "folder/CertFolder.h"
-#include "certs/Matching.h"
 #include "common/KeyRecord.h"
-#include "token/CertWrite.h"
-#include "token/TokenLock.h"
-#include "token/TokenOps.h"
-#include "token/TokenUri.h"
+#include "token/Token.h"
 
-// The texts the update run shows beyond its fixed messages.
+// The texts of the main window and its update run, beyond the login's.
+
+// The main window's caption, which captions every message box too.
+constexpr const char* WindowCaption = "Запис сертифікатів";
+constexpr const char* FolderPickerTitle = "Вкажіть папку з сертифікатами";
+
+// A switch given more than once: the last one counts.
+std::string RepeatedSwitchText(const std::string& name);
+// A parameter the program does not know, ignored.
+std::string UnknownParameterText(const std::string& param);
+
+// The module refused C_Initialize with rv.
+std::string ModuleStartRefusedText(CK_RV rv);
+constexpr const char* NoTokensText = "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію";
+
+// How a run ends without writing.
+constexpr const char* NoKeysText = "На токені не знайдено жодного ключа";
+constexpr const char* NothingNewText = "Не знайдено оновлених сертифікатів";
+constexpr const char* NoMatchText = "Відповідних сертифікатів не знайдено";
 
 // "Помилка запису сертифіката:<name>\r\nКод: <hex>", then the key pair's label and the
 // refused step (a copy that could not be saved: why); then each change that could not be
@@ -31,6 +46,10 @@ struct TKeptIds {
     std::size_t taken = 0;
 };
 std::string WrittenText(std::size_t count, const TKeptIds& kept);
+// The same for the keys of plan written, and in details a line for each of them, then the
+// folder's files left unwritten because their time is over.
+std::string WrittenText(const TRunPlan& plan);
+std::string WrittenDetails(const TRunPlan& plan);
 
 // What the run says of the token's lock: why it stops (Busy, Unavailable), or in one line that
 // it keeps off only the user's own runs (HeldForUser); empty for Held.
@@ -61,26 +80,12 @@ std::string TokenNameText(const TTokenName& token);
 // Why the folder cannot be scanned; state is not Listed.
 std::string FolderErrorText(TFolderState state, const std::string& folder);
 
-// One line for a certificate written: the pair's label, the subject CN, notAfter and the
-// identifier the pair now has.
-std::string WrittenLine(const TKeyRecord& update, const TBytes& id);
-
-// What the run would do, for /n.
-struct TPlanInput {
-    const std::vector<TKeyRecord>& keys;    // after matching
-    const std::vector<TBytes>& tokenIds;    // CKA_ID of each key as the token holds it
-    const TMatchReport& report;
-    const std::vector<TBytes>& certs;           // the folder certificates matched
-    const std::vector<std::string>& certNames;  // file of each folder certificate
-    const std::vector<TSkippedFile>& skipped;
-    double now;  // the run's moment, as a date-time number
-    const std::string& tokenUri;  // the token's PKCS#11 URI, the plan's first line
-};
-std::string PlanText(const TPlanInput& plan);
+// What the run would do, for /n: tokenUri, the token's PKCS#11 URI, is the first line; now
+// is the run's moment, as a date-time number.
+std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri);
 
 // One line for each folder certificate left unwritten because its time is over, by file name.
-std::string NotWrittenText(const TMatchReport& report, const std::vector<TBytes>& certs,
-                           const std::vector<std::string>& certNames);
+std::string NotWrittenText(const std::vector<TFileRun>& files);
 
 // Lowercase hexadecimal digits of bytes, "—" for none.
 std::string HexText(const TBytes& bytes);

@@ -2,7 +2,6 @@
 #include "app/TokenChoice.h"
 
 #include "app/RunText.h"
-#include "token/TokenUri.h"
 
 TTokenPick PickToken(const std::vector<TTokenEntry>& entries, const std::string& wanted)
 {

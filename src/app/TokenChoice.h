@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "token/TokenOps.h"
+#include "token/Token.h"
 
 // The token /t names: by label or serial number, or by a PKCS#11 URI. position is -1 when it
 // names none or several; error then says why.

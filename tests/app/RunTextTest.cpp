@@ -32,33 +32,34 @@ TBytes EcPoint(std::size_t coordinate)
 
 TEST(PlanText, NamesEachKeyByTypeAndSize)
 {
-    const std::vector<TKeyRecord> keys = {
-        Key("r", "1.2.840.113549.1.1.1", TBytes(256, 0xA5), 2048),
-        Key("p256", "1.2.840.10045.2.1", EcPoint(32)),
-        Key("p384", "1.2.840.10045.2.1", EcPoint(48)),
-        Key("p521", "1.2.840.10045.2.1", EcPoint(66)),
-        Key("dsa", "1.2.840.10040.4.1", TBytes(255, 0x5A)),
-        Key("dstu", "1.2.804.2.1.1.1.1.3.1.1", TBytes(33, 1), 257),
-        Key("other", "", TBytes(8, 1)),
-    };
+    TRunPlan plan;
     const std::vector<TBytes> ids = {{0x01}, {0x0A, 0xFF}, {}, {0x04}, {0x05}, {0x06}, {0x07}};
-    TMatchReport report;
-    report.keys.resize(keys.size());
-    const std::vector<TBytes> certs;
-    const std::vector<std::string> names;
-    const std::vector<TSkippedFile> skipped;
+    for (TKeyRecord key : {
+             Key("r", "1.2.840.113549.1.1.1", TBytes(256, 0xA5), 2048),
+             Key("p256", "1.2.840.10045.2.1", EcPoint(32)),
+             Key("p384", "1.2.840.10045.2.1", EcPoint(48)),
+             Key("p521", "1.2.840.10045.2.1", EcPoint(66)),
+             Key("dsa", "1.2.840.10040.4.1", TBytes(255, 0x5A)),
+             Key("dstu", "1.2.804.2.1.1.1.1.3.1.1", TBytes(33, 1), 257),
+             Key("other", "", TBytes(8, 1)),
+         }) {
+        TKeyRun run;
+        run.key = std::move(key);
+        run.tokenId = ids[plan.keys.size()];
+        plan.keys.push_back(std::move(run));
+    }
     const std::string uri = "pkcs11:token=t";
-    const std::string plan = PlanText({keys, ids, report, certs, names, skipped, SystemNow(), uri});
+    const std::string text = PlanText(plan, SystemNow(), uri);
     const char* const expected[] = {
         "Ключ «r»: RSA 2048, CKA_ID 01\r\n",     "Ключ «p256»: EC 256, CKA_ID 0aff\r\n",
         "Ключ «p384»: EC 384, CKA_ID —\r\n",     "Ключ «p521»: EC 521, CKA_ID 04\r\n",
         "Ключ «dsa»: DSA 2048, CKA_ID 05\r\n",   "Ключ «dstu»: ДСТУ 4145 257, CKA_ID 06\r\n",
         "Ключ «other»: невідомий тип ключа, CKA_ID 07\r\n",
     };
-    EXPECT_TRUE(plan.starts_with("Токен: pkcs11:token=t\r\nКлюч «r»")) << plan;
+    EXPECT_TRUE(text.starts_with("Токен: pkcs11:token=t\r\nКлюч «r»")) << text;
     for (const char* line : expected)
-        EXPECT_NE(plan.find(line), std::string::npos) << line << "--- in ---\n" << plan;
-    EXPECT_EQ(plan.find("Не використано"), std::string::npos) << "no unused files, no heading";
+        EXPECT_NE(text.find(line), std::string::npos) << line << "--- in ---\n" << text;
+    EXPECT_EQ(text.find("Не використано"), std::string::npos) << "no unused files, no heading";
 }
 
 TEST(FolderErrorText, SaysWhatIsWrongWithTheFolder)

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+#include <memory>
+
+// What the program's logic needs of the token layer, in one place.
+#include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Session.h"
+#include "p11/Pkcs11Token.h"
+#include "p11/TokenError.h"
+#include "token/CertWrite.h"
+#include "token/CertificateKeeper.h"
+#include "token/TokenLock.h"
+#include "token/TokenObjects.h"
+#include "token/TokenOps.h"
+#include "token/TokenUri.h"
+
+// A token a run works on: the token, once opened its session, and what the run reads of the
+// token through that session. Going, it drops what it read, then closes the session, then
+// lets the token go.
+class TOpenToken {
+public:
+    // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
+    TOpenToken(TPKCS11Library& lib, int slotIndex);
+    TOpenToken(const TOpenToken&) = delete;
+    TOpenToken& operator=(const TOpenToken&) = delete;
+
+    // A read-write session, or a read-only one for a run that writes nothing (a
+    // write-protected token refuses read-write sessions only); the module's refusal raises.
+    void OpenSession(bool readOnly);
+
+    TPKCS11Token& Token() { return *token; }
+    // After OpenSession.
+    TPKCS11Session& Session() { return *session; }
+    TTokenObjects& Objects() { return *objects; }
+
+private:
+    // Destroyed bottom up: the session closes itself as it goes.
+    std::unique_ptr<TPKCS11Token> token;
+    std::unique_ptr<TPKCS11Session> session;
+    std::unique_ptr<TTokenObjects> objects;
+};
