@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "OpenTestToken.h"
 #include "token/TokenOps.h"
 
-// The whole-run benchmark reads the number of calls from the file the module writes at exit.
-TEST(FaultModule, WritesTheNumberOfCallsItReceivedAtExit)
+// The whole-run benchmark reads the number of calls, and the calls of each function, from the
+// file the module writes at exit.
+TEST(FaultModule, WritesTheCallsItReceivedAtExit)
 {
     TSnapshotToken testToken;
     const std::string countFile = testing::TempDir() + "/p11-calls-" + std::to_string(getpid());
@@ -27,10 +30,18 @@ TEST(FaultModule, WritesTheNumberOfCallsItReceivedAtExit)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream file(countFile);
-    unsigned long calls = 0;
-    file >> calls;
+    unsigned long total = 0, sum = 0;
+    file >> total;
+    std::map<std::string, unsigned long> perFunction;
+    std::string name;
+    for (unsigned long calls = 0; file >> name >> calls; sum += calls)
+        perFunction[name] = calls;
     std::remove(countFile.c_str());
-    // C_GetFunctionList, C_Initialize, C_GetSlotList twice, for each of two slots C_GetSlotInfo
-    // twice and C_GetTokenInfo once.
-    EXPECT_EQ(calls, 10UL);
+    // Two slots: the list is asked for its length and then its entries; each slot's
+    // information is read twice and its token's information once.
+    const std::map<std::string, unsigned long> expected{{"C_GetFunctionList", 1}, {"C_Initialize", 1},
+                                                        {"C_GetSlotList", 2},     {"C_GetSlotInfo", 4},
+                                                        {"C_GetTokenInfo", 2}};
+    EXPECT_EQ(perFunction, expected);
+    EXPECT_EQ(total, sum);
 }
