@@ -379,7 +379,9 @@ void TForm1::UpdateCertificates()
     token.reset();
     // The folder first: a wrong folder needs no token, and no PIN.
     LoadCertificates();
-    token = GetSlotToken(*lib, slotIndex);
+    // An unattended run follows the token list at once: the token is still the one listed.
+    token = Unattended() ? ListedToken(*lib, tokenEntries.at(static_cast<std::size_t>(position)))
+                         : GetSlotToken(*lib, slotIndex);
     if (!HasSwitch("-q"))
         view.RunStarts(TokenNameText(ReadTokenName(*token)));
     // Held until the run ends, writes included.
