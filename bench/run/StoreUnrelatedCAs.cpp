@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,7 +42,20 @@ void AddExtension(X509* cert, X509V3_CTX& context, int nid, const char* value)
     Check(extension && X509_add_ext(cert, extension.get(), -1) == 1, "extension");
 }
 
-TBytes SelfSignedCA(const std::string& commonName, long serial)
+struct TCACertificate {
+    TBytes der, subject;
+};
+
+TBytes Encoded(int size, const std::function<void(unsigned char**)>& encode)
+{
+    Check(size > 0, "encode");
+    TBytes bytes(static_cast<std::size_t>(size));
+    unsigned char* out = bytes.data();
+    encode(&out);
+    return bytes;
+}
+
+TCACertificate SelfSignedCA(const std::string& commonName, long serial)
 {
     TKey key(EVP_EC_gen("P-256"));
     TCert cert(X509_new());
@@ -61,15 +75,11 @@ TBytes SelfSignedCA(const std::string& commonName, long serial)
     AddExtension(cert.get(), context, NID_key_usage, "critical,keyCertSign,cRLSign");
     AddExtension(cert.get(), context, NID_subject_key_identifier, "hash");
     Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "sign");
-    const int size = i2d_X509(cert.get(), nullptr);
-    Check(size > 0, "encode");
-    TBytes der(static_cast<std::size_t>(size));
-    unsigned char* out = der.data();
-    i2d_X509(cert.get(), &out);
-    return der;
+    return {Encoded(i2d_X509(cert.get(), nullptr), [&](unsigned char** out) { i2d_X509(cert.get(), out); }),
+            Encoded(i2d_X509_NAME(name, nullptr), [&](unsigned char** out) { i2d_X509_NAME(name, out); })};
 }
 
-void StoreCertificate(TPKCS11Session& session, const TBytes& der, const std::string& label)
+void StoreCertificate(TPKCS11Session& session, const TCACertificate& cert, const std::string& label)
 {
     TPKCS11AttributeTemplate attributes;
     attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
@@ -77,7 +87,8 @@ void StoreCertificate(TPKCS11Session& session, const TBytes& der, const std::str
     attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);
     attributes.Add(CKA_ID).SetValueAsString(label);
     attributes.Add(CKA_LABEL).SetValueAsString(label);
-    attributes.Add(CKA_VALUE).SetValueAsByteArray(der);
+    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(cert.subject);
+    attributes.Add(CKA_VALUE).SetValueAsByteArray(cert.der);
     (void)session.CreateObject(attributes);
 }
 }
@@ -100,7 +111,7 @@ int main(int argc, char** argv)
         if (session->Login(CKU_USER, &pin) != CKR_OK)
             throw std::runtime_error("login refused");
         for (long i = 1; i <= count; ++i) {
-            char label[32];
+            char label[40];
             std::snprintf(label, sizeof label, "unrelated-ca-%05ld", i);
             StoreCertificate(*session, SelfSignedCA(std::string("Unrelated CA ") + (label + 13), i), label);
         }
