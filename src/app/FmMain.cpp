@@ -373,7 +373,9 @@ TTokenRun TForm1::UpdateToken(int slotIndex)
     TTokenRun run;
     // The folder first: a wrong folder needs no token, and no PIN.
     TFolderScan folder = LoadCertificates();
-    TOpenToken open(*lib, slotIndex);
+    // An unattended run follows the token list at once: the token is still the one listed.
+    const TTokenEntry* listed = Unattended() ? ListedEntry(slotIndex) : nullptr;
+    TOpenToken open(listed ? ListedToken(*lib, *listed) : GetSlotToken(*lib, slotIndex));
     if (!HasSwitch("-q"))
         view.RunStarts(TokenNameText(ReadTokenName(open.Token())));
     // Held until the run ends, writes included.
@@ -429,10 +431,15 @@ TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, dou
 
 void TForm1::ShowPlan(const TRunPlan& plan, int slotIndex, double now)
 {
+    const TTokenEntry* entry = ListedEntry(slotIndex);
+    MessageDlgE(PlanText(plan, now, entry ? TokenUriOf(*entry) : std::string()), mtInformation, mbOK, 0);
+}
+
+const TTokenEntry* TForm1::ListedEntry(int slotIndex) const
+{
     const auto entry = std::find_if(tokenEntries.begin(), tokenEntries.end(),
                                     [&](const TTokenEntry& e) { return e.slotIndex == slotIndex; });
-    const std::string uri = entry != tokenEntries.end() ? TokenUriOf(*entry) : std::string();
-    MessageDlgE(PlanText(plan, now, uri), mtInformation, mbOK, 0);
+    return entry != tokenEntries.end() ? &*entry : nullptr;
 }
 
 TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)

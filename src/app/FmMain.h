@@ -86,6 +86,8 @@ private:
     TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive);
     TOutcome EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
     void ShowPlan(const TRunPlan& plan, int slotIndex, double now);
+    // The token list's entry of the slot; none when the list no longer has it.
+    const TTokenEntry* ListedEntry(int slotIndex) const;
     void WarnUnknownParameters();
     void WarnRepeatedSwitches();
 

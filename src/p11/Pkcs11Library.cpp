@@ -84,14 +84,6 @@ bool TPKCS11Slot::GetSlotInfo(CK_SLOT_INFO& info)
     return P11_CALL(C_GetSlotInfo, FSlotID, &info) == CKR_OK;
 }
 
-std::string TPKCS11Slot::GetDescription()
-{
-    CK_SLOT_INFO info{};
-    if (!GetSlotInfo(info))
-        return {};
-    return std::string(reinterpret_cast<const char*>(info.slotDescription), sizeof info.slotDescription);
-}
-
 bool TPKCS11Slot::GetTokenPresent()
 {
     CK_SLOT_INFO info{};
@@ -108,4 +100,9 @@ std::unique_ptr<TPKCS11Token> TPKCS11Slot::GetToken()
     if (!GetTokenPresent())
         throw ETokenError("Token not present", CKR_TOKEN_NOT_PRESENT);
     return std::make_unique<TPKCS11Token>(Functions(), FSlotID);
+}
+
+std::unique_ptr<TPKCS11Token> TPKCS11Slot::ListedToken(const std::optional<CK_TOKEN_INFO>& tokenInfo)
+{
+    return std::make_unique<TPKCS11Token>(Functions(), FSlotID, tokenInfo);
 }

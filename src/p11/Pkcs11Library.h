@@ -15,18 +15,19 @@ public:
     TPKCS11Slot(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) {}
 
     CK_SLOT_ID SlotID() const { return FSlotID; }
-    // The 64 bytes of slotDescription as they are; empty when the module cannot tell.
-    std::string GetDescription();
+    // C_GetSlotInfo for this slot; false when the module refuses it.
+    [[nodiscard]] bool GetSlotInfo(CK_SLOT_INFO& info);
     // False when the module cannot tell.
     bool GetTokenPresent();
     // C_GetTokenInfo for this slot; false when the module refuses it.
     [[nodiscard]] bool GetTokenInfo(CK_TOKEN_INFO& info);
     // A token object for this slot; raises "Token not present" when the slot is empty.
     std::unique_ptr<TPKCS11Token> GetToken();
+    // A token object for this slot that starts from tokenInfo as its copy of the token
+    // information; it asks the module nothing.
+    std::unique_ptr<TPKCS11Token> ListedToken(const std::optional<CK_TOKEN_INFO>& tokenInfo);
 
 private:
-    [[nodiscard]] bool GetSlotInfo(CK_SLOT_INFO& info);
-
     CK_SLOT_ID FSlotID;
 };
 

@@ -9,6 +9,11 @@ bool TPKCS11Token::GetTokenInfo(CK_TOKEN_INFO& info)
         info = *FTokenInfo;
         return true;
     }
+    return ReadTokenInfo(info);
+}
+
+bool TPKCS11Token::ReadTokenInfo(CK_TOKEN_INFO& info)
+{
     if (P11_CALL(C_GetTokenInfo, FSlotID, &info) != CKR_OK)
         return false;
     if (FCacheTokenInfo)

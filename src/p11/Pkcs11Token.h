@@ -10,11 +10,18 @@ class TPKCS11Session;
 // The token in one slot.
 class TPKCS11Token : public TPKCS11API {
 public:
-    TPKCS11Token(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) {}
+    // tokenInfo: the token information as just read elsewhere, kept as if this object had read it.
+    TPKCS11Token(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID, std::optional<CK_TOKEN_INFO> tokenInfo = {})
+        : TPKCS11API(functions), FSlotID(slotID), FTokenInfo(tokenInfo)
+    {
+    }
 
     CK_SLOT_ID SlotID() const { return FSlotID; }
     // The token information; while caching is on, the copy of the last successful read.
     [[nodiscard]] bool GetTokenInfo(CK_TOKEN_INFO& info);
+    // The token information fresh from the module, never the copy; while caching is on, it
+    // becomes the copy.
+    [[nodiscard]] bool ReadTokenInfo(CK_TOKEN_INFO& info);
     bool GetCacheTokenInfo() const { return FCacheTokenInfo; }
     // Turning caching off forgets the copy.
     void SetCacheTokenInfo(bool cache);

@@ -5,12 +5,8 @@
 TPinState ReadPinState(TPKCS11Token& token)
 {
     // The final-try flag must come fresh from the token, never from the cached copy.
-    const bool caching = token.GetCacheTokenInfo();
-    token.SetCacheTokenInfo(false);
     CK_TOKEN_INFO info{};
-    const bool read = token.GetTokenInfo(info);
-    token.SetCacheTokenInfo(caching);
-    if (!read)
+    if (!token.ReadTokenInfo(info))
         return {};
     return {(info.flags & CKF_USER_PIN_FINAL_TRY) != 0, (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0,
             info.ulMaxPinLen};

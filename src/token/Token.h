@@ -19,8 +19,7 @@
 // lets the token go.
 class TOpenToken {
 public:
-    // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
-    TOpenToken(TPKCS11Library& lib, int slotIndex);
+    explicit TOpenToken(std::unique_ptr<TPKCS11Token> token) : token(std::move(token)) {}
     TOpenToken(const TOpenToken&) = delete;
     TOpenToken& operator=(const TOpenToken&) = delete;
 

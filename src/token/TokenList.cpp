@@ -48,10 +48,10 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
     const int count = lib->GetCountSlots();
     for (int i = 0; i < count; ++i) {
         TPKCS11Slot slot = lib->GetSlotByArrayIdx(i);
-        if (!slot.GetTokenPresent())
+        CK_SLOT_INFO slotInfo{};
+        if (!slot.GetSlotInfo(slotInfo) || (slotInfo.flags & CKF_TOKEN_PRESENT) == 0)
             continue;
-        const std::string description = TrimControlsAndBlanks(slot.GetDescription());
-        TTokenEntry entry{{}, i, {}, {}, description, {}, {}, slot.SlotID()};
+        TTokenEntry entry{{}, i, {}, {}, FieldText(slotInfo.slotDescription), {}, {}, slot.SlotID(), {}};
         // A token whose information cannot be read is still offered: the run reports why it fails.
         CK_TOKEN_INFO info{};
         if (slot.GetTokenInfo(info)) {
@@ -62,6 +62,7 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
             entry.serial = FieldText(info.serialNumber);
             entry.manufacturer = FieldText(info.manufacturerID);
             entry.model = FieldText(info.model);
+            entry.tokenInfo = info;
         }
         entry.text = EntryText(entry);
         entries.push_back(std::move(entry));
@@ -96,6 +97,11 @@ TTokenName ReadTokenName(TPKCS11Token& token)
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex)
 {
     return lib.GetSlotByArrayIdx(slotIndex).GetToken();
+}
+
+std::unique_ptr<TPKCS11Token> ListedToken(TPKCS11Library& lib, const TTokenEntry& entry)
+{
+    return lib.GetSlotByArrayIdx(entry.slotIndex).ListedToken(entry.tokenInfo);
 }
 
 std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token)

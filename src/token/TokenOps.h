@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ class TTokenObjects;
 // One slot that holds an initialised token: the text shown for it ("label (serial number) —
 // slot description", the parts the token leaves blank left out), its index in the module's
 // slot list, the token's label, serial number, manufacturer and model and the slot's
-// description, without padding, and the slot's ID.
+// description, without padding, the slot's ID, and the token information as the list read it.
 struct TTokenEntry {
     std::string text;
     int slotIndex = 0;
@@ -25,6 +26,7 @@ struct TTokenEntry {
     std::string manufacturer;
     std::string model;
     CK_SLOT_ID slotId = 0;
+    std::optional<CK_TOKEN_INFO> tokenInfo;
 };
 
 // Loads the module into lib on the first call (raises the loader's error text when it
@@ -45,6 +47,10 @@ TTokenName ReadTokenName(TPKCS11Token& token);
 
 // The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
 std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
+// The token of entry as the list has just seen it, its information as the list read it:
+// asks the module nothing. For a run that follows the list at once; later, the slot may
+// hold another token.
+std::unique_ptr<TPKCS11Token> ListedToken(TPKCS11Library& lib, const TTokenEntry& entry);
 // A read-write session on token, or a read-only one for runs that write nothing; the
 // module's refusal raises (a write-protected token refuses read-write sessions only).
 [[nodiscard]] std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);

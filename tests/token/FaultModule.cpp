@@ -32,9 +32,10 @@
 //     batchinvalid         C_GetAttributeValue of more than one attribute answers
 //                          CKR_ATTRIBUTE_TYPE_INVALID and marks every length unavailable
 //     batchbare            ... answers CKR_ATTRIBUTE_TYPE_INVALID and fills in nothing
-//   P11FAULT_COUNT_FILE  at exit, the number of calls the module received since it last
-//                        gave out its function list (in a program: since it was loaded) is
-//                        written there
+//   P11FAULT_COUNT_FILE  at exit, the calls the module received since it last gave out its
+//                        function list (in a program: since it was loaded) are written there:
+//                        their number on the first line, then a line "C_Name N" for each
+//                        function that was called
 // The directives are read again by C_Initialize and C_GetFunctionList.
 // Built in variants: without the export C_GetFunctionList (FAULT_NO_FUNCTION_LIST), and
 // also without C_GetSlotInfo (FAULT_NO_SLOT_INFO).
@@ -46,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -90,8 +92,8 @@ struct TConfig {
 };
 
 TConfig config;
-unsigned callsPerEntry[EntryCount];
-unsigned long totalCalls = 0;
+unsigned callsPerEntry[EntryCount];       // since C_Initialize, for the failures counted by call
+unsigned long reportedCalls[EntryCount];  // since the function list was given out, for the count file
 unsigned long wrongPins = 0;
 bool locked = false;
 unsigned long writeCalls = 0;  // calls since the first call that changes the token; 0 before
@@ -197,7 +199,7 @@ CK_FUNCTION_LIST& Real()
 // Counts the call and tells whether it is to fail instead of being forwarded.
 std::optional<CK_RV> Injected(int index)
 {
-    ++totalCalls;
+    ++reportedCalls[index];
     if (config.delayMicroseconds != 0)
         usleep(static_cast<useconds_t>(config.delayMicroseconds));
     if (writeCalls == 0 && (index == I_C_CreateObject || index == I_C_SetAttributeValue || index == I_C_DestroyObject))
@@ -370,10 +372,17 @@ struct TCountReport {
         const char* path = std::getenv("P11FAULT_COUNT_FILE");
         if (path == nullptr)
             return;
-        if (std::FILE* file = std::fopen(path, "w")) {
-            std::fprintf(file, "%lu\n", totalCalls);
-            std::fclose(file);
-        }
+        std::FILE* file = std::fopen(path, "w");
+        if (file == nullptr)
+            return;
+        unsigned long total = 0;
+        for (unsigned long calls : reportedCalls)
+            total += calls;
+        std::fprintf(file, "%lu\n", total);
+        for (int i = 0; i < EntryCount; ++i)
+            if (reportedCalls[i] != 0)
+                std::fprintf(file, "%s %lu\n", EntryNames[i], reportedCalls[i]);
+        std::fclose(file);
     }
 } countReport;
 }
@@ -382,7 +391,8 @@ struct TCountReport {
 FAULT_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list)
 {
     ReadConfig();
-    totalCalls = 1;
+    std::fill(std::begin(reportedCalls), std::end(reportedCalls), 0UL);
+    reportedCalls[I_C_GetFunctionList] = 1;
     if (config.listFails)
         return CKR_GENERAL_ERROR;
     // A fresh copy each time, so that every load sees the directives of its moment.
