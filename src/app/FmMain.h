@@ -12,6 +12,7 @@
 #include "certs/Matching.h"
 #include "common/Clock.h"
 #include "common/KeyRecord.h"
+#include "common/Pin.h"
 #include "token/CertWrite.h"
 #include "token/TokenOps.h"
 
@@ -83,6 +84,7 @@ private:
 
     TView& view;
     std::vector<std::string> args;
+    TPin commandLinePin;  // /p once the first login has taken it from args
     TClock clock;
     double runNow = 0;  // the clock as the latest run read it
 

@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "common/PinBytes.h"
 
-EPinNotEncodable::EPinNotEncodable()
-    : std::runtime_error("Помилка: ПІН-код містить символ, якого немає в кодовій сторінці системи.\r\n"
-                         "Спробу входу не витрачено.")
+void PinBytes(std::string_view pin, std::string& bytes)
 {
+    bytes.assign(pin);
 }
-
-#ifndef _WIN32
-std::string PinBytes(const std::string& pin)
-{
-    return pin;
-}
-#endif
