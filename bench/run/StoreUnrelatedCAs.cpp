@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/Pin.h"
 #include "p11/Pkcs11Library.h"
 #include "p11/Pkcs11Session.h"
 #include "p11/Pkcs11Token.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: store-unrelated-cas MODULE PIN COUNT\n");
         return 2;
     }
-    const std::string pin = argv[2];
+    const TPin pin(argv[2]);
     const long count = std::strtol(argv[3], nullptr, 10);
     try {
         std::unique_ptr<TPKCS11Library> lib;

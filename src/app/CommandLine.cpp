@@ -61,13 +61,17 @@ bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
 
 std::string GetSwitchValue(const std::vector<std::string>& args, std::string_view name)
 {
-    // Found first, copied once: a value may be a PIN, and an overwritten copy would linger.
+    return std::string(SwitchValueIn(args, name));
+}
+
+std::string_view SwitchValueIn(const std::vector<std::string>& args, std::string_view name)
+{
     std::size_t last = 0;
     ForEachSwitchPlace(args, [&](std::size_t i) {
         if (IsSwitch(args[i], name))
             last = i;
     });
-    return last > 0 && last + 1 < args.size() ? args[last + 1] : std::string();
+    return last > 0 && last + 1 < args.size() ? std::string_view(args[last + 1]) : std::string_view();
 }
 
 std::vector<std::size_t> SwitchValuePositions(const std::vector<std::string>& args, std::string_view name)

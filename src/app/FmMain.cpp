@@ -19,6 +19,7 @@
 #include "app/TokenChoice.h"
 #include "folder/CertFolder.h"
 #include "common/Errors.h"
+#include "common/Pin.h"
 #include "common/Wipe.h"
 
 namespace {
@@ -27,14 +28,7 @@ class TFormLoginPort : public TLoginPort {
 public:
     TFormLoginPort(TPasswordDlg& dlg, TForm1& form) : dlg(dlg), form(form) {}
 
-    bool AskPin(int maxLen, std::string& pin) override
-    {
-        if (!dlg.Execute(maxLen))
-            return false;
-        pin = dlg.Password();
-        dlg.ClearPassword();
-        return true;
-    }
+    bool AskPin(int maxLen, TPin& pin) override { return dlg.Execute(maxLen, pin); }
 
     void ShowError(const std::string& text) override { form.MessageDlgE(text, mtError, mbOK, 0); }
     void ShowNotice(const std::string& text) override { form.MessageDlgE(text, mtInformation, mbOK, 0); }
@@ -331,14 +325,13 @@ void TForm1::EnsureLogin()
     TPasswordDlg& dlg = view.PasswordDlg();
     dlg.SetPrompt(PinPromptText(ReadTokenName(*token)));
     TFormLoginPort port(dlg, *this);
-    const bool pinGiven = HasSwitch("-p");
-    std::string pin = pinGiven ? GetSwitchValue("-p") : std::string();
-    TWipeOnExit wipe(pin);
-    // A run that logs in once keeps no other copy of /p; the window keeps its one copy in
-    // args for the next press of the button.
-    if (Unattended())
-        WipeCommandLinePin();
-    ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, HasSwitch("-a") || !dlg.Interactive(), port);
+    // /p leaves args at the first login. The window keeps it for the next press of the button;
+    // a run that logs in once keeps it no longer than this login.
+    TPin onceOnly;
+    TPin& pin = Unattended() ? onceOnly : commandLinePin;
+    pin.Append(SwitchValueIn(args, "-p"));
+    WipeCommandLinePin();
+    ::EnsureLogin(*token, *session, &pin, HasSwitch("-a") || !dlg.Interactive(), port);
     objects->ForgetPrivateKeys();  // the login shows private objects that were hidden
 }
 

@@ -11,6 +11,7 @@
 #include "app/RunText.h"
 #include "app/View.h"
 #include "common/Clock.h"
+#include "common/Pin.h"
 #include "token/Token.h"
 
 // Exit statuses of the program.
@@ -96,6 +97,7 @@ private:
 
     TView& view;
     std::vector<std::string> args;
+    TPin commandLinePin;  // /p once the first login has taken it from args
     TClock clock;
 
     std::unique_ptr<TPKCS11Library> lib;

@@ -5,17 +5,26 @@
 
 #include "app/LoginTexts.h"
 #include "common/Errors.h"
-#include "common/Wipe.h"
+#include "common/Pin.h"
+#include "common/PinBytes.h"
 #include "p11/Pkcs11Session.h"
 #include "token/TokenOps.h"
 
 namespace {
-// The one place where the PIN text becomes what C_Login receives; the PIN is wiped right
-// after the call, whatever its outcome.
-CK_RV LoginWithPin(TPKCS11Session& session, std::string& pin)
+[[noreturn]] void Stop(TLoginPort& port, const std::string& text)
 {
-    TWipeOnExit wipe(pin);
-    return session.Login(CKU_USER, &pin);
+    port.ShowError(text);
+    throw ESilentAbort();
+}
+
+// A PIN the system's code page cannot carry is refused before the token sees it.
+CK_RV LoginWithPin(TPKCS11Session& session, const TPin& pin, TLoginPort& port)
+{
+    try {
+        return session.Login(CKU_USER, &pin);
+    } catch (const EPinNotEncodable&) {
+        Stop(port, PinNotEncodableText);
+    }
 }
 
 // The dialog's length limit; a maximum that does not fit it counts as no limit.
@@ -25,28 +34,22 @@ int DialogPinLimit(CK_ULONG maxPinLen)
 }
 
 // An empty PIN would only spend a try: the user is asked again.
-void AskPin(TLoginPort& port, const TPinState& state, std::string& pin)
+void AskPin(TLoginPort& port, const TPinState& state, TPin& pin)
 {
     do {
         if (!port.AskPin(DialogPinLimit(state.maxPinLen), pin))
             throw ESilentAbort();
-    } while (pin.empty());
-}
-
-[[noreturn]] void Stop(TLoginPort& port, const std::string& text)
-{
-    port.ShowError(text);
-    throw ESilentAbort();
+    } while (pin.Empty());
 }
 }
 
-void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string* commandLinePin, bool unattended,
+void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TPin* commandLinePin, bool unattended,
                  TLoginPort& port)
 {
     if (session.GetLoggedIn())
         return;
     TPinState state = ReadPinState(token);
-    bool commandLineTried = commandLinePin == nullptr || commandLinePin->empty();
+    bool commandLineTried = commandLinePin == nullptr || commandLinePin->Empty();
     if (state.finalTry) {
         if (unattended)
             Stop(port, LastTryKeptText(false));
@@ -54,19 +57,18 @@ void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string
         port.ShowError(LastTryWarningText(!commandLineTried && !state.pinPad));
         commandLineTried = true;
     }
-    std::string pin;
-    TWipeOnExit wipe(pin);  // also what a cancelled dialog may have left
+    TPin typed;
     for (;;) {
         CK_RV rv;
         if (state.pinPad) {
             port.ShowNotice(PinPadText);
             rv = session.Login(CKU_USER, nullptr);
+        } else if (!commandLineTried) {
+            rv = LoginWithPin(session, *commandLinePin, port);
         } else {
-            if (!commandLineTried)
-                pin = *commandLinePin;
-            else
-                AskPin(port, state, pin);
-            rv = LoginWithPin(session, pin);
+            AskPin(port, state, typed);
+            rv = LoginWithPin(session, typed, port);
+            typed.Clear();  // not kept while the answer is shown
         }
         commandLineTried = true;
         if (rv == CKR_OK)

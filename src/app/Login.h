@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+class TPin;
 class TPKCS11Token;
 class TPKCS11Session;
 
@@ -9,8 +10,8 @@ class TPKCS11Session;
 class TLoginPort {
 public:
     virtual ~TLoginPort() = default;
-    // Asks for a PIN of at most maxLen characters (0 = no limit); false when cancelled.
-    virtual bool AskPin(int maxLen, std::string& pin) = 0;
+    // Asks for a PIN of at most maxLen characters (0 = no limit) into pin; false when cancelled.
+    virtual bool AskPin(int maxLen, TPin& pin) = 0;
     virtual void ShowError(const std::string& text) = 0;
     // A notice the user acts on without answering it here (typing the PIN on the reader).
     virtual void ShowNotice(const std::string& text) = 0;
@@ -20,5 +21,5 @@ public:
 // commandLinePin, when given and not empty, is tried first and only once, and never as the
 // token's last PIN try: at that try the user is warned and types the PIN. An unattended run
 // never spends the last try: no one could check the PIN before it is sent.
-void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const std::string* commandLinePin, bool unattended,
+void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TPin* commandLinePin, bool unattended,
                  TLoginPort& port);

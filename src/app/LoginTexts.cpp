@@ -35,6 +35,9 @@ const char* RefusalSentence(CK_RV rv)
 
 const char* const PinPadText = "Введіть ПІН-код на клавіатурі зчитувача.";
 
+const char* const PinNotEncodableText = "Помилка: ПІН-код містить символ, якого немає в кодовій сторінці системи.\r\n"
+                                        "Спробу входу не витрачено.";
+
 const char* const PinEntryCancelledText = "Введення ПІН-коду скасовано.";
 
 std::string PinPromptText(const TTokenName& token)

@@ -18,6 +18,8 @@ const char* RefusalSentence(CK_RV rv);
 // A refusal other than a wrong PIN: what happened and what to do, then the code.
 std::string LoginRefusalText(CK_RV rv);
 extern const char* const PinPadText;
+// A PIN with a character that the system's code page lacks, refused before any login.
+extern const char* const PinNotEncodableText;
 // The request for the PIN, naming the token by its label (by its serial number when the label
 // is blank), ended by a colon.
 std::string PinPromptText(const TTokenName& token);

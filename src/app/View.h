@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+class TPin;
+
 // Message box flags and answers, numbered as Windows numbers message-box flags and results.
 // (Own names: the Windows headers define the usual ones as macros.)
 constexpr unsigned MbOk = 0x0, MbOkCancel = 0x1, MbYesNo = 0x4;
@@ -18,14 +20,11 @@ constexpr int crDefault = 0, crHourGlass = -11;
 class TPasswordDlg {
 public:
     virtual ~TPasswordDlg() = default;
-    // Asks for a PIN of at most maxLen characters (0 = no limit); true when confirmed.
-    virtual bool Execute(int maxLen) = 0;
+    // Asks for a PIN of at most maxLen characters (0 = no limit); true when confirmed. The typed
+    // text goes straight into pin, which is left empty otherwise; the dialog keeps none of it.
+    virtual bool Execute(int maxLen, TPin& pin) = 0;
     // The request that names the token, shown by the Executes that follow.
     virtual void SetPrompt(const std::string& prompt) = 0;
-    // The typed text after a confirmed Execute.
-    virtual std::string Password() const = 0;
-    // Forgets the typed text once the caller has read it.
-    virtual void ClearPassword() = 0;
     // Whether a person answers it (not so for a PIN read from a pipe or a file).
     virtual bool Interactive() const { return true; }
 };

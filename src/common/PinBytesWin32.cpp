@@ -19,11 +19,13 @@ private:
 };
 }
 
-std::string PinBytesInCodePage(const std::string& pin, unsigned codePage)
+void PinBytesInCodePage(std::string_view pin, unsigned codePage, std::string& bytes)
 {
     // UTF-8 as the system code page (an option of newer Windows) has no 8-bit form to convert to.
-    if (codePage == CP_UTF8 || pin.empty())
-        return pin;
+    if (codePage == CP_UTF8 || pin.empty()) {
+        bytes.assign(pin);
+        return;
+    }
     std::wstring wide = Widen(pin);
     TWideWipe wipe(wide);
     const int length = static_cast<int>(wide.size());
@@ -33,12 +35,11 @@ std::string PinBytesInCodePage(const std::string& pin, unsigned codePage)
     const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &lost);
     if (n <= 0 || lost)
         throw EPinNotEncodable();
-    std::string bytes(static_cast<std::size_t>(n), '\0');
+    bytes.assign(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, bytes.data(), n, nullptr, nullptr);
-    return bytes;
 }
 
-std::string PinBytes(const std::string& pin)
+void PinBytes(std::string_view pin, std::string& bytes)
 {
-    return PinBytesInCodePage(pin, GetACP());
+    PinBytesInCodePage(pin, GetACP(), bytes);
 }

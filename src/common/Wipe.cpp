@@ -34,3 +34,8 @@ void SecureWipe(TBytes& secret) noexcept
     WipeRange(secret.data(), secret.size());
     secret.clear();
 }
+
+void SecureWipe(std::span<char> secret) noexcept
+{
+    WipeRange(secret.data(), secret.size());
+}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <span>
 #include <string>
 
 #include "common/Bytes.h"
@@ -7,6 +8,7 @@
 // Overwrites a secret in place so that it does not linger in freed memory.
 void SecureWipe(std::string& secret) noexcept;
 void SecureWipe(TBytes& secret) noexcept;
+void SecureWipe(std::span<char> secret) noexcept;
 
 // Wipes a secret when the scope ends, however it ends.
 class TWipeOnExit {

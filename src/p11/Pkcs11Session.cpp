@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Pin.h"
 #include "common/PinBytes.h"
 #include "common/Wipe.h"
 #include "p11/ObjectSearch.h"
@@ -200,18 +201,15 @@ bool TPKCS11Session::GetLoggedIn()
            info.state == CKS_RW_SO_FUNCTIONS;
 }
 
-CK_RV TPKCS11Session::Login(CK_USER_TYPE userType, const std::string* pin)
+CK_RV TPKCS11Session::Login(CK_USER_TYPE userType, const TPin* pin)
 {
-    CK_RV rv;
-    if (pin == nullptr) {
-        rv = P11_CALL(C_Login, FHandle, userType, nullptr, 0UL);
-    } else {
-        std::string bytes = PinBytes(*pin);
-        TWipeOnExit wipe(bytes);
-        auto data = reinterpret_cast<CK_UTF8CHAR_PTR>(bytes.data());
-        rv = P11_CALL(C_Login, FHandle, userType, data, static_cast<CK_ULONG>(bytes.size()));
-    }
-    return rv;
+    if (pin == nullptr)
+        return P11_CALL(C_Login, FHandle, userType, nullptr, 0UL);
+    std::string bytes;
+    TWipeOnExit wipe(bytes);
+    PinBytes(pin->Text(), bytes);
+    auto data = reinterpret_cast<CK_UTF8CHAR_PTR>(bytes.data());
+    return P11_CALL(C_Login, FHandle, userType, data, static_cast<CK_ULONG>(bytes.size()));
 }
 
 std::vector<TPKCS11Object> TPKCS11Session::FindObjects(TPKCS11AttributeTemplate& filter)

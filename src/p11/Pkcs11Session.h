@@ -9,6 +9,8 @@
 #include "p11/Pkcs11Api.h"
 #include "p11/Pkcs11Attribute.h"
 
+class TPin;
+
 // One object on the token, reached through the session that found or made it.
 class TPKCS11Object : public TPKCS11API {
 public:
@@ -64,8 +66,9 @@ public:
     // True when the session is in a user or SO state; false when the module cannot tell.
     bool GetLoggedIn();
     // C_Login's answer: a refused PIN is an outcome for the caller, not an error. A null pin
-    // calls it without a PIN, which the reader's own keypad then asks for.
-    [[nodiscard]] CK_RV Login(CK_USER_TYPE userType, const std::string* pin);
+    // calls it without a PIN, which the reader's own keypad then asks for. Raises
+    // EPinNotEncodable, before any call, for a PIN the token cannot be given.
+    [[nodiscard]] CK_RV Login(CK_USER_TYPE userType, const TPin* pin);
 
     // The objects that match filter (all objects for an empty one), many handles per call.
     std::vector<TPKCS11Object> FindObjects(TPKCS11AttributeTemplate& filter);

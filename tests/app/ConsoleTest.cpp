@@ -41,10 +41,10 @@ class PinKeysTest : public ::testing::TestWithParam<KeysCase> {};
 TEST_P(PinKeysTest, EditsLikeTheDialogsField)
 {
     TInput input(GetParam().typed);
-    std::string pin;
+    TPin pin;
     EXPECT_EQ(ReadPinKeys(input.fd, GetParam().maxLen, pin), GetParam().confirmed);
     if (GetParam().confirmed) {
-        EXPECT_EQ(pin, GetParam().pin);
+        EXPECT_EQ(pin.Text(), GetParam().pin);
     }
 }
 
@@ -66,11 +66,11 @@ TEST(Console, ReadsOneLineAtATimeAndLeavesTheRestForTheNextAsk)
 {
     TInput input("9999\r\n\n1234\nlast");
     for (const char* expected : {"9999", "", "1234", "last"}) {
-        std::string pin;
+        TPin pin;
         EXPECT_EQ(ReadPinLine(input.fd, 0, pin), TPinLine::Read);
-        EXPECT_EQ(pin, expected);
+        EXPECT_EQ(pin.Text(), expected);
     }
-    std::string pin;
+    TPin pin;
     EXPECT_EQ(ReadPinLine(input.fd, 0, pin), TPinLine::End);
 }
 
@@ -84,9 +84,9 @@ TEST(Console, LineLosesTheBlanksTabsAndCarriageReturnsThatEndIt)
     };
     for (const auto& [line, pin] : cases) {
         TInput input(line);
-        std::string read;
+        TPin read;
         EXPECT_EQ(ReadPinLine(input.fd, 8, read), TPinLine::Read) << line;
-        EXPECT_EQ(read, pin) << line;
+        EXPECT_EQ(read.Text(), pin) << line;
     }
 }
 
@@ -107,9 +107,9 @@ TEST(Console, LineLongerThanAPinIsRefusedWithoutReadingOn)
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line.size());
         TInput input(c.line + "after");
-        std::string pin;
+        TPin pin;
         EXPECT_EQ(ReadPinLine(input.fd, c.maxLen, pin), c.result);
-        EXPECT_LE(pin.size(), (c.maxLen > 0 ? 4u * c.maxLen : 4096u) + 1);
+        EXPECT_LE(pin.Text().size(), (c.maxLen > 0 ? 4u * c.maxLen : 4096u) + 1);
     }
 }
 

@@ -3,17 +3,12 @@
 
 #include <cstdlib>
 #include <deque>
-#include <memory>
-#include <stdexcept>
 
-#include "TestToken.h"
+#include "OpenTestToken.h"
 #include "app/Login.h"
 #include "app/LoginTexts.h"
 #include "common/Errors.h"
-#include "p11/Pkcs11Library.h"
-#include "p11/Pkcs11Session.h"
-#include "p11/Pkcs11Token.h"
-#include "token/TokenOps.h"
+#include "common/Pin.h"
 
 namespace {
 const std::string WrongPin = "Помилка: Неправильний ПІН-код";
@@ -25,12 +20,13 @@ const std::string Locked = "ПІН-код пристрою заблокован�
 class TScriptedPort : public TLoginPort {
 public:
     explicit TScriptedPort(std::deque<std::string> pins) : pins(std::move(pins)) {}
-    bool AskPin(int maxLen, std::string& pin) override
+    bool AskPin(int maxLen, TPin& pin) override
     {
         asked.push_back(maxLen);
+        pin.Clear();
         if (pins.empty())
             return false;
-        pin = pins.front();
+        pin.Append(pins.front());
         pins.pop_front();
         return true;
     }
@@ -42,22 +38,16 @@ public:
     std::vector<std::string> errors, notices;
 };
 
-// A fresh SoftHSM2 token (PIN 1234, ulMaxPinLen 255) reached through the fault module.
-struct TLoginToken {
-    explicit TLoginToken(const std::string& faults)
-    {
-        setenv("P11FAULT", faults.c_str(), 1);
-        const std::vector<TTokenEntry> entries = LoadTokenList(lib, TOKENCERT_FAULT_MODULE);
-        if (entries.empty())
-            throw std::runtime_error("the test token is not listed");
-        token = GetSlotToken(*lib, entries.front().slotIndex);
-        session = OpenRWSession(*token);
-    }
+TOpenToken OpenWithFaults(const std::string& faults)
+{
+    setenv("P11FAULT", faults.c_str(), 1);
+    return OpenTestToken(FaultModule);
+}
 
-    TTestToken testToken;  // goes last, finalising the module
-    std::unique_ptr<TPKCS11Library> lib;
-    std::unique_ptr<TPKCS11Token> token;
-    std::unique_ptr<TPKCS11Session> session;
+// A fresh SoftHSM2 token (PIN 1234, ulMaxPinLen 255) reached through the fault module. The
+// token goes last, finalising the module.
+struct TLoginToken : TTestToken, TOpenToken {
+    explicit TLoginToken(const std::string& faults) : TOpenToken(OpenWithFaults(faults)) {}
 };
 
 struct TLoginCase {
@@ -78,7 +68,7 @@ void RunCase(const TLoginCase& c)
     SCOPED_TRACE(c.title);
     TLoginToken open(c.faults);
     TScriptedPort port(c.dialogPins);
-    const std::string pin = c.commandLinePin != nullptr ? c.commandLinePin : "";
+    const TPin pin(c.commandLinePin != nullptr ? c.commandLinePin : "");
     bool aborted = false;
     try {
         EnsureLogin(*open.token, *open.session, c.commandLinePin != nullptr ? &pin : nullptr, c.unattended, port);
@@ -181,7 +171,7 @@ TEST(EnsureLogin, RefusalsSayWhatHappenedAndWhatToDo)
 TEST(EnsureLogin, LoggedInSessionNeedsNoPin)
 {
     TLoginToken open("");
-    const std::string right = TTestToken::Pin, wrong = "0000";
+    const TPin right(TTestToken::Pin), wrong("0000");
     ASSERT_EQ(open.session->Login(CKU_USER, &right), CKR_OK);
     TScriptedPort port({});
     EXPECT_NO_THROW(EnsureLogin(*open.token, *open.session, &wrong, true, port));
@@ -195,7 +185,7 @@ TEST(EnsureLogin, TokenInfoCachingIsLeftAsFound)
         TLoginToken open("");
         open.token->SetCacheTokenInfo(caching);
         TScriptedPort port({"1234"});
-        const std::string wrong = "0000";
+        const TPin wrong("0000");
         EnsureLogin(*open.token, *open.session, &wrong, false, port);
         EXPECT_EQ(open.token->GetCacheTokenInfo(), caching);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/View.h"
+#include "common/Pin.h"
 
 // The PIN dialog played from a script: each Execute takes the next answer (nothing = cancel).
 class TScriptedPasswordDlg : public TPasswordDlg {
@@ -15,26 +16,23 @@ public:
     std::vector<int> maxLens;  // of every Execute, in order
     std::vector<std::string> prompts;  // shown by every Execute, in order
 
-    bool Execute(int maxLen) override
+    bool Execute(int maxLen, TPin& pin) override
     {
         maxLens.push_back(maxLen);
         prompts.push_back(prompt);
-        typed.clear();
+        pin.Clear();
         if (answers.empty())
             return false;
         std::optional<std::string> answer = std::move(answers.front());
         answers.pop_front();
         if (!answer)
             return false;
-        typed = *answer;
+        pin.Append(*answer);
         return true;
     }
     void SetPrompt(const std::string& text) override { prompt = text; }
-    std::string Password() const override { return typed; }
-    void ClearPassword() override { typed.clear(); }
 
 private:
-    std::string typed;
     std::string prompt;
 };
 

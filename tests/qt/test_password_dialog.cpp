@@ -7,6 +7,7 @@
 
 #include "WidgetChecks.h"
 #include "WindowDriver.h"
+#include "common/Pin.h"
 #include "ui/qt/PasswordDialog.h"
 
 class PasswordDialogTest : public QObject {
@@ -118,12 +119,13 @@ void PasswordDialogTest::ways()
         else
             d->close();
     });
-    QCOMPARE(dialog.Execute(maxLen), confirmed);
+    TPin typedPin;
+    QCOMPARE(dialog.Execute(maxLen, typedPin), confirmed);
     QCOMPARE(focused, Field(&dialog));
     QCOMPARE(shown, QString(qMin(typed.size(), maxLen ? maxLen : typed.size()), QChar('*')));
     QVERIFY((where.center() - owner.frameGeometry().center()).manhattanLength() <= 2);
-    if (confirmed)
-        QCOMPARE(QString::fromStdString(dialog.Password()), pin);
+    const std::string_view typedText = typedPin.Text();
+    QCOMPARE(QString::fromUtf8(typedText.data(), static_cast<qsizetype>(typedText.size())), pin);
 }
 
 // A PIN once read is gone: from the dialog, and from its next opening.
@@ -134,10 +136,10 @@ void PasswordDialogTest::typedPinIsForgotten()
         QTest::keyClicks(Field(d), "0000");
         QTest::keyClick(Field(d), Qt::Key_Return);
     });
-    QVERIFY(dialog.Execute(8));
-    QCOMPARE(dialog.Password(), std::string("0000"));
-    dialog.ClearPassword();
-    QVERIFY(dialog.Password().empty());
+    TPin pin;
+    QVERIFY(dialog.Execute(8, pin));
+    QCOMPARE(pin.Text(), std::string_view("0000"));
+    QVERIFY(Field(&dialog)->text().isEmpty());
 
     Field(&dialog)->setText("9999");  // as if text had stayed behind
     QString atSecondOpening = "unset";
@@ -145,13 +147,15 @@ void PasswordDialogTest::typedPinIsForgotten()
         atSecondOpening = Field(d)->text();
         QTest::keyClick(Field(d), Qt::Key_Escape);
     });
-    QVERIFY(!dialog.Execute(8));
+    QVERIFY(!dialog.Execute(8, pin));
+    QVERIFY(pin.Empty());
     QCOMPARE(atSecondOpening, QString());
 }
 
 void PasswordDialogTest::enterPressesTheFocusedButton()
 {
     PasswordDialog dialog;
+    TPin pin;
     for (const auto& [tabs, confirmed] : {std::pair{1, true}, std::pair{2, false}}) {
         OnNextModal<PasswordDialog>([tabs = tabs](PasswordDialog* d) {
             Type(Field(d), "1234");
@@ -159,7 +163,7 @@ void PasswordDialogTest::enterPressesTheFocusedButton()
                 QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
         });
-        QCOMPARE(dialog.Execute(8), confirmed);
+        QCOMPARE(dialog.Execute(8, pin), confirmed);
     }
 }
 
@@ -172,6 +176,7 @@ void PasswordDialogTest::promptNamesTheToken()
     const QRect field = Field(&dialog)->geometry();
     const QString shortPrompt = "Введіть ПІН-код токена «Оксана»:";
     const QString longPrompt = "Введіть ПІН-код токена «" + QString(32, 'W') + "»:";
+    TPin pin;
     for (const QString& prompt : {shortPrompt, longPrompt}) {
         dialog.SetPrompt(prompt.toStdString());
         QString shown;
@@ -179,7 +184,7 @@ void PasswordDialogTest::promptNamesTheToken()
             shown = label->text();
             QTest::keyClick(Field(d), Qt::Key_Escape);
         });
-        QVERIFY(!dialog.Execute(8));
+        QVERIFY(!dialog.Execute(8, pin));
         QCOMPARE(label->geometry().left(), field.left());
         QVERIFY(label->geometry().right() <= field.right());
         QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());

@@ -33,7 +33,8 @@ void ConvertsToTheCodePage()
     };
     for (const TPinCase& c : cases) {
         try {
-            const std::string bytes = PinBytesInCodePage(c.pin, c.codePage);
+            std::string bytes;
+            PinBytesInCodePage(c.pin, c.codePage, bytes);
             Expect(c.bytes != nullptr && bytes == c.bytes, std::string(c.name) + ": converted");
         } catch (const EPinNotEncodable&) {
             Expect(c.bytes == nullptr, std::string(c.name) + ": refused");

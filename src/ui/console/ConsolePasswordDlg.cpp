@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "app/LoginTexts.h"
-#include "common/Wipe.h"
 #include "ui/console/ConsoleTerminal.h"
 
 namespace {
@@ -20,15 +19,19 @@ bool IsContinuation(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-void RemoveLastCharacter(std::string& text)
+void RemoveLastCharacter(TPin& pin)
 {
-    while (!text.empty() && IsContinuation(text.back()))
-        text.pop_back();
-    if (!text.empty())
-        text.pop_back();
+    while (!pin.Empty() && IsContinuation(pin.Text().back()))
+        pin.DropLast();
+    pin.DropLast();
 }
 
-int CountCharacters(const std::string& text)
+bool IsTrailingBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+int CountCharacters(std::string_view text)
 {
     int count = 0;
     for (char c : text)
@@ -77,7 +80,7 @@ bool InEscapeSequence(TEscape& state, char c)
 }
 }
 
-TPinLine ReadPinLine(int fd, int maxLen, std::string& pin)
+TPinLine ReadPinLine(int fd, int maxLen, TPin& pin)
 {
     const std::size_t byteLimit = PinByteLimit(maxLen);
     bool gotAny = false;
@@ -86,22 +89,22 @@ TPinLine ReadPinLine(int fd, int maxLen, std::string& pin)
         gotAny = true;
         if (c == '\n')
             break;
-        if (pin.size() > byteLimit)  // one byte over the limit is room for a CR before the LF
+        if (pin.Text().size() > byteLimit)  // one byte over the limit is room for a CR before the LF
             return TPinLine::TooLong;
-        pin.push_back(c);
+        pin.Append(c);
     }
     // What a shell adds to a piped line ("echo 1234 | ..." in cmd.exe sends "1234 ", and CR LF)
     // is no part of the PIN; a try lost at every run would be.
-    while (!pin.empty() && (pin.back() == ' ' || pin.back() == '\t' || pin.back() == '\r'))
-        pin.pop_back();
+    while (!pin.Empty() && IsTrailingBlank(pin.Text().back()))
+        pin.DropLast();
     if (!gotAny)
         return TPinLine::End;
-    if (pin.size() > byteLimit || (maxLen > 0 && CountCharacters(pin) > maxLen))
+    if (pin.Text().size() > byteLimit || (maxLen > 0 && CountCharacters(pin.Text()) > maxLen))
         return TPinLine::TooLong;
     return TPinLine::Read;
 }
 
-bool ReadPinKeys(int fd, int maxLen, std::string& pin)
+bool ReadPinKeys(int fd, int maxLen, TPin& pin)
 {
     bool skipping = false;  // the rest of a character typed beyond maxLen
     TEscape escape = TEscape::None;
@@ -121,27 +124,22 @@ bool ReadPinKeys(int fd, int maxLen, std::string& pin)
             continue;
         if (IsContinuation(c)) {
             if (!skipping)
-                pin.push_back(c);
+                pin.Append(c);
             continue;
         }
-        skipping = maxLen > 0 && CountCharacters(pin) >= maxLen;
+        skipping = maxLen > 0 && CountCharacters(pin.Text()) >= maxLen;
         if (!skipping)
-            pin.push_back(c);
+            pin.Append(c);
     }
     return false;
 }
 
-TConsolePasswordDlg::~TConsolePasswordDlg()
+bool TConsolePasswordDlg::Execute(int maxLen, TPin& pin)
 {
-    SecureWipe(pin);
-}
-
-bool TConsolePasswordDlg::Execute(int maxLen)
-{
-    SecureWipe(pin);
-    if (ReadPin(maxLen))
+    pin.Clear();
+    if (ReadPin(maxLen, pin))
         return true;
-    SecureWipe(pin);
+    pin.Clear();
     std::fprintf(stderr, "%s\n", PinEntryCancelledText);
     std::fflush(stderr);
     return false;
@@ -152,12 +150,12 @@ void TConsolePasswordDlg::SetPrompt(const std::string& text)
     prompt = text;
 }
 
-bool TConsolePasswordDlg::ReadPin(int maxLen)
+bool TConsolePasswordDlg::ReadPin(int maxLen, TPin& pin)
 {
     if (!IsTerminal(STDIN_FILENO)) {
         const TPinLine line = ReadPinLine(STDIN_FILENO, maxLen, pin);
         if (line == TPinLine::TooLong) {
-            SecureWipe(pin);
+            pin.Clear();
             throw std::runtime_error(TooLongText(maxLen));
         }
         return line == TPinLine::Read;
@@ -173,16 +171,6 @@ bool TConsolePasswordDlg::ReadPin(int maxLen)
     }
     std::fputs("\n", stderr);
     return confirmed;
-}
-
-std::string TConsolePasswordDlg::Password() const
-{
-    return pin;
-}
-
-void TConsolePasswordDlg::ClearPassword()
-{
-    SecureWipe(pin);
 }
 
 bool TConsolePasswordDlg::Interactive() const

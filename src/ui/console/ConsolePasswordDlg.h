@@ -3,23 +3,20 @@
 #include <string>
 
 #include "app/View.h"
+#include "common/Pin.h"
 
 // The PIN dialog of the console: typed with echo off at a terminal, else one line of standard input.
 class TConsolePasswordDlg : public TPasswordDlg {
 public:
-    ~TConsolePasswordDlg() override;
     // Raises, ending the run, when a line of standard input is longer than a PIN can be.
     // A cancelled or ended entry says so on standard error.
-    bool Execute(int maxLen) override;
+    bool Execute(int maxLen, TPin& pin) override;
     void SetPrompt(const std::string& text) override;
-    std::string Password() const override;
-    void ClearPassword() override;
     bool Interactive() const override;
 
 private:
-    bool ReadPin(int maxLen);
+    bool ReadPin(int maxLen, TPin& pin);
 
-    std::string pin;
     std::string prompt;
 };
 
@@ -28,8 +25,8 @@ enum class TPinLine { Read, End, TooLong };
 // it. End: end of input before any byte.
 // TooLong: more than maxLen characters (0 = no limit), or more bytes than such a PIN can
 // take (4 KiB without a limit); the rest of the line is left unread.
-TPinLine ReadPinLine(int fd, int maxLen, std::string& pin);
+TPinLine ReadPinLine(int fd, int maxLen, TPin& pin);
 // Reads typed keys from a terminal set to raw mode: Enter confirms, Ctrl-C or Ctrl-D cancels,
 // Backspace removes a character, the escape sequences of cursor and editing keys are dropped,
 // at most maxLen characters are kept (0 = no limit).
-bool ReadPinKeys(int fd, int maxLen, std::string& pin);
+bool ReadPinKeys(int fd, int maxLen, TPin& pin);

@@ -41,13 +41,14 @@ int TConsoleView::ChooseToken(const TTokenQuestion& question)
     for (;;) {
         std::fputs(question.prompt.c_str(), stderr);
         std::fflush(stderr);
-        std::string line;
-        if (ReadPinLine(STDIN_FILENO, 0, line) == TPinLine::End) {
+        TPin answer;  // read as a PIN line is, though it is no secret
+        if (ReadPinLine(STDIN_FILENO, 0, answer) == TPinLine::End) {
             std::fputs("\n", stderr);
             return -1;
         }
+        const std::string_view line = answer.Text();
         const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos)
+        if (start == std::string_view::npos)
             return 0;
         std::size_t number = 0;
         const char* end = line.data() + line.size();

@@ -9,6 +9,10 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <span>
+
+#include "common/Pin.h"
+#include "common/Wipe.h"
 #include "ui/qt/ProgramIcon.h"
 
 namespace {
@@ -56,13 +60,26 @@ PasswordDialog::PasswordDialog(QWidget* owner)
     setTabOrder(ok, cancel);
 }
 
-bool PasswordDialog::Execute(int maxLen)
+bool PasswordDialog::Execute(int maxLen, TPin& pin)
 {
+    pin.Clear();
     password_->setMaxLength(maxLen > 0 ? maxLen : UnlimitedLength);
     password_->clear();
     password_->setFocus();
     CentreOverOwner();
-    return exec() == QDialog::Accepted;
+    const bool confirmed = exec() == QDialog::Accepted;
+    if (confirmed)
+        TakeTypedText(pin);
+    password_->clear();
+    return confirmed;
+}
+
+void PasswordDialog::TakeTypedText(TPin& pin)
+{
+    QByteArray utf8 = password_->text().toUtf8();
+    const std::span<char> typed(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    pin.Append(std::string_view(typed.data(), typed.size()));
+    SecureWipe(typed);
 }
 
 void PasswordDialog::SetPrompt(const std::string& text)
@@ -82,16 +99,6 @@ QString PasswordDialog::FitPrompt(const QString& prompt, const QFontMetrics& met
     const QString before = prompt.left(open + 1), after = prompt.mid(close);
     const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
     return before + metrics.elidedText(prompt.mid(open + 1, close - open - 1), Qt::ElideMiddle, room) + after;
-}
-
-std::string PasswordDialog::Password() const
-{
-    return password_->text().toStdString();
-}
-
-void PasswordDialog::ClearPassword()
-{
-    password_->clear();
 }
 
 // Over the main window, where the eye already is; on the screen when the window is not shown.

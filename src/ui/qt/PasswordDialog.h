@@ -14,13 +14,12 @@ class PasswordDialog : public QDialog, public TPasswordDlg {
 public:
     explicit PasswordDialog(QWidget* owner = nullptr);
 
-    bool Execute(int maxLen) override;
+    bool Execute(int maxLen, TPin& pin) override;
     // The caption of the field names the token, cut in the middle to the dialog's width.
     void SetPrompt(const std::string& text) override;
-    std::string Password() const override;
-    void ClearPassword() override;
 
 private:
+    void TakeTypedText(TPin& pin);
     static QString FitPrompt(const QString& prompt, const QFontMetrics& metrics, int width);
     void CentreOverOwner();
 

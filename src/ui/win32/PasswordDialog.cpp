@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/Pin.h"
 #include "common/WideText.h"
 #include "common/Wipe.h"
 #include "ui/win32/Controls.h"
@@ -21,32 +22,19 @@ const TControlLayout Controls[] = {
 };
 }
 
-TWin32PasswordDlg::~TWin32PasswordDlg()
-{
-    SecureWipe(password);
-}
-
-bool TWin32PasswordDlg::Execute(int limit)
+bool TWin32PasswordDlg::Execute(int limit, TPin& pin)
 {
     maxLen = limit;
-    SecureWipe(password);
+    pin.Clear();
+    typedPin = &pin;
     TEmptyDialogTemplate dialog{};
     dialog.frame.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialog.frame, owner, DialogProc,
                                                    reinterpret_cast<LPARAM>(this));
+    typedPin = nullptr;
     if (result != IDOK)
-        SecureWipe(password);
+        pin.Clear();
     return result == IDOK;
-}
-
-std::string TWin32PasswordDlg::Password() const
-{
-    return password;
-}
-
-void TWin32PasswordDlg::ClearPassword()
-{
-    SecureWipe(password);
 }
 
 void TWin32PasswordDlg::Init(HWND dialog)
@@ -81,8 +69,10 @@ void TWin32PasswordDlg::KeepTypedText(HWND dialog)
     const HWND field = GetDlgItem(dialog, IdPassword);
     std::vector<wchar_t> typed(static_cast<std::size_t>(GetWindowTextLengthW(field)) + 1);
     const int n = GetWindowTextW(field, typed.data(), static_cast<int>(typed.size()));
-    password = Narrow(std::wstring_view(typed.data(), static_cast<std::size_t>(n)));
+    std::string utf8 = Narrow(std::wstring_view(typed.data(), static_cast<std::size_t>(n)));
+    TWipeOnExit wipe(utf8);
     SecureZeroMemory(typed.data(), typed.size() * sizeof(wchar_t));
+    typedPin->Append(utf8);
     // The field is emptied before the dialog goes, so no copy of the PIN stays in its buffer.
     SetWindowTextW(field, L"");
 }

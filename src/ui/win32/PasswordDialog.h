@@ -14,17 +14,12 @@ constexpr const wchar_t* PasswordDlgCaption = L"ПІН-код пристрою";
 // The PIN dialog PasswordDlg: a modal native dialog owned by the main window.
 class TWin32PasswordDlg : public TPasswordDlg {
 public:
-    TWin32PasswordDlg() = default;
-    ~TWin32PasswordDlg() override;
-
     // The window the dialog belongs to, set once that window exists.
     void SetOwner(HWND window) { owner = window; }
 
-    bool Execute(int maxLen) override;
+    bool Execute(int maxLen, TPin& pin) override;
     // The caption of the field names the token, cut at the dialog's width.
     void SetPrompt(const std::string& text) override { prompt = text; }
-    std::string Password() const override;
-    void ClearPassword() override;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -33,6 +28,6 @@ private:
 
     HWND owner = nullptr;
     int maxLen = 0;
-    std::string password;
+    TPin* typedPin = nullptr;  // where OK puts the typed text while the dialog is open
     std::string prompt;
 };
