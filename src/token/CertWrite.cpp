@@ -100,20 +100,8 @@ TPKCS11Attribute IdAttribute(const TBytes& id)
     return attribute;
 }
 
-// One write. Each change that succeeds leaves how to take it back, so that a refused step
-// puts the token back as it was.
-//
-// Order of the steps, for an identifier change from old to new:
-//   1. create the new certificate under new        (pair whole; the new certificate waits)
-//   2. move the private key to new                  (pair split until step 4)
-//   3. remove the pair's old certificates
-//   4. move the public key to new                   (pair whole under new)
-// Each certificate is handed to the keeper before it is removed.
-// The public key moves last because the next run finds the pair by it: whatever call an
-// interruption stops at, the pair still shows its old state to the next run (old
-// certificate, or none after step 3), so that run writes again, finds the private key and
-// the new certificate waiting under new, and finishes. Keeping the old certificate until
-// the private key has moved makes every refusal before step 3 cheap to undo.
+// Runs a write's plan step by step. Each change that succeeds leaves how to take it back, so
+// that a refused step puts the token back as it was.
 class TCertWrite {
 public:
     TCertWrite(TPKCS11Session& session, TTokenObjects& objects, const TKeyRecord& record, TCertificateKeeper& keeper)
@@ -167,7 +155,7 @@ private:
         return {};
     }
 
-    // Runs the plan's steps, in the order the plan gives (see above for why).
+    // The plan's steps, in its order (see PlanWrite for why).
     void Execute(const TWritePlan& plan)
     {
         oldCertificates = plan.oldCertificates;

@@ -62,6 +62,18 @@ public:
             if (!plan.oldCertificates.empty())
                 add(TPlannedStep::RemoveCertificates, TWriteStep::RemoveOldCertificate);
         };
+        // Order of the steps, for an identifier change from old to new:
+        //   1. create the new certificate under new        (pair whole; the new certificate waits)
+        //   2. move the private key to new                  (pair split until step 4)
+        //   3. remove the pair's old certificates
+        //   4. move the public key to new                   (pair whole under new)
+        // Each certificate is handed to the keeper before it is removed.
+        // The public key moves last because the next run finds the pair by it: whatever call an
+        // interruption stops at, the pair still shows its old state to the next run (old
+        // certificate, or none after step 3), so that run writes again, finds the private key and
+        // the new certificate waiting under new, and finishes. Keeping the old certificate until
+        // the private key has moved makes every refusal before step 3 cheap to undo.
+        //
         // A private key that an interrupted write moved goes back with the pair.
         if (keepOwnId)
             moveKey(TWriteStep::ChangePrivateKeyId, privateKey.handle, privateKey.id);
