@@ -66,7 +66,8 @@ std::vector<TKeyRecord> LoadTokenKeys(TTokenObjects& objects)
     for (std::size_t k = 0; k < keys.size(); ++k) {
         TKeyRecord& key = keys[k];
         auto earlierKeyTakes = [&](const TCertificateObject& certificate) {
-            return std::any_of(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(k), [&](const TKeyRecord& other) {
+            const auto earlier = keys.begin() + static_cast<std::ptrdiff_t>(k);
+            return std::any_of(keys.begin(), earlier, [&](const TKeyRecord& other) {
                 return SameBytes(other.kid, key.kid) && CarriesPublicKey(certificate.value, other.pubkey);
             });
         };

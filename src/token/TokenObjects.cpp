@@ -62,7 +62,8 @@ const std::vector<CK_ATTRIBUTE_TYPE> kCertificateAttributes = {CKA_ID,      CKA_
 // or short, so one that is missing then is absent, not too long.
 TCertificateObject ReadCertificate(TPKCS11Object& object)
 {
-    std::optional<std::vector<std::optional<TBytes>>> atOnce = object.ReadAtOnce(kCertificateAttributes, kAttributeSizeHint);
+    std::optional<std::vector<std::optional<TBytes>>> atOnce =
+        object.ReadAtOnce(kCertificateAttributes, kAttributeSizeHint);
     std::vector<std::optional<TBytes>> values =
         atOnce && (*atOnce)[0] && (*atOnce)[1] ? std::move(*atOnce) : object.GetAttributes(kCertificateAttributes);
     TCertificateObject certificate{object.Handle(), std::move(values[0]).value_or(TBytes{}),

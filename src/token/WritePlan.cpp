@@ -31,7 +31,8 @@ public:
         }
         // Where an interrupted write may have left a certificate: under the renewal's
         // identifier, when the pair is to move there.
-        const bool renewalIdIsFree = !record.kid.empty() && SameBytes(plan.target, record.kid) && !SameBytes(plan.target, keyId);
+        const bool renewalIdIsFree =
+            !record.kid.empty() && SameBytes(plan.target, record.kid) && !SameBytes(plan.target, keyId);
         const TPrivateKeyObject& privateKey = FindPrivateKey(publicKey, plan.target);
         plan.privateKey = privateKey.handle;
         if (keepOwnId) {

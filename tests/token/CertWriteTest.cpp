@@ -384,7 +384,8 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     TSnapshotToken testToken;
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
     // Another pair's certificate under the renewal's identifier.
-    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/03-old.der' 'EC P-256' " + ToHex(record.kid));
+    const std::string certs = std::string(TOKEN_SNAPSHOT_DIR) + "/certs/";
+    testToken.Tool("cert", "'" + certs + "03-old.der' 'EC P-256' " + ToHex(record.kid));
     TTempDir temp;
     Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout /dev/null -subj /CN=CA "
           "-days 30 -outform DER -out '" + temp.Path() + "/ca.der' 2>/dev/null");

@@ -126,7 +126,9 @@ TEST(WritePlan, StepsFollowWhatTheTokenHolds)
          [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Pair(3, Kid, "03"); },
          Record(Kid), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
         {"identifier taken by another pair's certificate",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(13, Kid, "03-old.der"); },
+         [&](TTokenFixture& t) {
+             t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(13, Kid, "03-old.der");
+         },
          Record(Kid), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
         {"identifier taken by a private key of another modulus",
          [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid, KeyValue("02")); }, Record(Kid), false,
