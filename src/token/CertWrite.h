@@ -52,7 +52,7 @@ enum class TIdOutcome {
     KeptTaken,     // another key pair already has that identifier: the same
 };
 
-// Stores the certificate DER element at the start of record.cert beside the key pair whose
+// Stores the certificate record.cert (its bare DER element) beside the key pair whose
 // public key value is record.pubkey, as the pair's only certificate, and moves the pair to
 // the identifier record.kid (none: the pair keeps its own). Finishes what an interrupted
 // write to the same pair left. Every certificate it removes is first given to keeper.

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -61,12 +63,18 @@ std::vector<TKeyRecord> LoadTokenKeys(TTokenObjects& objects)
     // Of several, the oldest, so that a renewal among them (left by an interrupted write) is
     // written again, which removes the others; of equally old ones, the last returned.
     bool equal = false;
-    for (const TCertificateObject& certificate : objects.Certificates())
-        for (TKeyRecord& key : keys)
-            if (SameBytes(key.kid, certificate.id) && CarriesPublicKey(certificate.value, key.pubkey)) {
-                if (key.cert.empty() || !IsNewerCertificate(certificate.value, key.cert, equal))
-                    key.cert = certificate.value;
-                break;
-            }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        TKeyRecord& key = keys[k];
+        auto earlierKeyTakes = [&](const TCertificateObject& certificate) {
+            const auto earlier = keys.begin() + static_cast<std::ptrdiff_t>(k);
+            return std::any_of(keys.begin(), earlier, [&](const TKeyRecord& other) {
+                return SameBytes(other.kid, key.kid) && CarriesPublicKey(certificate.value, other.pubkey);
+            });
+        };
+        for (const TCertificateObject& certificate : objects.CertificatesWithId(key.kid))
+            if (CarriesPublicKey(certificate.value, key.pubkey) && !earlierKeyTakes(certificate) &&
+                (key.cert.empty() || !IsNewerCertificate(certificate.value, key.cert, equal)))
+                key.cert = certificate.value;
+    }
     return keys;
 }

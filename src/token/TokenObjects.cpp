@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "token/TokenObjects.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "p11/Pkcs11Session.h"
 
 namespace {
@@ -50,6 +53,26 @@ TPublicKeyObject ReadPublicKey(TPKCS11Object& object)
         key.value = {take(EcPoint), TPublicKeyValue::EcPoint};
     return key;
 }
+
+const std::vector<CK_ATTRIBUTE_TYPE> kCertificateAttributes = {CKA_ID,      CKA_VALUE,         CKA_LABEL,  CKA_SUBJECT,
+                                                               CKA_ISSUER, CKA_SERIAL_NUMBER, CKA_PRIVATE};
+
+// A certificate with what it takes to create it again, in one call where the module shows
+// its identifier and value within the room offered: the other values are parts of the value
+// or short, so one that is missing then is absent, not too long.
+TCertificateObject ReadCertificate(TPKCS11Object& object)
+{
+    std::optional<std::vector<std::optional<TBytes>>> atOnce =
+        object.ReadAtOnce(kCertificateAttributes, kAttributeSizeHint);
+    std::vector<std::optional<TBytes>> values =
+        atOnce && (*atOnce)[0] && (*atOnce)[1] ? std::move(*atOnce) : object.GetAttributes(kCertificateAttributes);
+    TCertificateObject certificate{object.Handle(), std::move(values[0]).value_or(TBytes{}),
+                                   std::move(values[1]).value_or(TBytes{}), {}};
+    for (std::size_t i = 2; i < values.size(); ++i)
+        if (values[i])
+            certificate.shown.emplace_back(kCertificateAttributes[i], std::move(*values[i]));
+    return certificate;
+}
 }
 
 std::vector<TPublicKeyObject>& TTokenObjects::PublicKeys()
@@ -63,17 +86,82 @@ std::vector<TPublicKeyObject>& TTokenObjects::PublicKeys()
     return *FPublicKeys;
 }
 
-std::vector<TCertificateObject>& TTokenObjects::Certificates()
+void TTokenObjects::ListCertificates()
 {
-    if (!FCertificates) {
-        std::vector<TCertificateObject> certificates;
-        for (TPKCS11Object& object : ObjectsOfClass(FSession, CKO_CERTIFICATE)) {
-            auto values = object.GetAttributes({CKA_ID, CKA_VALUE}, kAttributeSizeHint);
-            certificates.push_back({object.Handle(), values[0].value_or(TBytes{}), values[1].value_or(TBytes{})});
+    if (FCertificates)
+        return;
+    const std::size_t publicKeys = PublicKeys().size();
+    std::vector<TPKCS11Object> listed = ObjectsOfClass(FSession, CKO_CERTIFICATE);
+    // A search by identifier costs about four calls (init, a batch of handles, the empty
+    // batch that ends it, final), reading a certificate one. The job searches each public
+    // key's identifier and each renewal's, so reading all pays until the certificates
+    // clearly outnumber what those searches cost.
+    FScoped = listed.size() > 4 * publicKeys + 16;
+    FCertificates.emplace();
+    FSearchedIds.clear();
+    if (!FScoped)
+        for (TPKCS11Object& object : listed)
+            FCertificates->push_back(ReadCertificate(object));
+}
+
+std::vector<TCertificateObject> TTokenObjects::Search(CK_ATTRIBUTE_TYPE type, const TBytes& value)
+{
+    TPKCS11AttributeTemplate filter;
+    filter.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
+    filter.Add(type).SetValueAsByteArray(value);
+    std::vector<TCertificateObject> found;
+    for (TPKCS11Object& object : FSession.FindObjects(filter)) {
+        auto known = std::find_if(FCertificates->begin(), FCertificates->end(),
+                                  [&](const TCertificateObject& c) { return c.handle == object.Handle(); });
+        if (known == FCertificates->end()) {
+            FCertificates->push_back(ReadCertificate(object));
+            known = FCertificates->end() - 1;
         }
-        FCertificates = std::move(certificates);
+        found.push_back(*known);
     }
-    return *FCertificates;
+    return found;
+}
+
+std::vector<TCertificateObject> TTokenObjects::Known(const std::function<bool(const TCertificateObject&)>& wanted) const
+{
+    std::vector<TCertificateObject> found;
+    std::copy_if(FCertificates->begin(), FCertificates->end(), std::back_inserter(found), wanted);
+    return found;
+}
+
+std::vector<TCertificateObject> TTokenObjects::CertificatesWithIds(const std::vector<TBytes>& ids)
+{
+    ListCertificates();
+    auto among = [](const std::vector<TBytes>& list, const TBytes& id) {
+        return std::any_of(list.begin(), list.end(), [&](const TBytes& known) { return SameBytes(known, id); });
+    };
+    if (FScoped)
+        for (const TBytes& id : ids)
+            if (!among(FSearchedIds, id)) {
+                (void)Search(CKA_ID, id);  // what it finds joins the certificates read
+                FSearchedIds.push_back(id);
+            }
+    return Known([&](const TCertificateObject& c) { return among(ids, c.id); });
+}
+
+std::vector<TCertificateObject> TTokenObjects::CertificatesWithValue(const TBytes& value)
+{
+    ListCertificates();
+    if (FScoped)
+        return Search(CKA_VALUE, value);
+    return Known([&](const TCertificateObject& c) { return SameBytes(c.value, value); });
+}
+
+void TTokenObjects::Added(TCertificateObject certificate)
+{
+    if (FCertificates)
+        FCertificates->push_back(std::move(certificate));
+}
+
+void TTokenObjects::Removed(CK_OBJECT_HANDLE certificate)
+{
+    if (FCertificates)
+        std::erase_if(*FCertificates, [&](const TCertificateObject& c) { return c.handle == certificate; });
 }
 
 std::vector<TPrivateKeyObject>& TTokenObjects::PrivateKeys()
@@ -100,6 +188,7 @@ void TTokenObjects::Forget()
     FPublicKeys.reset();
     FCertificates.reset();
     FPrivateKeys.reset();
+    FSearchedIds.clear();
 }
 
 TPKCS11Object TTokenObjects::Object(CK_OBJECT_HANDLE handle) const

@@ -375,3 +375,48 @@ TEST(WriteCertificate, MissingEntryPointIsAWriteErrorThatChangesNothing)
     EXPECT_STREQ(error->what(), "C_CreateObject API function not available");
     EXPECT_EQ(testToken.Objects(), Expected("03", "03", "03", {"03"}, "EC P-256"));
 }
+
+// A busy card: far more certificates than key pairs (a CA store; 60 beside six pairs is well
+// past the point), so that the inventory reads only those under the identifiers the job
+// looks at.
+TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTakenIdentifier)
+{
+    TSnapshotToken testToken;
+    const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
+    // Another pair's certificate under the renewal's identifier.
+    const std::string certs = std::string(TOKEN_SNAPSHOT_DIR) + "/certs/";
+    testToken.Tool("cert", "'" + certs + "03-old.der' 'EC P-256' " + ToHex(record.kid));
+    TTempDir temp;
+    Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout /dev/null -subj /CN=CA "
+          "-days 30 -outform DER -out '" + temp.Path() + "/ca.der' 2>/dev/null");
+    const TBytes stranger = ReadFile(temp.Path() + "/ca.der");
+    TOpenToken open = LoggedIn();
+    for (int i = 0; i < 60; ++i) {
+        TPKCS11AttributeTemplate certificate;
+        certificate.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
+        certificate.Add(CKA_TOKEN).SetValueAsBoolean(true);
+        certificate.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
+        certificate.Add(CKA_LABEL).SetValueAsString("CA");
+        certificate.Add(CKA_ID).SetValueAsByteArray({0xCA, static_cast<unsigned char>(i)});
+        certificate.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(stranger, certpath::kSubject));
+        certificate.Add(CKA_VALUE).SetValueAsByteArray(stranger);
+        (void)open.session->CreateObject(certificate);
+    }
+
+    const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
+    ASSERT_EQ(keys.size(), Labels.size());
+    for (const TKeyRecord& key : keys) {
+        const std::string id = ToHex(key.kid);
+        SCOPED_TRACE(id);
+        const bool holds = id == "01" || id == "03" || id == "05" || id == "06";
+        EXPECT_EQ(key.cert, holds ? testToken.CertFile(id + "-old.der") : TBytes{});
+    }
+
+    TKeptCopies copies;
+    EXPECT_EQ(WriteCertificate(*open.session, *open.objects, record, copies), TIdOutcome::KeptTaken);
+    EXPECT_EQ(testToken.CertValue("01"), record.cert);
+    ASSERT_EQ(copies.kept.size(), 1u);
+    EXPECT_EQ(copies.kept[0].value, testToken.CertFile("01-old.der"));
+    EXPECT_EQ(copies.kept[0].label, "Ключ RSA");
+    EXPECT_EQ(testToken.CertValue(ToHex(record.kid)), testToken.CertFile("03-old.der"));
+}
