@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "app/StateFiles.h"
 #include "app/TokenChoice.h"
+#include "app/TokenSweep.h"
 #include "folder/CertFolder.h"
 #include "certs/Matching.h"
 #include "common/Errors.h"
@@ -235,10 +236,43 @@ void TForm1::BtFolderClick()
 
 void TForm1::BtUpdateClick()
 {
-    runStatus = EXIT_FAILED;
-    Dispatch([&] { UpdateCertificates(); });
+    if (SweepsEveryToken()) {
+        SweepEveryToken();
+    } else {
+        runStatus = EXIT_FAILED;
+        Dispatch([&] { UpdateCertificates(); });
+    }
     if (Unattended())
         view.Close();
+}
+
+bool TForm1::SweepsEveryToken() const
+{
+    return HasSwitch("-t") && NamesEveryToken(GetSwitchValue("-t"));
+}
+
+// Each token in turn, as if it alone had been chosen; the window's choice is put back after.
+void TForm1::SweepEveryToken()
+{
+    const int chosen = view.SelectedToken();
+    const int count = view.TokenCount();
+    const auto runToken = [&](int position) -> std::optional<TTokenRun> {
+        view.SelectToken(position);
+        keepCommandLinePin = position + 1 < count;
+        runStatus = EXIT_FAILED;
+        Dispatch([&] { UpdateCertificates(); });
+        if (stopped)
+            return std::nullopt;
+        const TTokenEntry& entry = tokenEntries.at(static_cast<std::size_t>(position));
+        return TTokenRun{TokenNameText({entry.label, entry.serial}), runStatus,
+                         runStatus == EXIT_WRITTEN ? updates.size() : 0};
+    };
+    const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
+    runStatus = SweepTokens(count, runToken, {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
+    keepCommandLinePin = false;
+    view.SelectToken(chosen);
+    if (Unattended())
+        WipeCommandLinePin();
 }
 
 // The module could not be loaded: says which and why, and in a window lets the user pick
@@ -278,7 +312,7 @@ void TForm1::LoadTokenList()
     tokenEntries = ::LoadTokenList(lib, moduleChoice.module);
     for (const TTokenEntry& entry : tokenEntries)
         view.AddToken(entry.text, entry.slotIndex);
-    if (HasSwitch("-t") && !tokenEntries.empty()) {
+    if (HasSwitch("-t") && !tokenEntries.empty() && !SweepsEveryToken()) {
         const TTokenPick pick = PickToken(tokenEntries, GetSwitchValue("-t"));
         if (pick.position >= 0)
             view.SelectToken(pick.position);
@@ -332,8 +366,8 @@ void TForm1::EnsureLogin()
     std::string pin = pinGiven ? GetSwitchValue("-p") : std::string();
     TWipeOnExit wipe(pin);
     // A run that logs in once keeps no other copy of /p; the window keeps its one copy in
-    // args for the next press of the button.
-    if (Unattended())
+    // args for the next press of the button, and a run over every token until its last token.
+    if (Unattended() && !keepCommandLinePin)
         WipeCommandLinePin();
     ::EnsureLogin(*token, *session, pinGiven ? &pin : nullptr, HasSwitch("-a") || !dlg.Interactive(), port);
     objects->ForgetPrivateKeys();  // the login shows private objects that were hidden

@@ -72,6 +72,8 @@ private:
     TIdOutcome WriteCertificate(const TKeyRecord& record);
     void PutBackLostCertificates();
     void UpdateCertificates();
+    bool SweepsEveryToken() const;
+    void SweepEveryToken();
     void WriteUpdates();
     void EndRun(int status, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
     void ShowPlan();
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<TCertArchive> archive;  // copies of the certificates the writes remove
 
     bool unattended = false;
+    bool keepCommandLinePin = false;  // a run over every token keeps /p for the tokens still to come
     bool terminated = false;
     bool startupFailed = false;
     bool stopped = false;  // a stop signal came during the writes

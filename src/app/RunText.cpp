@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "app/FmMain.h"
 #include "app/LoginTexts.h"
 #include "certs/CertFacts.h"
 
@@ -329,3 +330,31 @@ TTokenQuestion TokenQuestion(std::size_t count)
 }
 
 const char* const TokenChoiceCancelledText = "Токен не вибрано: введення завершилося.";
+
+std::string SweepLineText(const TTokenRun& run, bool planOnly)
+{
+    std::string outcome;
+    switch (run.status) {
+    case EXIT_WRITTEN:
+        outcome = (planOnly ? "буде записано сертифікатів: " : "записано сертифікатів: ") + std::to_string(run.certificates);
+        break;
+    case EXIT_NOTHING_NEW:
+        outcome = "нових сертифікатів немає";
+        break;
+    case EXIT_NO_MATCH:
+        outcome = "відповідних сертифікатів не знайдено";
+        break;
+    default:
+        outcome = "не виконано через помилку";
+        break;
+    }
+    return run.tokenName + " — " + outcome;
+}
+
+std::string SweepSummaryText(const std::vector<std::string>& lines)
+{
+    std::string text = "Підсумок за токенами:";
+    for (const std::string& line : lines)
+        text += "\r\n" + line;
+    return text;
+}

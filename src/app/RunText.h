@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CertArchive.h"
+#include "app/TokenSweep.h"
 #include "app/View.h"
 #include "folder/CertFolder.h"
 #include "certs/Matching.h"
@@ -84,3 +85,9 @@ std::string NotWrittenText(const TMatchReport& report, const std::vector<TBytes>
 
 // Lowercase hexadecimal digits of bytes, "—" for none.
 std::string HexText(const TBytes& bytes);
+
+// One token's line in the summary of a run over every token (/t *): the token as the run's
+// first line names it, and how its run ended.
+std::string SweepLineText(const TTokenRun& run, bool planOnly);
+// The window's one box after such a run: a sentence, then the tokens' lines.
+std::string SweepSummaryText(const std::vector<std::string>& lines);
