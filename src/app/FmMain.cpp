@@ -17,6 +17,7 @@
 #include "app/Settings.h"
 #include "app/StateFiles.h"
 #include "app/TokenChoice.h"
+#include "app/TokenSweep.h"
 #include "folder/CertFolder.h"
 #include "common/Errors.h"
 #include "common/Pin.h"
@@ -249,12 +250,44 @@ void TForm1::BtFolderClick()
 void TForm1::BtUpdateClick()
 {
     TOutcome run = TOutcome::Failed;
-    Dispatch([&] { run = UpdateCertificates(); });
+    if (SweepsEveryToken())
+        run = SweepEveryToken();
+    else
+        Dispatch([&] { run = UpdateCertificates(); });
     // A failed start-up or a stop stays how the program ends.
     if (outcome != TOutcome::StartupFailed && outcome != TOutcome::Stopped)
         outcome = run;
     if (Unattended())
         view.Close();
+}
+
+bool TForm1::SweepsEveryToken() const
+{
+    return HasSwitch("-t") && NamesEveryToken(GetSwitchValue("-t"));
+}
+
+// Each token in turn, as if it alone had been chosen; the window's choice is put back after.
+TOutcome TForm1::SweepEveryToken()
+{
+    const int chosen = view.SelectedToken();
+    sweeping = true;
+    const auto runToken = [&](int position) -> std::optional<TSweptToken> {
+        view.SelectToken(position);
+        TTokenRun run;
+        Dispatch([&] { run = UpdateToken(view.TokenSlot(position)); });
+        if (run.outcome == TOutcome::Stopped)
+            return std::nullopt;
+        const TTokenEntry& entry = tokenEntries.at(static_cast<std::size_t>(position));
+        return TSweptToken{TokenNameText({entry.label, entry.serial}), run.outcome,
+                           run.outcome == TOutcome::Written ? RenewalCount(run.plan) : 0};
+    };
+    const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
+    const TOutcome swept = SweepTokens(view.TokenCount(), runToken, {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
+    sweeping = false;
+    if (Unattended())
+        commandLinePin.Clear();
+    view.SelectToken(chosen);
+    return swept;
 }
 
 // The module could not be loaded: says which and why, and in a window lets the user pick
@@ -294,7 +327,7 @@ void TForm1::LoadTokenList()
     tokenEntries = ::LoadTokenList(lib, moduleChoice.module);
     for (const TTokenEntry& entry : tokenEntries)
         view.AddToken(entry.text, entry.slotIndex);
-    if (HasSwitch("-t") && !tokenEntries.empty()) {
+    if (HasSwitch("-t") && !tokenEntries.empty() && !SweepsEveryToken()) {
         const TTokenPick pick = PickToken(tokenEntries, GetSwitchValue("-t"));
         if (pick.position >= 0)
             view.SelectToken(pick.position);
@@ -325,10 +358,11 @@ void TForm1::EnsureLogin()
     TPasswordDlg& dlg = view.PasswordDlg();
     dlg.SetPrompt(PinPromptText(ReadTokenName(*token)));
     TFormLoginPort port(dlg, *this);
-    // /p leaves args at the first login. The window keeps it for the next press of the button;
-    // a run that logs in once keeps it no longer than this login.
+    // /p leaves args at the first login. The window keeps it for the next press of the button
+    // and a sweep for the tokens still to come; a run that logs in once keeps it no longer than
+    // this login.
     TPin onceOnly;
-    TPin& pin = Unattended() ? onceOnly : commandLinePin;
+    TPin& pin = Unattended() && !sweeping ? onceOnly : commandLinePin;
     pin.Append(SwitchValueIn(args, "-p"));
     WipeCommandLinePin();
     ::EnsureLogin(*token, *session, &pin, HasSwitch("-a") || !dlg.Interactive(), port);

@@ -8,6 +8,7 @@
 #include "app/KeyRun.h"
 #include "app/MessageDlg.h"
 #include "app/ModuleChoice.h"
+#include "app/Outcome.h"
 #include "app/RunText.h"
 #include "app/View.h"
 #include "common/Clock.h"
@@ -19,18 +20,6 @@ constexpr int EXIT_WRITTEN = 0;       // certificates written, or no run was nee
 constexpr int EXIT_FAILED = 1;        // any error, a cancelled PIN entry or a refused login
 constexpr int EXIT_NOTHING_NEW = 2;   // every folder certificate is already on the token
 constexpr int EXIT_NO_MATCH = 3;      // no folder certificate fits a key
-
-// How the program ends: help shown, start-up failed, or as its latest run on a token ended.
-enum class TOutcome {
-    NoRun,          // no run has ended yet
-    HelpShown,      // /? or --version: the window is never shown
-    StartupFailed,  // no module, no token, or no token that /t names
-    Stopped,        // a stop signal came during the writes
-    Written,        // certificates written (or, for /n, the plan shown)
-    Failed,         // an error, a cancelled PIN entry or a refused login
-    NothingNew,     // every folder certificate is already on the token
-    NoMatch,        // no folder certificate fits a key
-};
 
 // A run on one token: how it ended, and what it found and did key by key.
 struct TTokenRun {
@@ -89,6 +78,9 @@ private:
     void ShowPlan(const TRunPlan& plan, int slotIndex, double now);
     // The token list's entry of the slot; none when the list no longer has it.
     const TTokenEntry* ListedEntry(int slotIndex) const;
+    bool SweepsEveryToken() const;
+    // Runs every token in turn (/t *) and sums their runs up.
+    TOutcome SweepEveryToken();
     void WarnUnknownParameters();
     void WarnRepeatedSwitches();
 
@@ -115,4 +107,5 @@ private:
 
     bool unattended = false;
     TOutcome outcome = TOutcome::NoRun;
+    bool sweeping = false;  // a run over every token keeps /p for the tokens still to come
 };

@@ -372,3 +372,31 @@ std::string ModuleStartRefusedText(CK_RV rv)
 {
     return "Модуль PKCS#11 не вдалося запустити: " + RVToString(rv) + "\r\nКод: " + RVToHex(rv);
 }
+
+std::string SweepLineText(const TSweptToken& run, bool planOnly)
+{
+    std::string outcome;
+    switch (run.outcome) {
+    case TOutcome::Written:
+        outcome = (planOnly ? "буде записано сертифікатів: " : "записано сертифікатів: ") + std::to_string(run.certificates);
+        break;
+    case TOutcome::NothingNew:
+        outcome = "нових сертифікатів немає";
+        break;
+    case TOutcome::NoMatch:
+        outcome = "відповідних сертифікатів не знайдено";
+        break;
+    default:
+        outcome = "не виконано через помилку";
+        break;
+    }
+    return run.tokenName + " — " + outcome;
+}
+
+std::string SweepSummaryText(const std::vector<std::string>& lines)
+{
+    std::string text = "Підсумок за токенами:";
+    for (const std::string& line : lines)
+        text += "\r\n" + line;
+    return text;
+}

@@ -7,6 +7,7 @@
 
 #include "app/CertArchive.h"
 #include "app/KeyRun.h"
+#include "app/TokenSweep.h"
 #include "app/View.h"
 #include "folder/CertFolder.h"
 #include "common/KeyRecord.h"
@@ -89,3 +90,9 @@ std::string NotWrittenText(const std::vector<TFileRun>& files);
 
 // Lowercase hexadecimal digits of bytes, "—" for none.
 std::string HexText(const TBytes& bytes);
+
+// One token's line in the summary of a run over every token (/t *): the token as the run's
+// first line names it, and how its run ended.
+std::string SweepLineText(const TSweptToken& run, bool planOnly);
+// The window's one box after such a run: a sentence, then the tokens' lines.
+std::string SweepSummaryText(const std::vector<std::string>& lines);

@@ -23,3 +23,8 @@ TTokenPick PickToken(const std::vector<TTokenEntry>& entries, const std::string&
         matching.push_back(entries[static_cast<std::size_t>(position)]);
     return {-1, TokenAmbiguousText(wanted, matching)};
 }
+
+bool NamesEveryToken(const std::string& wanted)
+{
+    return wanted == "*";
+}

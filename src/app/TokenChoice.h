@@ -12,3 +12,6 @@ struct TTokenPick {
     std::string error;
 };
 [[nodiscard]] TTokenPick PickToken(const std::vector<TTokenEntry>& entries, const std::string& wanted);
+
+// "/t *": every token present, one after another. A token labelled "*" cannot be named so.
+[[nodiscard]] bool NamesEveryToken(const std::string& wanted);

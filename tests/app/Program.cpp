@@ -185,3 +185,11 @@ TProgramResult RunProgram(const std::vector<std::string>& params, const std::str
         program.Type(input);
     return program.Finish();
 }
+
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}

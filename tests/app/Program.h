@@ -54,3 +54,6 @@ private:
 
 // The whole run: params, then input typed and closed.
 TProgramResult RunProgram(const std::vector<std::string>& params, const std::string& input = "");
+
+// How often part occurs in a stream's text, without overlaps.
+std::size_t Occurrences(const std::string& text, const std::string& part);

@@ -11,14 +11,6 @@ namespace {
 const std::string Prompt = "Виберіть токен (1–2, Enter — перший): ";
 const std::string Retry = "Немає токена з таким номером. Введіть число від 1 до 2 або натисніть Enter.";
 
-std::size_t Occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 // Two tokens without key pairs: the plan (/n) names the token the run took by its URI.
 class ConsoleTokenChoice : public ::testing::Test {
 public:

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "app/TokenSweep.h"
+
+#include <algorithm>
+
+#include "app/RunText.h"
+
+TOutcome SweepOutcome(const std::vector<TSweptToken>& runs)
+{
+    const auto any = [&](TOutcome outcome) {
+        return std::any_of(runs.begin(), runs.end(), [&](const TSweptToken& run) { return run.outcome == outcome; });
+    };
+    if (runs.empty() || any(TOutcome::Failed))
+        return TOutcome::Failed;
+    for (TOutcome outcome : {TOutcome::Written, TOutcome::NothingNew})
+        if (any(outcome))
+            return outcome;
+    return TOutcome::NoMatch;
+}
+
+TOutcome SweepTokens(int count, const std::function<std::optional<TSweptToken>(int position)>& runToken,
+                     const TSweepVoice& voice)
+{
+    std::vector<TSweptToken> runs;
+    std::vector<std::string> lines;
+    for (int position = 0; position < count; ++position) {
+        std::optional<TSweptToken> run = runToken(position);
+        if (!run)
+            return TOutcome::Stopped;
+        const bool failed = run->outcome == TOutcome::Failed;
+        lines.push_back(SweepLineText(*run, voice.planOnly));
+        runs.push_back(std::move(*run));
+        if (voice.console && (failed || !voice.quiet))
+            voice.show(lines.back(), failed ? mtError : mtInformation);
+    }
+    if (!voice.console && !voice.quiet)
+        voice.show(SweepSummaryText(lines), mtInformation);
+    return SweepOutcome(runs);
+}

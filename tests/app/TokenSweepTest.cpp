@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: Apache-2.0
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FormRun.h"
+#include "TwoTokens.h"
+#include "app/LoginTexts.h"
+#include "app/RunText.h"
+#include "app/TokenSweep.h"
+
+namespace {
+TEST(SweepOutcome, FailureOutweighsWritingWhichOutweighsNothingNewWhichOutweighsNoMatch)
+{
+    constexpr TOutcome Written = TOutcome::Written, Failed = TOutcome::Failed, NothingNew = TOutcome::NothingNew,
+                       NoMatch = TOutcome::NoMatch;
+    struct Case {
+        std::vector<TOutcome> outcomes;
+        TOutcome sweep;
+    };
+    const Case cases[] = {
+        {{}, Failed},
+        {{Written}, Written},
+        {{NothingNew}, NothingNew},
+        {{NoMatch}, NoMatch},
+        {{Failed}, Failed},
+        {{Written, Failed}, Failed},
+        {{NoMatch, NothingNew, Failed}, Failed},
+        {{NothingNew, Written}, Written},
+        {{NoMatch, Written}, Written},
+        {{NoMatch, NothingNew}, NothingNew},
+        {{NothingNew, NoMatch}, NothingNew},
+        {{NoMatch, NoMatch}, NoMatch},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<TSweptToken> runs;
+        for (TOutcome outcome : cases[i].outcomes)
+            runs.push_back({"Токен «x»", outcome, 0});
+        EXPECT_EQ(SweepOutcome(runs), cases[i].sweep) << "case " << i;
+    }
+}
+
+// Who hears of each token's run: a console as each ends (failures even when quiet), a window
+// once at the end (not when quiet).
+TEST(SweepTokens, TellsEachTokensLineAsItsFrontEndWantsIt)
+{
+    const std::vector<TSweptToken> runs = {{"Токен «a»", TOutcome::Written, 2}, {"Токен «b»", TOutcome::Failed, 0}};
+    const std::string written = "Токен «a» — записано сертифікатів: 2";
+    const std::string failed = "Токен «b» — не виконано через помилку";
+    using Shown = std::vector<std::pair<std::string, TMsgDlgType>>;
+    struct Case {
+        bool console, quiet;
+        Shown shown;
+    };
+    const Case cases[] = {
+        {true, false, {{written, mtInformation}, {failed, mtError}}},
+        {true, true, {{failed, mtError}}},
+        {false, false, {{"Підсумок за токенами:\r\n" + written + "\r\n" + failed, mtInformation}}},
+        {false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "console " << c.console << ", quiet " << c.quiet);
+        Shown shown;
+        const TSweepVoice voice{c.console, c.quiet, false,
+                                [&](const std::string& text, TMsgDlgType type) { shown.emplace_back(text, type); }};
+        const TOutcome sweep = SweepTokens(2, [&](int position) { return std::optional(runs.at(position)); }, voice);
+        EXPECT_EQ(sweep, TOutcome::Failed);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST(SweepTokens, AStopEndsTheSweepAtOnce)
+{
+    std::vector<int> ran;
+    std::vector<std::string> shown;
+    const TSweepVoice voice{false, false, false, [&](const std::string& text, TMsgDlgType) { shown.push_back(text); }};
+    const TOutcome sweep = SweepTokens(
+        3,
+        [&](int position) -> std::optional<TSweptToken> {
+            ran.push_back(position);
+            if (position == 1)
+                return std::nullopt;
+            return TSweptToken{"Токен «a»", TOutcome::Written, 1};
+        },
+        voice);
+    EXPECT_EQ(sweep, TOutcome::Stopped);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(shown.empty());
+}
+
+// In the window the button runs every token; the PIN is asked for the token that refused /p,
+// by its name, and one box sums the run up.
+TEST(EveryTokenWindow, TheButtonRunsEveryTokenAndSumsUpInOneBox)
+{
+    TTwoTokens tokens;
+    TScriptedView view;
+    view.passwordDlg.answers = {std::string(TTwoTokens::OtherPin)};
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", tokens.Folder(), "/t", "*", "/p", "1234"});
+    ASSERT_EQ(StartForm(form, view), EXIT_WRITTEN);
+    ASSERT_EQ(view.tokens.size(), 2u);
+    view.selected = 1;
+
+    form.BtUpdateClick();
+
+    EXPECT_TRUE(tokens.HoldsNewCertificate());
+    EXPECT_TRUE(tokens.OtherHoldsNewCertificate());
+    EXPECT_EQ(view.passwordDlg.prompts, std::vector<std::string>{PinPromptText({TTwoTokens::OtherLabel, ""})});
+    std::string summary = "Підсумок за токенами:";
+    for (const auto& [text, slot] : view.tokens) {
+        const std::string label = text.substr(0, text.find(" ("));
+        summary += "\r\n" + TTwoTokens::NameOf(label) + " — записано сертифікатів: 1";
+    }
+    ASSERT_FALSE(view.boxes.empty());
+    EXPECT_EQ(view.boxes.back().text, summary);
+    EXPECT_EQ(view.selected, 1);  // the window's choice is put back
+    EXPECT_FALSE(view.closed);
+}
+}
