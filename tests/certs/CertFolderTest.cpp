@@ -73,12 +73,13 @@ TEST(LoadCertificates, SizeBounds)
     struct Case {
         TBytes data;
         bool collected;
+        TBytes certificate;
     };
     const std::vector<Case> cases = {
-        {PaddedTo(kSkeleton, 150), false},
-        {PaddedTo(kSkeleton, 151), true},
-        {PaddedTo(der, 7999), true},
-        {PaddedTo(der, 8000), false},
+        {PaddedTo(kSkeleton, 150), false, {}},
+        {PaddedTo(kSkeleton, 151), true, kSkeleton},
+        {PaddedTo(der, 7999), true, der},
+        {PaddedTo(der, 8000), false, {}},
     };
     for (const auto& c : cases) {
         TTempDir folder;
@@ -86,7 +87,7 @@ TEST(LoadCertificates, SizeBounds)
         const auto certs = LoadCertificates(folder.Path());
         ASSERT_EQ(certs.size(), c.collected ? 1u : 0u) << c.data.size() << " bytes";
         if (c.collected) {
-            EXPECT_EQ(certs.front(), c.data) << "the file's bytes as they are";
+            EXPECT_EQ(certs.front(), c.certificate) << "the certificate without the padding after it";
         }
     }
 }

@@ -177,21 +177,6 @@ TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdSta
     EXPECT_EQ(testToken.Objects(), expected);
 }
 
-TEST(WriteCertificate, StoresTheCertificateWithoutBytesThatFollowedItInTheFile)
-{
-    for (std::size_t padTo : {std::size_t{0}, std::size_t{7999}}) {
-        TSnapshotToken testToken;
-        TOpenToken open = LoggedIn();
-        const TBytes cert = testToken.CertFile("03-new.der");
-        TKeyRecord record = Record(testToken, "03", cert);
-        record.cert.push_back('\n');
-        record.cert.resize(std::max(record.cert.size(), padTo), 0);
-
-        EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
-        EXPECT_EQ(testToken.CertValue(ToHex(record.kid)), cert) << padTo;
-    }
-}
-
 TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
 {
     TSnapshotToken testToken;
