@@ -56,6 +56,16 @@ std::vector<std::string> Events(const TParsed& parsed)
     return events;
 }
 
+// The first line of event for the key pair labelled label; 0 for none.
+int LineOf(const TParsed& parsed, const std::string& event, const std::string& label)
+{
+    for (int line = 1; parsed.contains(std::to_string(line) + ".event"); ++line)
+        if (parsed.at(std::to_string(line) + ".event") == '"' + event + '"' &&
+            parsed.at(std::to_string(line) + ".keyLabel") == '"' + label + '"')
+            return line;
+    return 0;
+}
+
 std::string FileText(const std::filesystem::path& file)
 {
     const TBytes bytes = ReadFile(file);
@@ -78,11 +88,13 @@ TEST_F(RecordRun, RecordsEveryEventOfTheRunAndNeverThePin)
                                                         R"("decision")", R"("end")"}));
     EXPECT_EQ(parsed.at("1.tokenLabel"), R"("tokencert")");
     EXPECT_EQ(parsed.at("1.moduleFrom").empty(), false);
-    EXPECT_EQ(parsed.at("2.keyLabel"), R"("k1")");
-    EXPECT_EQ(parsed.at("2.decision"), R"("write")");
-    EXPECT_EQ(parsed.at("2.file"), R"("k1.cer")");
-    EXPECT_EQ(parsed.at("4.oldId"), R"("01")");
-    EXPECT_NE(parsed.at("4.savedFile"), R"("")");
+    // The token lists its key pairs in an order of its own.
+    const std::string decision = std::to_string(LineOf(parsed, "decision", "k1"));
+    EXPECT_EQ(parsed.at(decision + ".decision"), R"("write")");
+    EXPECT_EQ(parsed.at(decision + ".file"), R"("k1.cer")");
+    const std::string write = std::to_string(LineOf(parsed, "write", "k1"));
+    EXPECT_EQ(parsed.at(write + ".oldId"), R"("01")");
+    EXPECT_NE(parsed.at(write + ".savedFile"), R"("")");
     EXPECT_EQ(parsed.at("6.status"), "0");
     EXPECT_EQ(parsed.at("8.decision"), R"("identical")");
     EXPECT_EQ(parsed.at("10.status"), "2");
