@@ -18,7 +18,7 @@ bool IsSwitch(std::string_view param, std::string_view name)
 constexpr std::string_view HelpSwitches[] = {"-?", "-h", "-help", "--help"};
 constexpr std::string_view VersionSwitch = "--version";
 constexpr std::string_view RunFlagSwitches[] = {"-q", "-a", "-c", "-n"};
-constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t"};
+constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t", "-l"};
 
 // Which of names param is; empty for none.
 template <std::size_t N> std::string_view NameIn(std::string_view param, const std::string_view (&names)[N])
@@ -162,12 +162,13 @@ const char* const HelpText =
     "/t ТОКЕН          - токен з такою міткою або серійним номером\r\n"
     "/t *              - усі підключені токени по черзі (токен з міткою «*» так не вибрати)\r\n"
     "/n                - показати, що буде записано, нічого не записуючи\r\n"
+    "/l ФАЙЛ           - дописувати до файлу журнал запуску (рядок JSON на кожну подію)\r\n"
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
 #ifdef _WIN32
-    "Налаштування      - реєстр HKLM і HKCU\\Software\\tokencert (Module, Folder)\r\n"
+    "Налаштування      - реєстр HKLM і HKCU\\Software\\tokencert (Module, Folder, Log)\r\n"
 #else
-    "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=)\r\n"
+    "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=, log=)\r\n"
 #endif
     "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
 

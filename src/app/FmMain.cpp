@@ -13,9 +13,12 @@
 #include "app/Login.h"
 #include "app/LoginTexts.h"
 #include "app/LostCertificates.h"
+#include "app/KeptNames.h"
+#include "app/RunLog.h"
 #include "app/RunText.h"
 #include "app/Settings.h"
 #include "app/StateFiles.h"
+#include "app/SystemLog.h"
 #include "app/TokenChoice.h"
 #include "app/TokenSweep.h"
 #include "folder/CertFolder.h"
@@ -50,6 +53,22 @@ public:
 private:
     TView& view;
 };
+
+// The status a run ends the program with when its outcome counts.
+int StatusOf(TOutcome outcome)
+{
+    switch (outcome) {
+    case TOutcome::HelpShown:
+    case TOutcome::Written: return EXIT_WRITTEN;
+    case TOutcome::StartupFailed:
+    case TOutcome::Stopped:
+    case TOutcome::NoRun:
+    case TOutcome::Failed: return EXIT_FAILED;
+    case TOutcome::NothingNew: return EXIT_NOTHING_NEW;
+    case TOutcome::NoMatch: return EXIT_NO_MATCH;
+    }
+    return EXIT_FAILED;
+}
 }
 
 // Points the form at the token, session and inventory a run works on, for the run's life.
@@ -108,18 +127,9 @@ bool TForm1::Terminated() const
 int TForm1::ExitStatus() const
 {
     // A window's runs leave the status alone: the user closing it ends the program well.
-    const bool runCounts = Unattended();
-    switch (outcome) {
-    case TOutcome::HelpShown:
-    case TOutcome::Written: return EXIT_WRITTEN;
-    case TOutcome::StartupFailed:
-    case TOutcome::Stopped: return EXIT_FAILED;
-    case TOutcome::NoRun:
-    case TOutcome::Failed: return runCounts ? EXIT_FAILED : EXIT_WRITTEN;
-    case TOutcome::NothingNew: return runCounts ? EXIT_NOTHING_NEW : EXIT_WRITTEN;
-    case TOutcome::NoMatch: return runCounts ? EXIT_NO_MATCH : EXIT_WRITTEN;
-    }
-    return EXIT_FAILED;
+    const bool windowRun = outcome == TOutcome::NoRun || outcome == TOutcome::Failed ||
+                           outcome == TOutcome::NothingNew || outcome == TOutcome::NoMatch;
+    return windowRun && !Unattended() ? EXIT_WRITTEN : StatusOf(outcome);
 }
 
 bool TForm1::HasSwitch(const char* name) const
@@ -133,6 +143,13 @@ std::string TForm1::GetSwitchValue(const char* name) const
 }
 
 int TForm1::MessageDlgE(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int /*helpCtx*/)
+{
+    if (dlgType == mtError && runLog)
+        runLog->Error({.text = msg});
+    return ShowBox(msg, dlgType, buttons);
+}
+
+int TForm1::ShowBox(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons)
 {
     return view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, buttons), std::string());
 }
@@ -198,6 +215,11 @@ void TForm1::FormShow()
             settingError = e.what();
         }
         const std::optional<TSetting>& folder = settings.user.folder ? settings.user.folder : settings.machine.folder;
+        const std::optional<TSetting>& log = settings.user.log ? settings.user.log : settings.machine.log;
+        if (HasSwitch("-l"))
+            recordPath = GetSwitchValue("-l");
+        else if (log)
+            recordPath = log->value;
         if (HasSwitch("-f"))
             view.SetFolderText(GetSwitchValue("-f"));
         else if (folder)
@@ -250,10 +272,23 @@ void TForm1::BtFolderClick()
 void TForm1::BtUpdateClick()
 {
     TOutcome run = TOutcome::Failed;
-    if (SweepsEveryToken())
-        run = SweepEveryToken();
-    else
-        Dispatch([&] { run = UpdateCertificates(); });
+    try {
+        runLog = std::make_unique<TRunLog>(recordPath);
+    } catch (const std::exception& e) {
+        MessageDlgE(e.what(), mtError, mbOK, 0);
+    }
+    if (runLog) {
+        if (SweepsEveryToken())
+            run = SweepEveryToken();
+        else
+            Dispatch([&] { run = UpdateCertificates(); });
+        // Told once, after the writes: a record that fails half-way does not stop a write.
+        if (const std::string broken = runLog->Unreported(); !broken.empty()) {
+            MessageDlgE(broken, mtError, mbOK, 0);
+            run = TOutcome::Failed;
+        }
+        runLog.reset();
+    }
     // A failed start-up or a stop stays how the program ends.
     if (outcome != TOutcome::StartupFailed && outcome != TOutcome::Stopped)
         outcome = run;
@@ -381,6 +416,8 @@ void TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& a
 
 TOutcome TForm1::EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
 {
+    if (dlgType == mtError)
+        runLog->Error({.text = msg});
     // /q silences all but errors.
     if (dlgType != mtInformation || !HasSwitch("-q"))
         view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, mbOK), details);
@@ -396,6 +433,37 @@ TOutcome TForm1::UpdateCertificates()
 }
 
 TTokenRun TForm1::UpdateToken(int slotIndex)
+{
+    const TTokenEntry* entry = ListedEntry(slotIndex);
+    runLog->Start({moduleChoice.module, moduleChoice.origin, entry ? entry->label : std::string(),
+                   entry ? entry->serial : std::string(), entry ? entry->model : std::string()});
+    TTokenRun run;
+    try {
+        run = RunOnToken(slotIndex);
+    } catch (const ESilentAbort&) {
+        EndTokenRun(slotIndex, run);
+        throw;
+    } catch (const std::exception& e) {
+        runLog->Error({.text = ErrorReportText(e)});
+        EndTokenRun(slotIndex, run);
+        throw;
+    }
+    EndTokenRun(slotIndex, run);
+    return run;
+}
+
+void TForm1::EndTokenRun(int slotIndex, const TTokenRun& run)
+{
+    const TTokenEntry* entry = ListedEntry(slotIndex);
+    const auto written = static_cast<std::size_t>(
+        std::count_if(run.plan.keys.begin(), run.plan.keys.end(), [](const TKeyRun& key) { return key.written.has_value(); }));
+    const TRunOutcome outcome = runLog->End({entry ? entry->label : std::string(), entry ? entry->serial : std::string(),
+                                             written, RenewalCount(run.plan) - written, StatusOf(run.outcome)});
+    if (Unattended())
+        ReportToSystemLog(outcome);
+}
+
+TTokenRun TForm1::RunOnToken(int slotIndex)
 {
     TTokenRun run;
     // The folder first: a wrong folder needs no token, and no PIN.
@@ -426,6 +494,7 @@ TTokenRun TForm1::UpdateToken(int slotIndex)
         keys = LoadTokenKeys(*objects);
     }
     run.plan = PlanRun(std::move(keys), std::move(folder), now);
+    runLog->Plan(run.plan);
     run.outcome = UpdatePlanned(run.plan, slotIndex, planOnly, now);
     return run;
 }
@@ -482,15 +551,19 @@ TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
                 continue;
             const TKeyRecord renewal = Renewal(key);
             try {
-                const TIdOutcome ids = WriteCertificate(*session, *objects, renewal, archive);
+                TKeptNames kept(archive);
+                const TIdOutcome ids = WriteCertificate(*session, *objects, renewal, kept);
                 ClearRenewedMarks(archive, renewal);
                 // Without a subject key identifier, or where it could not be set, the pair
                 // keeps the identifier it has.
                 const bool aligned = ids == TIdOutcome::Aligned && !renewal.kid.empty();
                 key.written = TKeyWritten{ids, aligned ? renewal.kid : key.tokenId};
+                runLog->Written(key, kept.Names());
             } catch (const ECertWriteError& error) {
                 key.failure.emplace(error);
-                MessageDlgE(WriteErrorText(key.key.name, error), mtError, mbOK, 0);
+                const std::string text = WriteErrorText(key.key.name, error);
+                runLog->Error(WriteErrorRecord(error, text));
+                ShowBox(text, mtError, mbOK);
                 return TOutcome::Failed;
             }
             if (stop.Requested()) {

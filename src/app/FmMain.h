@@ -15,6 +15,8 @@
 #include "common/Pin.h"
 #include "token/Token.h"
 
+class TRunLog;
+
 // Exit statuses of the program.
 constexpr int EXIT_WRITTEN = 0;       // certificates written, or no run was needed
 constexpr int EXIT_FAILED = 1;        // any error, a cancelled PIN entry or a refused login
@@ -72,8 +74,13 @@ private:
     TOutcome UpdateCertificates();
     // The run on the token in the slot at slotIndex.
     TTokenRun UpdateToken(int slotIndex);
+    TTokenRun RunOnToken(int slotIndex);
+    // Records how the run on the token in the slot ended, and tells the system's log when
+    // nobody watches.
+    void EndTokenRun(int slotIndex, const TTokenRun& run);
     TOutcome UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, double now);
     TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive);
+    int ShowBox(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons);
     TOutcome EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
     void ShowPlan(const TRunPlan& plan, int slotIndex, double now);
     // The token list's entry of the slot; none when the list no longer has it.
@@ -101,6 +108,8 @@ private:
     TTokenObjects* objects = nullptr;
     std::string lastP11Msg;
     TModuleChoice moduleChoice;
+    std::string recordPath;  // /l, else the log setting; empty for no record
+    std::unique_ptr<TRunLog> runLog;  // while the update runs
     std::string settingError;  // a bad setting, named; nothing is loaded then
     std::vector<TTokenEntry> tokenEntries;  // the token list's entries, in its order
     std::string tokenChoiceError;           // why no token was taken: /t names none or several, or no answer

@@ -8,7 +8,6 @@
 #include "app/LoginTexts.h"
 #include "certs/CertFacts.h"
 
-namespace {
 std::string StepText(TWriteStep step)
 {
     switch (step) {
@@ -30,6 +29,7 @@ std::string StepText(TWriteStep step)
     return {};
 }
 
+namespace {
 // The curve size of an EC key from its point (an OCTET STRING holding 04, X and Y): the
 // record's keylen counts the point's bytes, which people do not know their keys by.
 int EcCurveBits(const TBytes& point)
@@ -137,13 +137,12 @@ std::string DecisionText(const TKeyRun& key, double now)
     case TKeyDecision::Write:
         return "буде записано " + key.file->fileName + " (" + CertText(key.file->der, now) +
                "): " + ReasonText(key.comparison);
-    case TKeyDecision::NoCertificate: return "нічого не буде записано: жоден сертифікат у папці не містить цього ключа";
-    case TKeyDecision::Expired:
-        return "нічого не буде записано: " + key.file->fileName + " — " + ExpiredText(key.file->der);
+    case TKeyDecision::Expired: return "нічого не буде записано: " + key.file->fileName + " — " + KeyReasonText(key);
+    case TKeyDecision::NoCertificate:
     case TKeyDecision::Identical:
     case TKeyDecision::NotNewer: break;
     }
-    return "нічого не буде записано: " + ReasonText(key.comparison);
+    return "нічого не буде записано: " + KeyReasonText(key);
 }
 
 // One line for a certificate written: the pair's label, the subject CN, notAfter and the
@@ -154,6 +153,28 @@ std::string WrittenLine(const TKeyRun& key)
     return "«" + key.key.name + "»: «" + facts.commonName + "», дійсний до " + NotAfterText(facts) + ", CKA_ID " +
            HexText(key.written->id);
 }
+}
+
+std::string KeyReasonText(const TKeyRun& key)
+{
+    switch (key.decision) {
+    case TKeyDecision::NoCertificate: return "жоден сертифікат у папці не містить цього ключа";
+    case TKeyDecision::Expired: return ExpiredText(key.file->der);
+    case TKeyDecision::Write:
+    case TKeyDecision::Identical:
+    case TKeyDecision::NotNewer: break;
+    }
+    return ReasonText(key.comparison);
+}
+
+std::string KeptIdText(TIdOutcome ids)
+{
+    switch (ids) {
+    case TIdOutcome::Aligned: break;
+    case TIdOutcome::KeptReadOnly: return "токен не дозволяє змінити ідентифікатор ключа";
+    case TIdOutcome::KeptTaken: return "цей ідентифікатор уже має інша ключова пара";
+    }
+    return "сертифікат не має ідентифікатора ключа суб'єкта";
 }
 
 std::string FolderErrorText(TFolderState state, const std::string& folder)

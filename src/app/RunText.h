@@ -33,6 +33,14 @@ constexpr const char* NoKeysText = "На токені не знайдено жо
 constexpr const char* NothingNewText = "Не знайдено оновлених сертифікатів";
 constexpr const char* NoMatchText = "Відповідних сертифікатів не знайдено";
 
+// Why the plan decided for key as it did.
+std::string KeyReasonText(const TKeyRun& key);
+// Why a written pair kept its identifier: ids, or Aligned for a certificate without a subject
+// key identifier.
+std::string KeptIdText(TIdOutcome ids);
+// The refused step of a write, in words.
+std::string StepText(TWriteStep step);
+
 // "Помилка запису сертифіката:<name>\r\nКод: <hex>", then the key pair's label and the
 // refused step (a copy that could not be saved: why); then each change that could not be
 // taken back, naming the copy of an old certificate that could not be put back.

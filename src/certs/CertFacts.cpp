@@ -22,6 +22,15 @@ std::string DateText(double dateTime)
     return text;
 }
 
+// A serial number is at most 20 octets, so its length fits the short form.
+TBytes SerialNumberOf(const TBytes& cert)
+{
+    const TBytes integer = DerGetBytes(cert, certpath::kSerialNumber);
+    if (integer.size() < 3 || integer[1] >= 0x80 || integer[1] != integer.size() - 2)
+        return {};
+    return TBytes(integer.begin() + 2, integer.end());
+}
+
 std::string DateTextAt(const TBytes& cert, std::string_view path)
 {
     double dateTime = 0;
@@ -37,6 +46,7 @@ TCertFacts ReadCertFacts(const TBytes& cert)
     facts.notBefore = DateTextAt(cert, certpath::kNotBefore);
     facts.notAfter = DateTextAt(cert, certpath::kNotAfter);
     facts.selfIssued = IsSelfIssued(cert);
+    facts.serialNumber = SerialNumberOf(cert);
     return facts;
 }
 

@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "JsonLines.h"
 #include "TestSupport.h"
 #include "app/record/JsonObject.h"
 #include "app/record/RunRecord.h"
@@ -20,19 +21,6 @@
 #include "common/Version.h"
 
 namespace {
-// "LINE.KEY" → the member's value in JSON, as Python's parser read the file.
-using TParsed = std::map<std::string, std::string>;
-
-TParsed ParseJsonLines(const std::filesystem::path& file)
-{
-    std::istringstream output(Shell(std::string(TOKENCERT_JSON_LINES) + " " + Quoted(file.string())));
-    TParsed parsed;
-    for (std::string line; std::getline(output, line);) {
-        const auto equals = line.find('=');
-        parsed[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return parsed;
-}
 
 TEST(JsonStringTest, EscapesWhatJsonRequiresAndReplacesWhatIsNotUtf8)
 {

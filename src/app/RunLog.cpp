@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "app/RunLog.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "app/RunText.h"
+#include "certs/CertFacts.h"
+
+namespace {
+const char* DecisionName(TKeyDecision decision)
+{
+    switch (decision) {
+    case TKeyDecision::Write: return "write";
+    case TKeyDecision::NoCertificate: return "no-certificate";
+    case TKeyDecision::Expired: return "expired";
+    case TKeyDecision::Identical: return "identical";
+    case TKeyDecision::NotNewer: break;
+    }
+    return "not-newer";
+}
+
+const char* StepName(TWriteStep step)
+{
+    switch (step) {
+    case TWriteStep::FindKeys: return "find-keys";
+    case TWriteStep::CreateCertificate: return "create-certificate";
+    case TWriteStep::SaveOldCertificate: return "save-old-certificate";
+    case TWriteStep::ChangePrivateKeyId: return "change-private-key-id";
+    case TWriteStep::RemoveOldCertificate: return "remove-old-certificate";
+    case TWriteStep::ChangePublicKeyId: return "change-public-key-id";
+    case TWriteStep::Verify: break;
+    }
+    return "verify";
+}
+
+TRecordDecision DecisionRecord(const TKeyRun& key)
+{
+    TRecordDecision decision;
+    decision.keyLabel = key.key.name;
+    decision.keyId = key.tokenId;
+    decision.decision = DecisionName(key.decision);
+    decision.reason = KeyReasonText(key);
+    if (key.file) {
+        const TCertFacts facts = ReadCertFacts(key.file->der);
+        decision.file = key.file->fileName;
+        decision.subject = facts.commonName;
+        decision.serialNumber = facts.serialNumber;
+        decision.notAfter = facts.notAfter;
+    }
+    return decision;
+}
+}
+
+TRunLog::TRunLog(const std::string& path)
+{
+    if (!path.empty())
+        record.emplace(path);
+}
+
+template <class Line> void TRunLog::Append(Line&& line)
+{
+    if (!record || !broken.empty())
+        return;
+    try {
+        line(*record);
+    } catch (const std::exception& e) {
+        broken = e.what();
+    }
+}
+
+void TRunLog::Start(const TRecordStart& start)
+{
+    Append([&](TRunRecord& r) { r.Start(start); });
+    if (!broken.empty()) {
+        brokenTold = true;
+        throw std::runtime_error(broken);
+    }
+    tokenRun = true;
+    runError.clear();
+}
+
+void TRunLog::Plan(const TRunPlan& plan)
+{
+    for (const TKeyRun& key : plan.keys)
+        Append([&](TRunRecord& r) { r.Decision(DecisionRecord(key)); });
+    if (!broken.empty()) {
+        brokenTold = true;
+        throw std::runtime_error(broken);
+    }
+}
+
+void TRunLog::Written(const TKeyRun& key, const std::vector<std::string>& savedFiles)
+{
+    // Without a subject key identifier the pair keeps its own.
+    const bool kept = key.written->ids != TIdOutcome::Aligned || key.key.kid.empty();
+    TRecordWrite write{key.key.name, key.tokenId, key.written->id, kept,
+                       kept ? KeptIdText(key.written->ids) : std::string(), std::string()};
+    for (const std::string& name : savedFiles)
+        write.savedFile += (write.savedFile.empty() ? "" : "; ") + name;
+    Append([&](TRunRecord& r) { r.Write(write); });
+}
+
+void TRunLog::Error(const TRecordError& error)
+{
+    if (!tokenRun)
+        return;
+    if (runError.empty())
+        runError = error.text;
+    Append([&](TRunRecord& r) { r.Error(error); });
+}
+
+TRunOutcome TRunLog::End(TRunOutcome outcome)
+{
+    tokenRun = false;
+    outcome.error = runError;
+    Append([&](TRunRecord& r) { r.End(outcome); });
+    return outcome;
+}
+
+std::string TRunLog::Unreported()
+{
+    if (brokenTold)
+        return {};
+    brokenTold = true;
+    return broken;
+}
+
+TRecordError WriteErrorRecord(const ECertWriteError& error, const std::string& text)
+{
+    return {.step = StepName(error.Step()), .rv = error.Rv(), .rvName = RVToString(error.Rv()), .text = text};
+}
