@@ -145,7 +145,7 @@ std::string TForm1::GetSwitchValue(const char* name) const
 int TForm1::MessageDlgE(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons, int /*helpCtx*/)
 {
     if (dlgType == mtError && runLog)
-        runLog->Error({.text = msg});
+        runLog->Error({{}, std::nullopt, {}, msg});
     return ShowBox(msg, dlgType, buttons);
 }
 
@@ -417,7 +417,7 @@ void TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& a
 TOutcome TForm1::EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
 {
     if (dlgType == mtError)
-        runLog->Error({.text = msg});
+        runLog->Error({{}, std::nullopt, {}, msg});
     // /q silences all but errors.
     if (dlgType != mtInformation || !HasSwitch("-q"))
         view.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, mbOK), details);
@@ -444,7 +444,7 @@ TTokenRun TForm1::UpdateToken(int slotIndex)
         EndTokenRun(slotIndex, run);
         throw;
     } catch (const std::exception& e) {
-        runLog->Error({.text = ErrorReportText(e)});
+        runLog->Error({{}, std::nullopt, {}, ErrorReportText(e)});
         EndTokenRun(slotIndex, run);
         throw;
     }
@@ -458,7 +458,7 @@ void TForm1::EndTokenRun(int slotIndex, const TTokenRun& run)
     const auto written = static_cast<std::size_t>(
         std::count_if(run.plan.keys.begin(), run.plan.keys.end(), [](const TKeyRun& key) { return key.written.has_value(); }));
     const TRunOutcome outcome = runLog->End({entry ? entry->label : std::string(), entry ? entry->serial : std::string(),
-                                             written, RenewalCount(run.plan) - written, StatusOf(run.outcome)});
+                                             written, RenewalCount(run.plan) - written, StatusOf(run.outcome), {}});
     if (Unattended())
         ReportToSystemLog(outcome);
 }

@@ -153,7 +153,11 @@ std::string TokenUriOf(const TTokenEntry& entry)
         const std::string& value = *Field(entry, name);
         if (value.empty())
             continue;
-        uri += separator + std::string(name) + "=" + Encode(value);
+        // Appended piece by piece: GCC 12's optimiser mistakes a prepend for an overlapping copy.
+        uri += separator;
+        uri += name;
+        uri += '=';
+        uri += Encode(value);
         separator = ";";
     }
     return uri;
