@@ -74,7 +74,7 @@ int StatusOf(TOutcome outcome)
 // Points the form at the token, session and inventory a run works on, for the run's life.
 class TForm1::TTokenAtHand {
 public:
-    TTokenAtHand(TForm1& form, TOpenToken& open) : form(form)
+    TTokenAtHand(TForm1& form, TOpenedToken& open) : form(form)
     {
         form.token = &open.Token();
         form.session = &open.Session();
@@ -470,7 +470,7 @@ TTokenRun TForm1::RunOnToken(int slotIndex)
     TFolderScan folder = LoadCertificates();
     // An unattended run follows the token list at once: the token is still the one listed.
     const TTokenEntry* listed = Unattended() ? ListedEntry(slotIndex) : nullptr;
-    TOpenToken open(listed ? ListedToken(*lib, *listed) : GetSlotToken(*lib, slotIndex));
+    TOpenedToken open(listed ? ListedToken(*lib, *listed) : GetSlotToken(*lib, slotIndex));
     if (!HasSwitch("-q"))
         view.RunStarts(TokenNameText(ReadTokenName(open.Token())));
     // Held until the run ends, writes included.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "token/CertificateKeeper.h"
+#include "token/Token.h"
 
 // Passes each certificate on to keeper and notes the names its copies got, for the record of
 // the write.

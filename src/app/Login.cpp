@@ -7,8 +7,7 @@
 #include "common/Errors.h"
 #include "common/Pin.h"
 #include "common/PinBytes.h"
-#include "p11/Pkcs11Session.h"
-#include "token/TokenOps.h"
+#include "token/Token.h"
 
 namespace {
 [[noreturn]] void Stop(TLoginPort& port, const std::string& text)

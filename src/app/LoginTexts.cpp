@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/LoginTexts.h"
 
-#include "p11/TokenError.h"
-#include "token/TokenOps.h"
+#include "token/Token.h"
 
 namespace {
 constexpr const char* WrongPin = "Помилка: Неправильний ПІН-код";

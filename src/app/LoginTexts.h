@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "p11/Cryptoki.h"
+#include "token/Token.h"
 
 struct TTokenName;
 

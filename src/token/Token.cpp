@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "token/Token.h"
 
-void TOpenToken::OpenSession(bool readOnly)
+void TOpenedToken::OpenSession(bool readOnly)
 {
     session = readOnly ? OpenReadSession(*token) : OpenRWSession(*token);
     objects = std::make_unique<TTokenObjects>(*session);

@@ -17,11 +17,11 @@
 // A token a run works on: the token, once opened its session, and what the run reads of the
 // token through that session. Going, it drops what it read, then closes the session, then
 // lets the token go.
-class TOpenToken {
+class TOpenedToken {
 public:
-    explicit TOpenToken(std::unique_ptr<TPKCS11Token> token) : token(std::move(token)) {}
-    TOpenToken(const TOpenToken&) = delete;
-    TOpenToken& operator=(const TOpenToken&) = delete;
+    explicit TOpenedToken(std::unique_ptr<TPKCS11Token> token) : token(std::move(token)) {}
+    TOpenedToken(const TOpenedToken&) = delete;
+    TOpenedToken& operator=(const TOpenedToken&) = delete;
 
     // A read-write session, or a read-only one for a run that writes nothing (a
     // write-protected token refuses read-write sessions only); the module's refusal raises.
