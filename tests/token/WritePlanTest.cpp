@@ -22,9 +22,19 @@ TBytes KeyValue(const std::string& idHex)
     return FromHex(std::string(hex.begin(), hex.end() - (hex.back() == '\n' ? 1 : 0)));
 }
 
-// The pair 01 (RSA) renewed by 01-new.der, whose key identifier is the renewal's.
-const TBytes Renewal = Cert("01-new.der");
-const TBytes Kid = DerGetBytes(Renewal, certpath::kSubjectKeyId);
+// The pair 01 (RSA) renewed by 01-new.der, whose key identifier is the renewal's. Read on
+// first use: the files are made with the test token, after the tests are listed.
+const TBytes& Renewal()
+{
+    static const TBytes cert = Cert("01-new.der");
+    return cert;
+}
+
+const TBytes& Kid()
+{
+    static const TBytes kid = DerGetBytes(Renewal(), certpath::kSubjectKeyId);
+    return kid;
+}
 
 // Plain values as the inventory reads them; handles 1.. keys, 11.. certificates.
 struct TTokenFixture {
@@ -59,7 +69,7 @@ struct TTokenFixture {
 
 std::string Name(const TBytes& id)
 {
-    return SameBytes(id, Kid) ? "kid" : ToHex(id);
+    return SameBytes(id, Kid()) ? "kid" : ToHex(id);
 }
 
 // The plan as lines: "move H FROM>TO", "create ID", "reuse H", "remove H...", "verify ID".
@@ -92,7 +102,7 @@ std::vector<std::string> Lines(const TWritePlan& plan)
     return lines;
 }
 
-TKeyRecord Record(const TBytes& kid, const TBytes& cert = Renewal)
+TKeyRecord Record(const TBytes& kid, const TBytes& cert = Renewal())
 {
     TKeyRecord record;
     record.pubkey = KeyValue("01");
@@ -114,7 +124,7 @@ TEST(WritePlan, StepsFollowWhatTheTokenHolds)
         std::vector<std::string> steps;
     } cases[] = {
         {"renewal under a new identifier: the private key moves before the old certificate goes, the public key last",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(Kid), false,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(Kid()), false,
          TIdOutcome::Aligned, {"create kid", "move 2 01>kid", "remove 11", "move 1 01>kid", "verify kid"}},
         {"same identifier: nothing moves",
          [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(id01), false,
@@ -123,35 +133,35 @@ TEST(WritePlan, StepsFollowWhatTheTokenHolds)
          [&](TTokenFixture& t) { t.Pair(1, id01, "01"); }, Record({}, Cert("01-noski.der")), false, TIdOutcome::Aligned,
          {"create 01", "verify 01"}},
         {"identifier taken by another pair's public key",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Pair(3, Kid, "03"); },
-         Record(Kid), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Pair(3, Kid(), "03"); },
+         Record(Kid()), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
         {"identifier taken by another pair's certificate",
          [&](TTokenFixture& t) {
-             t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(13, Kid, "03-old.der");
+             t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(13, Kid(), "03-old.der");
          },
-         Record(Kid), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
+         Record(Kid()), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
         {"identifier taken by a private key of another modulus",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid, KeyValue("02")); }, Record(Kid), false,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid(), KeyValue("02")); }, Record(Kid()), false,
          TIdOutcome::KeptTaken, {"create 01", "verify 01"}},
         {"a private key that does not show its modulus, alone under the identifier, belongs to another pair",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid, {}); }, Record(Kid), false,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid(), {}); }, Record(Kid()), false,
          TIdOutcome::KeptTaken, {"create 01", "verify 01"}},
         {"an interrupted write left the renewal under the new identifier and moved the private key",
          [&](TTokenFixture& t) {
-             t.Pair(1, id01, "01", Kid).Certificate(11, id01, "01-old.der").Certificate(12, Kid, "01-new.der");
+             t.Pair(1, id01, "01", Kid()).Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
          },
-         Record(Kid), false, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
+         Record(Kid()), false, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
         {"the same, on a token that does not show the private key's modulus",
          [&](TTokenFixture& t) {
-             t.Pair(1, id01, "01", Kid).Certificate(11, id01, "01-old.der").Certificate(12, Kid, "01-new.der");
+             t.Pair(1, id01, "01", Kid()).Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
              t.moduli[2] = {};
          },
-         Record(Kid), false, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
+         Record(Kid()), false, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
         {"planned again under the pair's own identifier: the moved private key comes back, the left-over goes",
          [&](TTokenFixture& t) {
-             t.Pair(1, id01, "01", Kid).Certificate(11, id01, "01-old.der").Certificate(12, Kid, "01-new.der");
+             t.Pair(1, id01, "01", Kid()).Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
          },
-         Record(Kid), true, TIdOutcome::KeptReadOnly, {"move 2 kid>01", "create 01", "remove 11 12", "verify 01"}},
+         Record(Kid()), true, TIdOutcome::KeptReadOnly, {"move 2 kid>01", "create 01", "remove 11 12", "verify 01"}},
         {"one key stored as two pairs: the pair that does not hold the certificate yet",
          [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-noski.der").Pair(5, id07, "01"); },
          Record({}, Cert("01-noski.der")), false, TIdOutcome::Aligned, {"create 07", "verify 07"}},
@@ -186,7 +196,7 @@ TEST(WritePlan, PairThatCannotBeFoundOrToldApartIsNotWritten)
     twins.moduli[2] = {};
     for (TTokenFixture* token : {&stranger, &hidden, &twins}) {
         try {
-            (void)PlanWrite(token->Facts(), Record(Kid), Renewal);
+            (void)PlanWrite(token->Facts(), Record(Kid()), Renewal());
             ADD_FAILURE() << "planned";
         } catch (const ECertWriteError& error) {
             EXPECT_EQ(error.Step(), TWriteStep::FindKeys);
