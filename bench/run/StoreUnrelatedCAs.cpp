@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "p11/Pkcs11Library.h"
 #include "p11/Pkcs11Session.h"
 #include "p11/Pkcs11Token.h"
+#include "token/CertWrite.h"
 #include "token/TokenOps.h"
 
 namespace {
@@ -43,10 +45,6 @@ void AddExtension(X509* cert, X509V3_CTX& context, int nid, const char* value)
     Check(extension && X509_add_ext(cert, extension.get(), -1) == 1, "extension");
 }
 
-struct TCACertificate {
-    TBytes der, subject;
-};
-
 TBytes Encoded(int size, const std::function<void(unsigned char**)>& encode)
 {
     Check(size > 0, "encode");
@@ -56,7 +54,8 @@ TBytes Encoded(int size, const std::function<void(unsigned char**)>& encode)
     return bytes;
 }
 
-TCACertificate SelfSignedCA(const std::string& commonName, long serial)
+// Its DER.
+TBytes SelfSignedCA(const std::string& commonName, long serial)
 {
     TKey key(EVP_EC_gen("P-256"));
     TCert cert(X509_new());
@@ -76,21 +75,7 @@ TCACertificate SelfSignedCA(const std::string& commonName, long serial)
     AddExtension(cert.get(), context, NID_key_usage, "critical,keyCertSign,cRLSign");
     AddExtension(cert.get(), context, NID_subject_key_identifier, "hash");
     Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "sign");
-    return {Encoded(i2d_X509(cert.get(), nullptr), [&](unsigned char** out) { i2d_X509(cert.get(), out); }),
-            Encoded(i2d_X509_NAME(name, nullptr), [&](unsigned char** out) { i2d_X509_NAME(name, out); })};
-}
-
-void StoreCertificate(TPKCS11Session& session, const TCACertificate& cert, const std::string& label)
-{
-    TPKCS11AttributeTemplate attributes;
-    attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
-    attributes.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
-    attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);
-    attributes.Add(CKA_ID).SetValueAsString(label);
-    attributes.Add(CKA_LABEL).SetValueAsString(label);
-    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(cert.subject);
-    attributes.Add(CKA_VALUE).SetValueAsByteArray(cert.der);
-    (void)session.CreateObject(attributes);
+    return Encoded(i2d_X509(cert.get(), nullptr), [&](unsigned char** out) { i2d_X509(cert.get(), out); });
 }
 }
 
@@ -114,7 +99,10 @@ int main(int argc, char** argv)
         for (long i = 1; i <= count; ++i) {
             char label[40];
             std::snprintf(label, sizeof label, "unrelated-ca-%05ld", i);
-            StoreCertificate(*session, SelfSignedCA(std::string("Unrelated CA ") + (label + 13), i), label);
+            TPKCS11AttributeTemplate certificate =
+                CertificateTemplate(label, TBytes(label, label + std::strlen(label)),
+                                    SelfSignedCA(std::string("Unrelated CA ") + (label + 13), i));
+            (void)session->CreateObject(certificate);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "store-unrelated-cas: %s\n", e.what());

@@ -31,21 +31,6 @@ bool RemovalMayHelp(CK_RV rv)
            rv == CKR_FUNCTION_FAILED || rv == CKR_GENERAL_ERROR;
 }
 
-TPKCS11AttributeTemplate CertificateTemplate(const std::string& label, const TBytes& id, const TBytes& cert)
-{
-    TPKCS11AttributeTemplate attributes;
-    attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
-    attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);
-    attributes.Add(CKA_LABEL).SetValueAsString(label);
-    attributes.Add(CKA_ID).SetValueAsByteArray(id);
-    attributes.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
-    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(cert, certpath::kSubject));
-    attributes.Add(CKA_ISSUER).SetValueAsByteArray(DerGetBytes(cert, certpath::kIssuer));
-    attributes.Add(CKA_SERIAL_NUMBER).SetValueAsByteArray(DerGetBytes(cert, certpath::kSerialNumber));
-    attributes.Add(CKA_VALUE).SetValueAsByteArray(cert);
-    return attributes;
-}
-
 // The certificate created from attributes, as the inventory knows it.
 TCertificateObject Created(CK_OBJECT_HANDLE handle, TPKCS11AttributeTemplate& attributes)
 {
@@ -320,6 +305,21 @@ private:
     std::vector<TCertificateObject> oldCertificates;  // not removed yet
     std::vector<TUndoStep> undo;
 };
+}
+
+TPKCS11AttributeTemplate CertificateTemplate(const std::string& label, const TBytes& id, const TBytes& cert)
+{
+    TPKCS11AttributeTemplate attributes;
+    attributes.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
+    attributes.Add(CKA_TOKEN).SetValueAsBoolean(true);
+    attributes.Add(CKA_LABEL).SetValueAsString(label);
+    attributes.Add(CKA_ID).SetValueAsByteArray(id);
+    attributes.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
+    attributes.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(cert, certpath::kSubject));
+    attributes.Add(CKA_ISSUER).SetValueAsByteArray(DerGetBytes(cert, certpath::kIssuer));
+    attributes.Add(CKA_SERIAL_NUMBER).SetValueAsByteArray(DerGetBytes(cert, certpath::kSerialNumber));
+    attributes.Add(CKA_VALUE).SetValueAsByteArray(cert);
+    return attributes;
 }
 
 TIdOutcome WriteCertificate(TPKCS11Session& session, TTokenObjects& objects, const TKeyRecord& record,

@@ -5,6 +5,7 @@
 
 #include "common/KeyRecord.h"
 #include "token/CertificateKeeper.h"
+#include "p11/Pkcs11Attribute.h"
 #include "p11/TokenError.h"
 
 class TPKCS11Session;
@@ -64,3 +65,7 @@ enum class TIdOutcome {
 // Stores a certificate that a failed write could not put back, unless the token holds it
 // already or holds another certificate of its key pair. Returns whether it stored it.
 bool PutBackCertificate(TPKCS11Session& session, TTokenObjects& objects, const TKeptCertificate& certificate);
+
+// What a certificate is stored with: the attributes a reader of the token looks for, taken
+// from cert, under label and id.
+TPKCS11AttributeTemplate CertificateTemplate(const std::string& label, const TBytes& id, const TBytes& cert);

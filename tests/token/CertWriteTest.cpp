@@ -377,14 +377,7 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     const TBytes stranger = ReadFile(temp.Path() + "/ca.der");
     TOpenToken open = LoggedIn();
     for (int i = 0; i < 60; ++i) {
-        TPKCS11AttributeTemplate certificate;
-        certificate.Add(CKA_CLASS).SetValueAsObjClass(CKO_CERTIFICATE);
-        certificate.Add(CKA_TOKEN).SetValueAsBoolean(true);
-        certificate.Add(CKA_CERTIFICATE_TYPE).SetValueAsNumber(CKC_X_509);
-        certificate.Add(CKA_LABEL).SetValueAsString("CA");
-        certificate.Add(CKA_ID).SetValueAsByteArray({0xCA, static_cast<unsigned char>(i)});
-        certificate.Add(CKA_SUBJECT).SetValueAsByteArray(DerGetBytes(stranger, certpath::kSubject));
-        certificate.Add(CKA_VALUE).SetValueAsByteArray(stranger);
+        TPKCS11AttributeTemplate certificate = CertificateTemplate("CA", {0xCA, static_cast<unsigned char>(i)}, stranger);
         (void)open.session->CreateObject(certificate);
     }
 
