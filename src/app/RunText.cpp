@@ -191,15 +191,7 @@ std::string FolderErrorText(TFolderState state, const std::string& folder)
 
 std::string HexText(const TBytes& bytes)
 {
-    if (bytes.empty())
-        return "—";
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 0x0F]);
-    }
-    return text;
+    return bytes.empty() ? "—" : HexDigits(bytes);
 }
 
 std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri)

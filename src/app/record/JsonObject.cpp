@@ -95,20 +95,9 @@ TJsonObject& TJsonObject::Null(std::string_view key)
     return Member(key, "null");
 }
 
-std::string UpperHex(const TBytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (std::uint8_t b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 0x0F];
-    }
-    return hex;
-}
-
 TJsonObject& TJsonObject::Hex(std::string_view key, const TBytes& value)
 {
-    return Member(key, JsonString(UpperHex(value)));
+    return Member(key, JsonString(HexDigits(value, true)));
 }
 
 std::string TJsonObject::Line() const

@@ -28,5 +28,3 @@ private:
 
 // text as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
-// bytes as upper-case hexadecimal text.
-std::string UpperHex(const TBytes& bytes);

@@ -18,7 +18,7 @@ std::string RandomRunId()
         for (int shift = 0; shift < 32; shift += 8)
             id.push_back(static_cast<std::uint8_t>(word >> shift));
     }
-    return UpperHex(id);
+    return HexDigits(id, true);
 }
 }
 
