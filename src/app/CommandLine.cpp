@@ -96,9 +96,14 @@ bool VersionAsked(const std::vector<std::string>& args)
     return HasSwitch(args, VersionSwitch);
 }
 
+bool ReportAsked(const std::vector<std::string>& args)
+{
+    return HasSwitch(args, "-report");
+}
+
 bool ConsoleModeAsked(const std::vector<std::string>& args)
 {
-    return HasSwitch(args, "-c") || HasSwitch(args, "-n") || VersionAsked(args);
+    return HasSwitch(args, "-c") || HasSwitch(args, "-n") || VersionAsked(args) || ReportAsked(args);
 }
 
 namespace {
@@ -163,12 +168,14 @@ const char* const HelpText =
     "/t *              - усі підключені токени по черзі (токен з міткою «*» так не вибрати)\r\n"
     "/n                - показати, що буде записано, нічого не записуючи\r\n"
     "/l ФАЙЛ           - дописувати до файлу журнал запуску (рядок JSON на кожну подію)\r\n"
+    "/report ЖУРНАЛ…   - звіт про токени за журналами запусків\r\n"
+    "  [/o ФАЙЛ]       - записати звіт у ФАЙЛ .html або .csv\r\n"
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
 #ifdef _WIN32
-    "Налаштування      - реєстр HKLM і HKCU\\Software\\tokencert (Module, Folder, Log)\r\n"
+    "Налаштування      - реєстр HKLM і HKCU\\Software\\tokencert (Module, Folder, Log, WarnDays)\r\n"
 #else
-    "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=, log=)\r\n"
+    "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=, log=, warn-days=)\r\n"
 #endif
     "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
 

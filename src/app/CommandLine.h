@@ -19,7 +19,9 @@ std::vector<std::size_t> SwitchValuePositions(const std::vector<std::string>& ar
 bool HelpAsked(const std::vector<std::string>& args);
 // --version.
 bool VersionAsked(const std::vector<std::string>& args);
-// /c, /n, whose plan is text for the console, or --version, a line for whoever asked.
+// /report: the office report of the records named after it.
+bool ReportAsked(const std::vector<std::string>& args);
+// /c, /n, whose plan is text for the console, --version, a line for whoever asked, or /report.
 bool ConsoleModeAsked(const std::vector<std::string>& args);
 // The parameters that are neither a switch of the program nor the value of one, in order.
 std::vector<std::string> UnknownParameters(const std::vector<std::string>& args);

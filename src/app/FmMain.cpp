@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "app/CommandLine.h"
 #include "app/DeferredStop.h"
+#include "app/ExpiryWarnings.h"
 #include "app/Login.h"
 #include "app/LoginTexts.h"
 #include "app/LostCertificates.h"
@@ -21,25 +23,49 @@
 #include "app/SystemLog.h"
 #include "app/TokenChoice.h"
 #include "app/TokenSweep.h"
+#include "app/record/ThisMachine.h"
 #include "folder/CertFolder.h"
 #include "common/Errors.h"
 #include "common/Pin.h"
 #include "common/Wipe.h"
 
 namespace {
-// The login asks through the PIN dialog and reports through the main window's message box.
+// The login asks through the PIN dialog, reports through the main window's message box and
+// tells the record how it went.
 class TFormLoginPort : public TLoginPort {
 public:
-    TFormLoginPort(TPasswordDlg& dlg, TForm1& form) : dlg(dlg), form(form) {}
+    TFormLoginPort(TPasswordDlg& dlg, TView& view, TRunLog& log) : dlg(dlg), view(view), log(log) {}
 
     bool AskPin(int maxLen, TPin& pin) override { return dlg.Execute(maxLen, pin); }
 
-    void ShowError(const std::string& text) override { form.MessageDlgE(text, mtError, mbOK, 0); }
-    void ShowNotice(const std::string& text) override { form.MessageDlgE(text, mtInformation, mbOK, 0); }
+    // A warning before the PIN is typed: the login goes on.
+    void ShowError(const std::string& text) override
+    {
+        log.Warning({text, {}});
+        Show(text, mtError);
+    }
+    void ShowNotice(const std::string& text) override { Show(text, mtInformation); }
+    void PinRefused(const std::string& text) override
+    {
+        log.PinRefused({"login", CKR_PIN_INCORRECT, RVToString(CKR_PIN_INCORRECT), text});
+        Show(text, mtError);
+    }
+    void PinEntryCancelled() override { log.PinCancelled(PinEntryCancelledText); }
+    void LoginStopped(const std::string& text, std::optional<CK_RV> rv) override
+    {
+        log.Error({"login", rv, rv ? RVToString(*rv) : std::string(), text});
+        Show(text, mtError);
+    }
 
 private:
+    void Show(const std::string& text, TMsgDlgType type)
+    {
+        view.ShowMessageBox(text, TForm1::Caption, MessageBoxFlags(type, mbOK), std::string());
+    }
+
     TPasswordDlg& dlg;
-    TForm1& form;
+    TView& view;
+    TRunLog& log;
 };
 
 // Puts the default cursor back however the write loop is left.
@@ -206,6 +232,7 @@ void TForm1::FormShow()
         try {
             settings = ReadSettings();
             moduleChoice = ChooseModule(args, settings, P11KitProxyPlaces());
+            warnDays = WarnDaysSetting(settings);
             try {
                 LoadTokenList();
             } catch (const std::exception& e) {
@@ -306,7 +333,18 @@ TOutcome TForm1::SweepEveryToken()
 {
     const int chosen = view.SelectedToken();
     sweeping = true;
-    const auto runToken = [&](int position) -> std::optional<TSweptToken> {
+    skippedFilesTold = false;
+    // By label, as people find their tokens in a list, not in the module's slot order.
+    std::vector<int> order(tokenEntries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const TTokenEntry &first = tokenEntries.at(static_cast<std::size_t>(a)),
+                          &second = tokenEntries.at(static_cast<std::size_t>(b));
+        return std::tie(first.label, first.serial) < std::tie(second.label, second.serial);
+    });
+    const auto runToken = [&](int turn) -> std::optional<TSweptToken> {
+        const int position = order.at(static_cast<std::size_t>(turn));
         view.SelectToken(position);
         TTokenRun run;
         Dispatch([&] { run = UpdateToken(view.TokenSlot(position)); });
@@ -317,7 +355,8 @@ TOutcome TForm1::SweepEveryToken()
                            run.outcome == TOutcome::Written ? RenewalCount(run.plan) : 0};
     };
     const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
-    const TOutcome swept = SweepTokens(view.TokenCount(), runToken, {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
+    const TOutcome swept =
+        SweepTokens(static_cast<int>(order.size()), runToken, {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
     sweeping = false;
     if (Unattended())
         commandLinePin.Clear();
@@ -392,7 +431,7 @@ void TForm1::EnsureLogin()
 {
     TPasswordDlg& dlg = view.PasswordDlg();
     dlg.SetPrompt(PinPromptText(ReadTokenName(*token)));
-    TFormLoginPort port(dlg, *this);
+    TFormLoginPort port(dlg, view, *runLog);
     // /p leaves args at the first login. The window keeps it for the next press of the button
     // and a sweep for the tokens still to come; a run that logs in once keeps it no longer than
     // this login.
@@ -436,15 +475,17 @@ TTokenRun TForm1::UpdateToken(int slotIndex)
 {
     const TTokenEntry* entry = ListedEntry(slotIndex);
     runLog->Start({moduleChoice.module, moduleChoice.origin, entry ? entry->label : std::string(),
-                   entry ? entry->serial : std::string(), entry ? entry->model : std::string()});
+                   entry ? entry->serial : std::string(), entry ? entry->model : std::string(), view.FolderText(),
+                   HasSwitch("-n")});
+    // What the run planned stays for its end, however the run ends.
     TTokenRun run;
     try {
-        run = RunOnToken(slotIndex);
+        RunOnToken(slotIndex, run);
     } catch (const ESilentAbort&) {
         EndTokenRun(slotIndex, run);
         throw;
     } catch (const std::exception& e) {
-        runLog->Error({{}, std::nullopt, {}, ErrorReportText(e)});
+        runLog->Error(ErrorRecord(e, ErrorReportText(e)));
         EndTokenRun(slotIndex, run);
         throw;
     }
@@ -457,15 +498,15 @@ void TForm1::EndTokenRun(int slotIndex, const TTokenRun& run)
     const TTokenEntry* entry = ListedEntry(slotIndex);
     const auto written = static_cast<std::size_t>(
         std::count_if(run.plan.keys.begin(), run.plan.keys.end(), [](const TKeyRun& key) { return key.written.has_value(); }));
-    const TRunOutcome outcome = runLog->End({entry ? entry->label : std::string(), entry ? entry->serial : std::string(),
-                                             written, RenewalCount(run.plan) - written, StatusOf(run.outcome), {}});
+    const TRunOutcome outcome =
+        runLog->End({entry ? entry->label : std::string(), entry ? entry->serial : std::string(), written,
+                     RenewalCount(run.plan) - written, StatusOf(run.outcome), {}, UserName()});
     if (Unattended())
         ReportToSystemLog(outcome);
 }
 
-TTokenRun TForm1::RunOnToken(int slotIndex)
+void TForm1::RunOnToken(int slotIndex, TTokenRun& run)
 {
-    TTokenRun run;
     // The folder first: a wrong folder needs no token, and no PIN.
     TFolderScan folder = LoadCertificates();
     // An unattended run follows the token list at once: the token is still the one listed.
@@ -477,7 +518,7 @@ TTokenRun TForm1::RunOnToken(int slotIndex)
     const TTokenLocking lock = LockToken(open.Token());
     if (!lock.lock) {
         run.outcome = EndRun(TOutcome::Failed, TokenLockText(lock.outcome), mtError);
-        return run;
+        return;
     }
     if (lock.outcome == TTokenLockOutcome::HeldForUser && !HasSwitch("-q"))
         MessageDlgE(TokenLockText(lock.outcome), mtInformation, mbOK, 0);
@@ -493,10 +534,26 @@ TTokenRun TForm1::RunOnToken(int slotIndex)
         EnsureLogin();
         keys = LoadTokenKeys(*objects);
     }
+    runLog->Certificates(keys, now);
     run.plan = PlanRun(std::move(keys), std::move(folder), now);
     runLog->Plan(run.plan);
+    WarnOfExpiry(run.plan, now);
     run.outcome = UpdatePlanned(run.plan, slotIndex, planOnly, now);
-    return run;
+}
+
+// Certificates that run out soon with no renewal in the folder: the status stays the run's.
+void TForm1::WarnOfExpiry(const TRunPlan& plan, double now)
+{
+    const std::vector<TExpiryWarning> warnings = ExpiryWarnings(plan, now, warnDays, ReadTokenName(*token));
+    if (warnings.empty())
+        return;
+    std::string text;
+    for (const TExpiryWarning& warning : warnings) {
+        runLog->Warning({warning.text, warning.keyLabel});
+        text += (text.empty() ? "" : "\r\n") + warning.text;
+    }
+    if (unattended || !HasSwitch("-q"))
+        ShowBox(text, mtWarning, mbOK);
 }
 
 // The run once its plan is made: the plan shown (/n), or what earlier writes lost put back
@@ -528,7 +585,10 @@ TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, dou
 void TForm1::ShowPlan(const TRunPlan& plan, int slotIndex, double now)
 {
     const TTokenEntry* entry = ListedEntry(slotIndex);
-    MessageDlgE(PlanText(plan, now, entry ? TokenUriOf(*entry) : std::string()), mtInformation, mbOK, 0);
+    MessageDlgE(PlanText(plan, now, entry ? TokenUriOf(*entry) : std::string(), !skippedFilesTold), mtInformation, mbOK,
+                0);
+    // The folder's other files are the same for every token of a sweep.
+    skippedFilesTold = sweeping;
 }
 
 const TTokenEntry* TForm1::ListedEntry(int slotIndex) const

@@ -10,6 +10,7 @@
 #include "app/ModuleChoice.h"
 #include "app/Outcome.h"
 #include "app/RunText.h"
+#include "app/Settings.h"
 #include "app/View.h"
 #include "common/Clock.h"
 #include "common/Pin.h"
@@ -74,7 +75,9 @@ private:
     TOutcome UpdateCertificates();
     // The run on the token in the slot at slotIndex.
     TTokenRun UpdateToken(int slotIndex);
-    TTokenRun RunOnToken(int slotIndex);
+    // Fills run as it goes: what was planned stays there when the run is cut short.
+    void RunOnToken(int slotIndex, TTokenRun& run);
+    void WarnOfExpiry(const TRunPlan& plan, double now);
     // Records how the run on the token in the slot ended, and tells the system's log when
     // nobody watches.
     void EndTokenRun(int slotIndex, const TTokenRun& run);
@@ -111,10 +114,12 @@ private:
     std::string recordPath;  // /l, else the log setting; empty for no record
     std::unique_ptr<TRunLog> runLog;  // while the update runs
     std::string settingError;  // a bad setting, named; nothing is loaded then
+    int warnDays = DefaultWarnDays;  // a certificate this near its end without a renewal is warned of
     std::vector<TTokenEntry> tokenEntries;  // the token list's entries, in its order
     std::string tokenChoiceError;           // why no token was taken: /t names none or several, or no answer
 
     bool unattended = false;
     TOutcome outcome = TOutcome::NoRun;
     bool sweeping = false;  // a run over every token keeps /p for the tokens still to come
+    bool skippedFilesTold = false;  // a sweep's plan has named the folder's files that are no certificate
 };

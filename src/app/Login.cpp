@@ -10,9 +10,9 @@
 #include "token/Token.h"
 
 namespace {
-[[noreturn]] void Stop(TLoginPort& port, const std::string& text)
+[[noreturn]] void Stop(TLoginPort& port, const std::string& text, std::optional<CK_RV> rv = std::nullopt)
 {
-    port.ShowError(text);
+    port.LoginStopped(text, rv);
     throw ESilentAbort();
 }
 
@@ -36,8 +36,10 @@ int DialogPinLimit(CK_ULONG maxPinLen)
 void AskPin(TLoginPort& port, const TPinState& state, TPin& pin)
 {
     do {
-        if (!port.AskPin(DialogPinLimit(state.maxPinLen), pin))
+        if (!port.AskPin(DialogPinLimit(state.maxPinLen), pin)) {
+            port.PinEntryCancelled();
             throw ESilentAbort();
+        }
     } while (pin.Empty());
 }
 }
@@ -73,10 +75,10 @@ void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TPin* comma
         if (rv == CKR_OK)
             return;
         if (rv != CKR_PIN_INCORRECT)
-            Stop(port, LoginRefusalText(rv));
+            Stop(port, LoginRefusalText(rv), rv);
         state = ReadPinState(token);
         if (unattended && state.finalTry)
-            Stop(port, LastTryKeptText(true));
-        port.ShowError(WrongPinText(state.finalTry));
+            Stop(port, LastTryKeptText(true), rv);
+        port.PinRefused(WrongPinText(state.finalTry));
     }
 }

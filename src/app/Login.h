@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <optional>
 #include <string>
+
+#include "token/Token.h"
 
 class TPin;
 class TPKCS11Token;
@@ -15,6 +18,17 @@ public:
     virtual void ShowError(const std::string& text) = 0;
     // A notice the user acts on without answering it here (typing the PIN on the reader).
     virtual void ShowNotice(const std::string& text) = 0;
+    // The token refused a PIN; the login goes on.
+    virtual void PinRefused(const std::string& text) { ShowError(text); }
+    // The user cancelled the PIN entry; the login ends.
+    virtual void PinEntryCancelled() {}
+    // The login ends without a session logged in: text says why, rv is the token's refusal
+    // when it refused.
+    virtual void LoginStopped(const std::string& text, std::optional<CK_RV> rv)
+    {
+        (void)rv;
+        ShowError(text);
+    }
 };
 
 // Returns once the session is logged in as the user; raises ESilentAbort otherwise.

@@ -46,6 +46,7 @@ TRecordDecision DecisionRecord(const TKeyRun& key)
         decision.file = key.file->fileName;
         decision.subject = facts.commonName;
         decision.serialNumber = facts.serialNumber;
+        decision.notBefore = facts.notBefore;
         decision.notAfter = facts.notAfter;
     }
     return decision;
@@ -78,6 +79,19 @@ void TRunLog::Start(const TRecordStart& start)
     }
     tokenRun = true;
     runError.clear();
+    loginReason.clear();
+}
+
+void TRunLog::Certificates(const std::vector<TKeyRecord>& keys, double now)
+{
+    for (const TKeyRecord& key : keys) {
+        if (key.cert.empty())
+            continue;
+        const TCertFacts facts = ReadCertFacts(key.cert);
+        const TRecordCertificate certificate{key.name, key.kid, facts.commonName, facts.serialNumber,
+                                             facts.notBefore, facts.notAfter, DaysLeftAt(key.cert, now)};
+        Append([&](TRunRecord& r) { r.Certificate(certificate); });
+    }
 }
 
 void TRunLog::Plan(const TRunPlan& plan)
@@ -110,10 +124,28 @@ void TRunLog::Error(const TRecordError& error)
     Append([&](TRunRecord& r) { r.Error(error); });
 }
 
+void TRunLog::Warning(const TRecordWarning& warning)
+{
+    if (tokenRun)
+        Append([&](TRunRecord& r) { r.Warning(warning); });
+}
+
+void TRunLog::PinRefused(const TRecordError& refusal)
+{
+    loginReason = refusal.text;
+    Append([&](TRunRecord& r) { r.PinRefused(refusal); });
+}
+
+void TRunLog::PinCancelled(const std::string& text)
+{
+    loginReason += (loginReason.empty() ? "" : "\r\n") + text;
+    Append([&](TRunRecord& r) { r.PinCancelled(text); });
+}
+
 TRunOutcome TRunLog::End(TRunOutcome outcome)
 {
     tokenRun = false;
-    outcome.error = runError;
+    outcome.error = !runError.empty() ? runError : outcome.status == 1 ? loginReason : std::string();
     Append([&](TRunRecord& r) { r.End(outcome); });
     return outcome;
 }
@@ -129,4 +161,15 @@ std::string TRunLog::Unreported()
 TRecordError WriteErrorRecord(const ECertWriteError& error, const std::string& text)
 {
     return {.step = StepName(error.Step()), .rv = error.Rv(), .rvName = RVToString(error.Rv()), .text = text};
+}
+
+TRecordError ErrorRecord(const std::exception& error, const std::string& text)
+{
+    const auto* tokenError = dynamic_cast<const ETokenError*>(&error);
+    if (tokenError == nullptr)
+        return {.step = {}, .rv = std::nullopt, .rvName = {}, .text = text};
+    return {.step = tokenError->Function().empty() ? "token" : tokenError->Function(),
+            .rv = tokenError->Rv(),
+            .rvName = RVToString(tokenError->Rv()),
+            .text = text};
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     // cannot take them (or could not take an earlier line): nothing is written to a token
     // without its record.
     void Start(const TRecordStart& start);
+    // The certificates the token's key pairs hold, before anything is planned; now is the
+    // run's moment, as a date-time number.
+    void Certificates(const std::vector<TKeyRecord>& keys, double now);
     void Plan(const TRunPlan& plan);
 
     // The later lines never stop a run half-way: the first that cannot be written is kept for
@@ -25,7 +29,14 @@ public:
     void Written(const TKeyRun& key, const std::vector<std::string>& savedFiles);
     // An error the run shows; nothing outside a token run.
     void Error(const TRecordError& error);
-    // The token run ends: outcome with the run's first error, as recorded.
+    // A warning the run shows; nothing outside a token run.
+    void Warning(const TRecordWarning& warning);
+    // The login's steps that are no error of their own: a PIN the token refused, a PIN entry
+    // the user cancelled. A run that fails without an error ends for their reason.
+    void PinRefused(const TRecordError& refusal);
+    void PinCancelled(const std::string& text);
+    // The token run ends: outcome with why it failed (its first error, else what the login
+    // met), as recorded; a run that did not fail has no error.
     TRunOutcome End(TRunOutcome outcome);
 
     // Why the record could not take a line, when nobody was told yet; empty otherwise.
@@ -39,7 +50,11 @@ private:
     bool brokenTold = false;
     bool tokenRun = false;
     std::string runError;
+    std::string loginReason;
 };
 
 // The record of a refused write, text being what the user read.
 TRecordError WriteErrorRecord(const ECertWriteError& error, const std::string& text);
+// The record of an error that ended a token run: a refusal of the module names its function
+// (else "token") and its code.
+TRecordError ErrorRecord(const std::exception& error, const std::string& text);

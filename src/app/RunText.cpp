@@ -99,13 +99,14 @@ std::string SkipText(const TSkippedFile& file)
     return "дублікат " + file.original;
 }
 
-// Why a folder certificate that is not written was left; empty for one that is.
+// Why a folder certificate that is not written was left; empty for one that is, and for one
+// that fits no key.
 std::string UnusedText(const TRunPlan& plan, const TFileRun& file)
 {
     const std::string key = file.key >= 0 ? plan.keys[static_cast<std::size_t>(file.key)].key.name : "";
     switch (file.use) {
-    case TCertUse::Chosen: return {};
-    case TCertUse::NoKey: return "жоден ключ на токені не має його відкритого ключа";
+    case TCertUse::Chosen:
+    case TCertUse::NoKey: return {};   // the files that fit no key are told all at once
     case TCertUse::Identical: return "такий самий, як сертифікат ключа «" + key + "» на токені";
     case TCertUse::Expired: return ExpiredText(file.file.der);
     case TCertUse::NotNewer: return "не новіший за сертифікат ключа «" + key + "» на токені";
@@ -114,19 +115,32 @@ std::string UnusedText(const TRunPlan& plan, const TFileRun& file)
     return "для ключа «" + key + "» обрано новіший " + plan.keys[static_cast<std::size_t>(file.key)].file->fileName;
 }
 
-// Every file of the folder that is not written, by name, with its reason.
-std::string UnusedFilesText(const TRunPlan& plan)
+// Every file of the folder that is not written, by name, with its reason; the folder's files
+// that are no certificate only withSkipped. The files that fit no key of the token share one
+// line: with a folder shared by many tokens they are most of it.
+std::string UnusedFilesText(const TRunPlan& plan, bool withSkipped)
 {
     std::vector<std::pair<std::string, std::string>> unused;
-    for (const TSkippedFile& file : plan.skipped)
-        unused.emplace_back(file.fileName, SkipText(file));
+    if (withSkipped)
+        for (const TSkippedFile& file : plan.skipped)
+            unused.emplace_back(file.fileName, SkipText(file));
+    std::vector<std::string> fitNoKey;
     for (const TFileRun& file : plan.files)
-        if (std::string why = UnusedText(plan, file); !why.empty())
+        if (file.use == TCertUse::NoKey)
+            fitNoKey.push_back(file.file.fileName);
+        else if (std::string why = UnusedText(plan, file); !why.empty())
             unused.emplace_back(file.file.fileName, std::move(why));
     std::sort(unused.begin(), unused.end());
+    std::sort(fitNoKey.begin(), fitNoKey.end());
     std::string text;
     for (const auto& [name, why] : unused)
         text += "  " + name + ": " + why + "\r\n";
+    if (!fitNoKey.empty()) {
+        text += "  жоден ключ на токені не має відкритого ключа цих файлів (" + std::to_string(fitNoKey.size()) + "): ";
+        for (std::size_t i = 0; i < fitNoKey.size(); ++i)
+            text += (i > 0 ? ", " : "") + fitNoKey[i];
+        text += "\r\n";
+    }
     return text;
 }
 
@@ -194,7 +208,7 @@ std::string HexText(const TBytes& bytes)
     return bytes.empty() ? "—" : HexDigits(bytes);
 }
 
-std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri)
+std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri, bool withSkipped)
 {
     std::string text = "Токен: " + tokenUri + "\r\n";
     for (const TKeyRun& key : plan.keys) {
@@ -203,7 +217,7 @@ std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenU
                 (key.key.cert.empty() ? std::string("сертифіката немає") : CertText(key.key.cert, now)) + "\r\n";
         text += "  " + DecisionText(key, now) + "\r\n";
     }
-    if (const std::string unused = UnusedFilesText(plan); !unused.empty())
+    if (const std::string unused = UnusedFilesText(plan, withSkipped); !unused.empty())
         text += "Не використано файли:\r\n" + unused;
     return text;
 }

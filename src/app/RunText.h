@@ -90,8 +90,9 @@ std::string TokenNameText(const TTokenName& token);
 std::string FolderErrorText(TFolderState state, const std::string& folder);
 
 // What the run would do, for /n: tokenUri, the token's PKCS#11 URI, is the first line; now
-// is the run's moment, as a date-time number.
-std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri);
+// is the run's moment, as a date-time number. The folder's files that are no certificate are
+// named only withSkipped (a run over every token names them once).
+std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri, bool withSkipped = true);
 
 // One line for each folder certificate left unwritten because its time is over, by file name.
 std::string NotWrittenText(const std::vector<TFileRun>& files);

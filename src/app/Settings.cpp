@@ -26,7 +26,7 @@ TSettings ParseSettings(std::string_view text, const std::string& fileName)
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             throw EBadSetting("Хибний рядок налаштувань (" + where + "): «" + std::string(line) +
-                              "»\r\nОчікується ключ=значення: module, folder або log.");
+                              "»\r\nОчікується ключ=значення: module, folder, log або warn-days.");
         const std::string_view key = Trimmed(line.substr(0, equals));
         TSetting setting{std::string(Trimmed(line.substr(equals + 1))), where};
         if (setting.value.empty())
@@ -38,9 +38,28 @@ TSettings ParseSettings(std::string_view text, const std::string& fileName)
             settings.folder = std::move(setting);
         else if (key == "log")
             settings.log = std::move(setting);
+        else if (key == "warn-days")
+            settings.warnDays = std::move(setting);
         else
             throw EBadSetting("Невідомий ключ налаштувань (" + where + "): «" + std::string(key) +
-                              "»\r\nВідомі ключі: module, folder, log.");
+                              "»\r\nВідомі ключі: module, folder, log, warn-days.");
     }
     return settings;
+}
+
+int WarnDaysSetting(const TSettingsLayers& settings)
+{
+    const std::optional<TSetting>& days = settings.user.warnDays ? settings.user.warnDays : settings.machine.warnDays;
+    if (!days)
+        return DefaultWarnDays;
+    constexpr int MostDays = 3650;
+    int value = 0;
+    const bool digits = !days->value.empty() && days->value.size() <= 4 &&
+                        days->value.find_first_not_of("0123456789") == std::string::npos;
+    if (digits)
+        value = std::stoi(days->value);
+    if (!digits || value > MostDays)
+        throw EBadSetting("Хибна кількість днів для попередження про закінчення сертифіката (" + days->where + "): «" +
+                          days->value + "»\r\nВкажіть ціле число від 0 до " + std::to_string(MostDays) + ".");
+    return value;
 }

@@ -19,6 +19,7 @@ struct TSettings {
     std::optional<TSetting> module;
     std::optional<TSetting> folder;
     std::optional<TSetting> log;
+    std::optional<TSetting> warnDays;
 };
 
 // The user's settings go over the machine's, value by value.
@@ -36,6 +37,13 @@ public:
 // The settings of a key=value file's text: blank lines and "#" comments are allowed, blanks
 // around key and value are trimmed. Raises EBadSetting for an unknown key or a line without "=".
 TSettings ParseSettings(std::string_view text, const std::string& fileName);
+
+// How many days before its end a certificate with no renewal in the folder is warned of,
+// unless a setting says otherwise.
+constexpr int DefaultWarnDays = 30;
+// The warn-days setting (registry WarnDays) of the user over the machine's, else the default.
+// Raises EBadSetting, naming where, for a value that is not a whole number of days from 0 to 3650.
+int WarnDaysSetting(const TSettingsLayers& settings);
 
 // The settings of this machine and user. Raises EBadSetting.
 TSettingsLayers ReadSettings();

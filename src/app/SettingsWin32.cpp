@@ -48,6 +48,8 @@ std::optional<TSetting>* SlotOf(TSettings& settings, const std::wstring& name)
         return &settings.folder;
     if (_wcsicmp(name.c_str(), L"Log") == 0)
         return &settings.log;
+    if (_wcsicmp(name.c_str(), L"WarnDays") == 0)
+        return &settings.warnDays;
     return nullptr;
 }
 
@@ -67,9 +69,18 @@ TSettings ReadKey(HKEY root)
         const std::string where = KeyName(root) + ", значення " + Narrow(valueName);
         std::optional<TSetting>* slot = SlotOf(settings, valueName);
         if (rc != ERROR_SUCCESS || (slot == nullptr && !valueName.empty()))
-            Bad("невідоме значення", where, "Відомі значення: Module, Folder, Log.");
+            Bad("невідоме значення", where, "Відомі значення: Module, Folder, Log, WarnDays.");
         if (slot == nullptr)
             continue;
+        // A number of days is set as a number as often as as text.
+        if (slot == &settings.warnDays && type == REG_DWORD) {
+            DWORD days = 0, read = sizeof days;
+            if (RegQueryValueExW(key.key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&days), &read) !=
+                ERROR_SUCCESS)
+                Bad("значення не прочитано", where, "Перевірте права на розділ реєстру.");
+            *slot = TSetting{std::to_string(days), where};
+            continue;
+        }
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             Bad("значення не є рядком", where, "Потрібен тип REG_SZ або REG_EXPAND_SZ.");
         std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');

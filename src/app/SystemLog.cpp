@@ -26,9 +26,13 @@ bool RunFailed(const TRunOutcome& outcome)
 std::string RunOutcomeText(const TRunOutcome& outcome)
 {
     std::string text = "Запис сертифікатів на токен «" + outcome.tokenLabel + "» (серійний номер " +
-                       outcome.tokenSerial + "): записано " + std::to_string(outcome.written) + ", не записано " +
+                       outcome.tokenSerial + "), користувач " + (outcome.user.empty() ? "?" : outcome.user) +
+                       ": записано " + std::to_string(outcome.written) + ", не записано " +
                        std::to_string(outcome.notWritten) + ", код завершення " + std::to_string(outcome.status) + ".";
-    if (!outcome.error.empty())
-        text += " Помилка: " + OneLine(outcome.error);
+    // The error's own text may begin with the word already.
+    if (const std::string error = OneLine(outcome.error); error.starts_with("Помилка"))
+        text += " " + error;
+    else if (!error.empty())
+        text += " Помилка: " + error;
     return text;
 }

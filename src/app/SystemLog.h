@@ -8,8 +8,8 @@
 // journal) under the identifier "tokencert", on Windows the Application event log under the
 // source "tokencert" that the installer registers.
 
-// The outcome as one Ukrainian line: the token, how many certificates were and were not
-// written, the exit status and the error's text, if any.
+// The outcome as one Ukrainian line: the token, the user who ran it, how many certificates
+// were and were not written, the exit status and the error's text, if any.
 std::string RunOutcomeText(const TRunOutcome& outcome);
 
 // Sends RunOutcomeText as an error when the run failed, as information otherwise. A system

@@ -60,3 +60,11 @@ TValidity ValidityAt(const TBytes& cert, double now)
         return TValidity::NotYetValid;
     return TValidity::Current;
 }
+
+std::optional<long> DaysLeftAt(const TBytes& cert, double now)
+{
+    double notAfter = 0;
+    if (DerGetTime(cert, certpath::kNotAfter, notAfter) != DER_OK)
+        return std::nullopt;
+    return static_cast<long>(std::floor(notAfter)) - static_cast<long>(std::floor(now));
+}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <optional>
 #include <string>
 
 #include "common/Bytes.h"
@@ -19,3 +20,7 @@ TCertFacts ReadCertFacts(const TBytes& cert);
 // read bounds nothing.
 enum class TValidity { Current, NotYetValid, Expired };
 TValidity ValidityAt(const TBytes& cert, double now);
+
+// Whole days from now's day to the day of the certificate's notAfter, both in UTC (0 on its
+// last day, negative once it is over); none when notAfter cannot be read.
+std::optional<long> DaysLeftAt(const TBytes& cert, double now);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "JsonLines.h"
 #include "Program.h"
 #include "TestToken.h"
+#include "app/record/JsonObject.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -145,6 +147,130 @@ TEST_F(RecordRun, RecordThatCannotBeOpenedStopsTheRunBeforeTheToken)
             << c.name << ": " << result.err;
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_EQ(token.Objects(), before) << c.name;
+    }
+}
+// The value of key on the line of event (the first such line); "(none)" when absent.
+std::string On(const TParsed& parsed, const std::string& event, const std::string& key)
+{
+    for (int line = 1; parsed.contains(std::to_string(line) + ".event"); ++line)
+        if (parsed.at(std::to_string(line) + ".event") == '"' + event + '"') {
+            const std::string at = std::to_string(line) + "." + key;
+            return parsed.contains(at) ? parsed.at(at) : "(none)";
+        }
+    return "(none)";
+}
+
+// Every line names the token its run's start names.
+void ExpectEveryLineNamesTheToken(const TParsed& parsed)
+{
+    ASSERT_TRUE(parsed.contains("1.tokenSerial"));
+    EXPECT_EQ(parsed.at("1.tokenLabel"), R"("tokencert")");
+    for (int line = 1; parsed.contains(std::to_string(line) + ".event"); ++line) {
+        const std::string n = std::to_string(line);
+        EXPECT_EQ(parsed.contains(n + ".tokenLabel") ? parsed.at(n + ".tokenLabel") : "(none)", parsed.at("1.tokenLabel"))
+            << "line " << n;
+        EXPECT_EQ(parsed.contains(n + ".tokenSerial") ? parsed.at(n + ".tokenSerial") : "(none)",
+                  parsed.at("1.tokenSerial"))
+            << "line " << n;
+    }
+}
+
+TEST_F(RecordRun, CancelledPinEntryIsTheRunsReasonAndItsPlannedWritesAreCounted)
+{
+    const std::filesystem::path record = temp.File("run.jsonl");
+
+    // No PIN: the piped input ends where the PIN would be.
+    const TProgramResult run = RunProgram(Params({"/l", record.string()}));
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    const TParsed parsed = ParseJsonLines(record);
+    EXPECT_EQ(Events(parsed), (std::vector<std::string>{R"("start")", R"("certificate")", R"("certificate")",
+                                                        R"("decision")", R"("decision")", R"("pin-cancelled")",
+                                                        R"("end")"}));
+    EXPECT_EQ(On(parsed, "pin-cancelled", "text"), R"("Введення ПІН-коду скасовано.")");
+    EXPECT_EQ(On(parsed, "end", "status"), "1");
+    EXPECT_EQ(On(parsed, "end", "error"), R"("Введення ПІН-коду скасовано.")");
+    EXPECT_EQ(On(parsed, "end", "written"), "0");
+    EXPECT_EQ(On(parsed, "end", "notWritten"), "2");
+    ExpectEveryLineNamesTheToken(parsed);
+}
+
+TEST_F(RecordRun, SuccessAfterAWrongPinRecordsTheRefusedTryAndEndsWithoutError)
+{
+    const std::filesystem::path record = temp.File("run.jsonl");
+
+    TProgram program(Params({"/l", record.string(), "/p", "9999"}), {.onTerminal = true});
+    program.WaitForError("Неправильний ПІН-код");
+    program.WaitForError(TTestToken::PinPrompt);
+    program.Type(std::string(TTestToken::Pin) + "\r");
+    const TProgramResult run = program.Finish();
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    const TParsed parsed = ParseJsonLines(record);
+    EXPECT_EQ(On(parsed, "pin-refused", "step"), R"("login")");
+    EXPECT_EQ(On(parsed, "pin-refused", "rv"), "160");
+    EXPECT_EQ(On(parsed, "pin-refused", "rvName"), R"("CKR_PIN_INCORRECT")");
+    EXPECT_EQ(On(parsed, "pin-refused", "text"), R"("Помилка: Неправильний ПІН-код")");
+    EXPECT_EQ(On(parsed, "error", "text"), "(none)");
+    EXPECT_EQ(On(parsed, "end", "status"), "0");
+    EXPECT_EQ(On(parsed, "end", "error"), R"("")");
+    EXPECT_EQ(On(parsed, "end", "written"), "2");
+    ExpectEveryLineNamesTheToken(parsed);
+}
+
+TEST_F(RecordRun, RefusedLoginIsAnErrorWithItsStepAndCode)
+{
+    const std::filesystem::path record = temp.File("run.jsonl");
+    Args params = Params({"/l", record.string(), "/p", TTestToken::Pin});
+    params[2] = TOKENCERT_FAULT_MODULE;
+
+    const TProgramResult run =
+        TProgram(params, {.environment = {"P11FAULT=fail:C_Login=0xA4"}}).Finish();   // CKR_PIN_LOCKED
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    const TParsed parsed = ParseJsonLines(record);
+    EXPECT_EQ(On(parsed, "error", "step"), R"("login")");
+    EXPECT_EQ(On(parsed, "error", "rv"), "164");
+    EXPECT_EQ(On(parsed, "error", "rvName"), R"("CKR_PIN_LOCKED")");
+    EXPECT_NE(On(parsed, "error", "text").find("CKR_PIN_LOCKED"), std::string::npos);
+    EXPECT_EQ(On(parsed, "end", "error"), On(parsed, "error", "text"));
+    EXPECT_EQ(On(parsed, "end", "notWritten"), "2");
+    ExpectEveryLineNamesTheToken(parsed);
+}
+
+// The certificates the token holds are recorded before the plan, by a plan (/n) and by a run
+// alike; the start names the folder, each decision the chosen file's first day.
+TEST_F(RecordRun, CertificatesOnTheTokenFolderAndFirstDaysAreRecorded)
+{
+    const std::filesystem::path plan = temp.File("plan.jsonl"), run = temp.File("run.jsonl");
+
+    const TProgramResult planned = RunProgram(Params({"/n", "/l", plan.string()}));
+    const TProgramResult written = RunProgram(Params({"/l", run.string(), "/p", TTestToken::Pin}));
+
+    ASSERT_EQ(planned.status, 0) << planned.err;
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::regex date(R"("\d{4}-\d\d-\d\d")");
+    for (const auto& [file, planOnly] : {std::pair{plan, "true"}, std::pair{run, "false"}}) {
+        SCOPED_TRACE(file.string());
+        const TParsed parsed = ParseJsonLines(file);
+        const std::vector<std::string> events = Events(parsed);
+        ASSERT_GE(events.size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 5),
+                  (std::vector<std::string>{R"("start")", R"("certificate")", R"("certificate")", R"("decision")",
+                                            R"("decision")"}));
+        EXPECT_EQ(parsed.at("1.folder"), JsonString(token.Folder()));
+        EXPECT_EQ(parsed.at("1.planOnly"), planOnly);
+        for (const std::string label : {"k1", "k2"}) {
+            const std::string certificate = std::to_string(LineOf(parsed, "certificate", label));
+            EXPECT_EQ(parsed.at(certificate + ".subject"), '"' + label + '"');
+            EXPECT_EQ(parsed.at(certificate + ".daysLeft"), std::to_string(TTestToken::OldCertDays));
+            EXPECT_NE(parsed.at(certificate + ".serialNumber"), R"("")");
+            EXPECT_TRUE(std::regex_match(parsed.at(certificate + ".notBefore"), date));
+            EXPECT_TRUE(std::regex_match(parsed.at(certificate + ".notAfter"), date));
+            const std::string decision = std::to_string(LineOf(parsed, "decision", label));
+            EXPECT_TRUE(std::regex_match(parsed.at(decision + ".notBefore"), date)) << parsed.at(decision + ".notBefore");
+        }
+        ExpectEveryLineNamesTheToken(parsed);
     }
 }
 }

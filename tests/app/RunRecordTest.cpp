@@ -16,6 +16,7 @@
 #include "JsonLines.h"
 #include "TestSupport.h"
 #include "app/record/JsonObject.h"
+#include "app/record/JsonRead.h"
 #include "app/record/RunRecord.h"
 #include "app/record/ThisMachine.h"
 #include "common/Version.h"
@@ -81,13 +82,13 @@ TEST(RunRecordTest, EveryEventIsOneJsonObjectOnItsOwnLine)
     WriteFile(file, TBytes{'{', '}', '\n'});   // a line of an earlier run stays
     {
         TRunRecord record(file.string());
-        record.Start({"/usr/lib/softhsm/libsofthsm2.so", "/m", "Токен \"A\"", "0123", "SoftHSM v2"});
+        record.Start({"/usr/lib/softhsm/libsofthsm2.so", "/m", "Токен \"A\"", "0123", "SoftHSM v2", "/certs", false});
         record.Decision({"Ключ\nпідпису", {0x01, 0xAB}, "/certs/new.cer", "CN=Іван\\Петренко", {0x00, 0xFF, 0x10},
-                         "2027-01-31", "write", "пізніший notAfter"});
+                         "2027-01-31", "write", "пізніший notAfter", "2026-01-31"});
         record.Write({"Ключ", {0x01}, {0xDE, 0xAD}, true, "CKA_ID лише для читання", "/state/old.cer"});
         record.Error({"write", 0x150, "CKR_DEVICE_MEMORY", "Помилка запису сертифіката:CKR_DEVICE_MEMORY\r\nКод: 0x00000150"});
         record.Error({"folder", std::nullopt, "", "Папку з сертифікатами не знайдено: /certs"});
-        record.End({"Токен \"A\"", "0123", 1, 2, 1, "bad\xFFtext"});
+        record.End({"Токен \"A\"", "0123", 1, 2, 1, "bad\xFFtext", "anna"});
     }
     const TParsed parsed = ParseJsonLines(file);
     const std::map<std::string, std::string> expected = {
@@ -131,7 +132,7 @@ TEST(RunRecordTest, TwoProcessesAppendingAtOnceNeverTearOrMixTheirLines)
             TRunRecord record(file.string());
             const std::string subject(20000, child == 0 ? 'a' : 'b');
             for (int i = 0; i < kLines; ++i)
-                record.Decision({std::to_string(i), {}, "", subject, {}, "", "write", ""});
+                record.Decision({std::to_string(i), {}, "", subject, {}, "", "write", "", ""});
             _exit(0);
         }
     }
@@ -181,6 +182,85 @@ TEST(RunRecordTest, AFileThatCannotBeOpenedIsNamedInUkrainian)
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + path +
                                                  ": No such file or directory");
+    }
+}
+// A run over every token shares one "run": each line between a start and its end names that
+// start's token, and none after the end.
+TEST(RunRecordTest, EveryLineOfATokensRunNamesTheToken)
+{
+    TTempDir dir;
+    const auto file = dir.File("sweep.jsonl");
+    {
+        TRunRecord record(file.string());
+        for (const char* serial : {"A1", "B2"}) {
+            record.Start({"m.so", "/m", std::string("Токен ") + serial, serial, "model", "/certs", true});
+            record.Certificate({"k1", {0x01}, "Іван", {0x0F}, "2026-01-01", "2027-01-01", 14});
+            record.Decision({"k1", {0x01}, "k1.cer", "Іван", {0x10}, "2028-01-01", "write", "", "2026-12-01"});
+            record.Warning({"Сертифікат «Іван» …", "k1"});
+            record.PinRefused({"login", 0xA0, "CKR_PIN_INCORRECT", "Помилка: Неправильний ПІН-код"});
+            record.PinCancelled("Введення ПІН-коду скасовано.");
+            record.End({"", "", 0, 1, 1, "Введення ПІН-коду скасовано.", "anna"});
+        }
+        record.Error({"", std::nullopt, "", "after the runs"});
+    }
+    const TParsed parsed = ParseJsonLines(file);
+    for (int line = 1; line <= 14; ++line) {
+        const std::string n = std::to_string(line), serial = line <= 7 ? "A1" : "B2";
+        EXPECT_EQ(parsed.count(n + ".tokenSerial") ? parsed.at(n + ".tokenSerial") : "(none)", '"' + serial + '"') << n;
+        EXPECT_EQ(parsed.count(n + ".tokenLabel") ? parsed.at(n + ".tokenLabel") : "(none)", "\"Токен " + serial + '"') << n;
+    }
+    EXPECT_EQ(parsed.count("15.tokenSerial"), 0U);
+    const std::map<std::string, std::string> expected = {
+        {"1.folder", R"("/certs")"}, {"1.planOnly", "true"},
+        {"2.event", R"("certificate")"}, {"2.keyId", R"("01")"}, {"2.subject", R"("Іван")"}, {"2.serialNumber", R"("0F")"},
+        {"2.notBefore", R"("2026-01-01")"}, {"2.notAfter", R"("2027-01-01")"}, {"2.daysLeft", "14"},
+        {"3.notBefore", R"("2026-12-01")"}, {"3.notAfter", R"("2028-01-01")"},
+        {"4.event", R"("warning")"}, {"4.keyLabel", R"("k1")"}, {"4.text", R"("Сертифікат «Іван» …")"},
+        {"5.event", R"("pin-refused")"}, {"5.step", R"("login")"}, {"5.rv", "160"}, {"5.rvName", R"("CKR_PIN_INCORRECT")"},
+        {"6.event", R"("pin-cancelled")"}, {"6.text", R"("Введення ПІН-коду скасовано.")"},
+        {"7.event", R"("end")"}, {"7.error", R"("Введення ПІН-коду скасовано.")"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(parsed.count(key) ? parsed.at(key) : "(none)", value) << key;
+}
+
+// What the record writes reads back member by member; a line that is not one object of such
+// members reads as nothing.
+TEST(JsonReadTest, ReadsBackWhatTheRecordWritesAndRefusesTheRest)
+{
+    const std::string text = "Ключ \"A\"\\\r\n\t\x01 €𝄞 <b>";
+    const std::string line = TJsonObject().Text("text", text).Number("n", -42).Flag("yes", true).Flag("no", false)
+                                 .Null("none").Line();
+    const auto read = ReadJsonObject(line);
+    ASSERT_TRUE(read.has_value()) << line;
+    EXPECT_EQ(read->at("text").text, text);
+    EXPECT_EQ(read->at("n").number, -42);
+    EXPECT_EQ(read->at("yes").kind, TJsonValue::TKind::Flag);
+    EXPECT_EQ(read->at("yes").number, 1);
+    EXPECT_EQ(read->at("no").number, 0);
+    EXPECT_EQ(read->at("none").kind, TJsonValue::TKind::Null);
+    const struct {
+        std::string line;
+        std::optional<std::string> text;   // the member "t", none for a line refused
+    } cases[] = {
+        {R"({"t":"\u0416\ud834\udd1e\/"})", "Ж𝄞/"},
+        {R"({"t":"\ud834"})", "\xEF\xBF\xBD"},   // a lone surrogate
+        {R"( { "t" : "a" } )", "a"},
+        {R"({"t":"a")", std::nullopt},
+        {R"({"t":"a"} x)", std::nullopt},
+        {R"({"t":"a\q"})", std::nullopt},
+        {R"({"t":"\u12G4"})", std::nullopt},
+        {"{\"t\":\"a\tb\"}", std::nullopt},      // a raw control character
+        {R"({"t":{"nested":1}})", std::nullopt},
+        {R"(["t"])", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto object = ReadJsonObject(c.line);
+        EXPECT_EQ(object.has_value(), c.text.has_value()) << c.line;
+        if (object && c.text) {
+            EXPECT_EQ(object->at("t").text, *c.text) << c.line;
+        }
     }
 }
 }

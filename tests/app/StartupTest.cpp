@@ -119,6 +119,22 @@ TEST_F(UserSettings, APickedModuleThatLoadsIsRememberedAndTheWindowGoesOn)
               "folder=/srv/certs\nmodule=" TOKENCERT_SOFTHSM "\n");
 }
 
+// Days are a whole number, so that no typo silences the warnings or sets them off every day.
+TEST_F(UserSettings, WarnDaysThatAreNoWholeNumberOfDaysAreNamed)
+{
+    TTestToken token;
+    for (const char* days : {"abc", "-1", "12.5", "3651", "99999", "1e3"}) {
+        view = TScriptedView();
+        Write(std::string("warn-days=") + days + "\n");
+        TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM});
+        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << days;
+        EXPECT_EQ(view.boxes, OneBox("Хибна кількість днів для попередження про закінчення сертифіката (" + File() +
+                                         ", рядок 1): «" + days + "»\r\nВкажіть ціле число від 0 до 3650.",
+                                     MbOk | MbIconError))
+            << days;
+    }
+}
+
 TEST_F(UserSettings, ABadSettingIsNamedAndNothingIsLoaded)
 {
     TTestToken token;
@@ -126,7 +142,7 @@ TEST_F(UserSettings, ABadSettingIsNamedAndNothingIsLoaded)
     TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM});
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
     EXPECT_EQ(view.boxes, OneBox("Невідомий ключ налаштувань (" + File() + ", рядок 2): «mdule»\r\n"
-                                 "Відомі ключі: module, folder, log.", MbOk | MbIconError));
+                                 "Відомі ключі: module, folder, log, warn-days.", MbOk | MbIconError));
     EXPECT_TRUE(view.tokens.empty());
     EXPECT_TRUE(view.closed);
 }

@@ -14,20 +14,24 @@
 #include "app/SystemLog.h"
 
 namespace {
-TEST(SystemLogTest, TheOutcomeIsOneLineNamingTokenCountsStatusAndError)
+TEST(SystemLogTest, TheOutcomeIsOneLineNamingTokenUserCountsStatusAndError)
 {
     const struct {
         TRunOutcome outcome;
         const char* text;
     } cases[] = {
-        {{"Бухгалтерія", "0A1B", 2, 0, 0, ""},
-         "Запис сертифікатів на токен «Бухгалтерія» (серійний номер 0A1B): записано 2, не записано 0, код завершення 0."},
-        {{"Бухгалтерія", "0A1B", 1, 1, 1, "Помилка запису сертифіката:CKR_DEVICE_MEMORY\r\nКод: 0x00000150\r\n"},
-         "Запис сертифікатів на токен «Бухгалтерія» (серійний номер 0A1B): записано 1, не записано 1, код завершення 1. "
-         "Помилка: Помилка запису сертифіката:CKR_DEVICE_MEMORY; Код: 0x00000150"},
-        {{"T", "1", 0, 0, 1, "a\n\nb\rc"},
-         "Запис сертифікатів на токен «T» (серійний номер 1): записано 0, не записано 0, код завершення 1. "
-         "Помилка: a; b; c"},
+        {{"Бухгалтерія", "0A1B", 2, 0, 0, "", "anna"},
+         "Запис сертифікатів на токен «Бухгалтерія» (серійний номер 0A1B), користувач anna: записано 2, не записано 0, "
+         "код завершення 0."},
+        {{"Бухгалтерія", "0A1B", 1, 1, 1, "Помилка запису сертифіката:CKR_DEVICE_MEMORY\r\nКод: 0x00000150\r\n", "anna"},
+         "Запис сертифікатів на токен «Бухгалтерія» (серійний номер 0A1B), користувач anna: записано 1, не записано 1, "
+         "код завершення 1. Помилка запису сертифіката:CKR_DEVICE_MEMORY; Код: 0x00000150"},
+        {{"T", "1", 0, 2, 1, "Помилка: Неправильний ПІН-код", "anna"},
+         "Запис сертифікатів на токен «T» (серійний номер 1), користувач anna: записано 0, не записано 2, "
+         "код завершення 1. Помилка: Неправильний ПІН-код"},
+        {{"T", "1", 0, 0, 1, "a\n\nb\rc", ""},
+         "Запис сертифікатів на токен «T» (серійний номер 1), користувач ?: записано 0, не записано 0, "
+         "код завершення 1. Помилка: a; b; c"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunOutcomeText(c.outcome), c.text);
@@ -80,9 +84,9 @@ TEST(SystemLogTest, SyslogGetsTheOutcomeAsTokencertWithTheRunsSeverity)
         TRunOutcome outcome;
         const char* priority;   // facility user (8) + severity
     } cases[] = {
-        {{"Бухгалтерія", "0A1B", 2, 0, 0, ""}, "<13>"},          // notice
-        {{"Бухгалтерія", "0A1B", 0, 0, 2, ""}, "<13>"},          // nothing new: no failure
-        {{"Бухгалтерія", "0A1B", 0, 1, 1, "Помилка"}, "<11>"},   // error
+        {{"Бухгалтерія", "0A1B", 2, 0, 0, "", "anna"}, "<13>"},          // notice
+        {{"Бухгалтерія", "0A1B", 0, 0, 2, "", "anna"}, "<13>"},          // nothing new: no failure
+        {{"Бухгалтерія", "0A1B", 0, 1, 1, "Помилка", "anna"}, "<11>"},   // error
     };
     for (const auto& c : cases) {
         const auto [sent, child] = SentToDevLog(c.outcome);

@@ -92,4 +92,36 @@ TEST_F(EveryTokenRun, PlanShowsEveryToken)
     EXPECT_FALSE(tokens.HoldsNewCertificate());
     EXPECT_TRUE(tokens.OtherCertificateIds().empty());
 }
+// A folder shared by an office holds mostly renewals for other tokens' keys: each token's plan
+// names those in one line with their number, the folder's files that are no certificate are
+// named once for the run, and the tokens come in the order of their labels, not of their slots.
+TEST_F(EveryTokenRun, PlanOverASharedFolderStaysShortAndGoesByLabel)
+{
+    tokens.AddTokenWithK1("Архів", "1111");
+    std::vector<std::string> renewals;
+    for (int i = 10; i < 50; ++i) {
+        renewals.push_back("other-" + std::to_string(i) + ".cer");
+        tokens.IssueForStranger(tokens.Folder() + "/" + renewals.back());
+    }
+    Shell("echo notes > " + Quoted(tokens.Folder() + "/notes.txt"));
+
+    const TProgramResult result = RunProgram(Params({"/n"}));
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string& out = result.out;
+    std::string others = "  жоден ключ на токені не має відкритого ключа цих файлів (40): ";
+    for (const std::string& name : renewals)
+        others += name + (name == renewals.back() ? "\n" : ", ");
+    EXPECT_EQ(Occurrences(out, others), 3u) << out;
+    EXPECT_EQ(Occurrences(out, "notes.txt"), 1u) << out;
+    // Per token: its URI, the key's three lines, the heading of the unused files, the line of
+    // other tokens' renewals and the summary line; notes.txt once.
+    EXPECT_EQ(Occurrences(out, "\n"), 3u * 7 + 1) << out;
+    const std::size_t mine = out.find(TTwoTokens::NameOf("tokencert") + " — "),
+                      archive = out.find(TTwoTokens::NameOf("Архів") + " — "),
+                      other = out.find(TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — ");
+    ASSERT_NE(archive, std::string::npos) << out;
+    EXPECT_LT(mine, archive);
+    EXPECT_LT(archive, other);
+}
 }

@@ -18,12 +18,17 @@ public:
     TTwoTokens()
     {
         AddKeyWithOldCert("rsa2048", "k1", "01");
-        Shell("softhsm2-util --init-token --free --label " + Quoted(OtherLabel) + " --pin " + OtherPin +
-              " --so-pin 5678 >/dev/null");
-        Shell("softhsm2-util --import " + Quoted(dir + "/keys/k1.pem") + " --token " + Quoted(OtherLabel) +
-              " --label k1 --id 01 --pin " + OtherPin + " >/dev/null");
+        AddTokenWithK1(OtherLabel, OtherPin);
         newCert = Folder() + "/k1-new.cer";
         newKid = Issue("k1", newCert, 365);
+    }
+
+    // One more token holding the pair k1 (CKA_ID 01) and no certificate.
+    void AddTokenWithK1(const std::string& label, const std::string& pin)
+    {
+        Shell("softhsm2-util --init-token --free --label " + Quoted(label) + " --pin " + pin + " --so-pin 5678 >/dev/null");
+        Shell("softhsm2-util --import " + Quoted(dir + "/keys/k1.pem") + " --token " + Quoted(label) +
+              " --label k1 --id 01 --pin " + pin + " >/dev/null");
     }
 
     // Whether the token holds the folder's new certificate, as pkcs11-tool reads it.

@@ -653,7 +653,7 @@ TEST_F(UpdateRun, PlanTellsWhatWouldBeWrittenAndWritesNothing)
           std::string("Не використано файли:\r\n"), std::string("  junk.cer: не сертифікат\r\n"),
           std::string("  small.cer: розмір поза межами 151..7999 байт\r\n"),
           std::string("  k2-same.cer: такий самий, як сертифікат ключа «k2» на токені\r\n"),
-          std::string("  stranger.cer: жоден ключ на токені не має його відкритого ключа\r\n")})
+          std::string("  жоден ключ на токені не має відкритого ключа цих файлів (1): stranger.cer\r\n")})
         EXPECT_NE(plan.find(part), std::string::npos) << part << "\n--- in ---\n" << plan;
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
     EXPECT_TRUE(view.cursors.empty());
@@ -959,8 +959,8 @@ TEST_F(UpdateRun, PlanAccountsForEveryFileOfTheFolder)
                          "  notes.txt: розширення не .c*, .pem чи .der\r\n"
                          "  old: не звичайний файл\r\n"
                          "  small.cer: розмір поза межами 151..7999 байт\r\n"
-                         "  stranger.der: жоден ключ на токені не має його відкритого ключа\r\n"
-                         "  z-copy.pem: дублікат k1.pem\r\n")})
+                         "  z-copy.pem: дублікат k1.pem\r\n"
+                         "  жоден ключ на токені не має відкритого ключа цих файлів (1): stranger.der\r\n")})
         EXPECT_NE(plan.find(part), std::string::npos) << part << "\n--- in ---\n" << plan;
     EXPECT_EQ(token.Objects(), before);
 }

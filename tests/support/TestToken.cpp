@@ -110,7 +110,7 @@ void TTestToken::AddKeyWithOldCert(const std::string& type, const std::string& l
 {
     Tool("key", type + " " + Quoted(label) + " " + idHex + (shared ? " shared" : ""));
     const std::string old = temp.Path() + "/old-" + label + ".der";
-    SelfSigned(label, old, 30);
+    SelfSigned(label, old, OldCertDays);
     Tool("cert", Quoted(old) + " " + Quoted(label) + " " + idHex);
 }
 

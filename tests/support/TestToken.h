@@ -53,7 +53,9 @@ public:
     void DropPrivateKey(const std::string& idHex);
     // Drops the object of type (cert, pubkey, privkey) under idHex.
     void DropObject(const std::string& type, const std::string& idHex);
-    // A key pair holding an old self-signed certificate (30 days) under the same CKA_ID.
+    // How long the old certificates run: beyond the days a run warns of a certificate's end.
+    static constexpr int OldCertDays = 60;
+    // A key pair holding an old self-signed certificate (OldCertDays) under the same CKA_ID.
     // type: rsa2048, ec256, ec384 ...; idHex: the CKA_ID, which with shared may belong to
     // another pair already.
     void AddKeyWithOldCert(const std::string& type, const std::string& label, const std::string& idHex,

@@ -17,6 +17,19 @@ struct TRecordStart {
     std::string tokenLabel;
     std::string tokenSerial;
     std::string tokenModel;
+    std::string folder;       // the folder the certificates are read from
+    bool planOnly = false;    // /n: the plan is shown, nothing is written
+};
+
+// A certificate a key pair of the token holds as the run finds it, before anything is planned.
+struct TRecordCertificate {
+    std::string keyLabel;
+    TBytes keyId;             // CKA_ID
+    std::string subject;
+    TBytes serialNumber;
+    std::string notBefore;    // YYYY-MM-DD
+    std::string notAfter;     // YYYY-MM-DD
+    std::optional<long> daysLeft;   // whole days from the run's day to notAfter's; none when unreadable
 };
 
 // What the plan decided for one key pair and one certificate file.
@@ -29,6 +42,7 @@ struct TRecordDecision {
     std::string notAfter;
     std::string decision;     // e.g. "write", "skip"
     std::string reason;
+    std::string notBefore;
 };
 
 // One certificate written.
@@ -49,6 +63,12 @@ struct TRecordError {
     std::string text;                  // what the user read
 };
 
+// A warning the run showed: a certificate that runs out soon, the last PIN try.
+struct TRecordWarning {
+    std::string text;
+    std::string keyLabel;     // the key pair it is about, if any
+};
+
 // How a run on one token ended.
 struct TRunOutcome {
     std::string tokenLabel;
@@ -56,5 +76,6 @@ struct TRunOutcome {
     std::size_t written = 0;
     std::size_t notWritten = 0;
     int status = 0;           // the run's exit status
-    std::string error;        // the error's text, empty when there was none
+    std::string error;        // why it failed: the error's text; empty for a run that did not fail
+    std::string user;         // who ran it
 };

@@ -24,25 +24,73 @@ std::string RandomRunId()
 
 TRunRecord::TRunRecord(const std::string& path) : FFile(path), FRun(RandomRunId()) {}
 
+namespace {
+TJsonObject& DaysLeft(TJsonObject& line, const std::optional<long>& days)
+{
+    return days ? line.Number("daysLeft", *days) : line.Null("daysLeft");
+}
+
+TJsonObject& Refusal(TJsonObject& line, const TRecordError& error)
+{
+    line.Text("step", error.step);
+    if (error.rv)
+        line.Number("rv", static_cast<std::int64_t>(*error.rv));
+    else
+        line.Null("rv");
+    return line.Text("rvName", error.rvName).Text("text", error.text);
+}
+}
+
 TJsonObject TRunRecord::Event(const char* name) const
 {
     TJsonObject line;
     line.Text("time", LocalTimeText(std::time(nullptr))).Text("run", FRun).Text("event", name);
+    if (FToken)
+        line.Text("tokenLabel", FToken->tokenLabel).Text("tokenSerial", FToken->tokenSerial);
     return line;
 }
 
 void TRunRecord::Start(const TRecordStart& start)
 {
+    FToken = start;
     FFile.Append(Event("start")
                      .Text("host", HostName())
                      .Text("user", UserName())
                      .Text("version", TOKENCERT_VERSION)
                      .Text("module", start.module)
                      .Text("moduleFrom", start.moduleFrom)
-                     .Text("tokenLabel", start.tokenLabel)
-                     .Text("tokenSerial", start.tokenSerial)
                      .Text("tokenModel", start.tokenModel)
+                     .Text("folder", start.folder)
+                     .Flag("planOnly", start.planOnly)
                      .Line());
+}
+
+void TRunRecord::Certificate(const TRecordCertificate& certificate)
+{
+    TJsonObject line = Event("certificate");
+    line.Text("keyLabel", certificate.keyLabel)
+        .Hex("keyId", certificate.keyId)
+        .Text("subject", certificate.subject)
+        .Hex("serialNumber", certificate.serialNumber)
+        .Text("notBefore", certificate.notBefore)
+        .Text("notAfter", certificate.notAfter);
+    FFile.Append(DaysLeft(line, certificate.daysLeft).Line());
+}
+
+void TRunRecord::Warning(const TRecordWarning& warning)
+{
+    FFile.Append(Event("warning").Text("keyLabel", warning.keyLabel).Text("text", warning.text).Line());
+}
+
+void TRunRecord::PinRefused(const TRecordError& error)
+{
+    TJsonObject line = Event("pin-refused");
+    FFile.Append(Refusal(line, error).Line());
+}
+
+void TRunRecord::PinCancelled(const std::string& text)
+{
+    FFile.Append(Event("pin-cancelled").Text("text", text).Line());
 }
 
 void TRunRecord::Decision(const TRecordDecision& decision)
@@ -53,6 +101,7 @@ void TRunRecord::Decision(const TRecordDecision& decision)
                      .Text("file", decision.file)
                      .Text("subject", decision.subject)
                      .Hex("serialNumber", decision.serialNumber)
+                     .Text("notBefore", decision.notBefore)
                      .Text("notAfter", decision.notAfter)
                      .Text("decision", decision.decision)
                      .Text("reason", decision.reason)
@@ -74,20 +123,14 @@ void TRunRecord::Write(const TRecordWrite& write)
 void TRunRecord::Error(const TRecordError& error)
 {
     TJsonObject line = Event("error");
-    line.Text("step", error.step);
-    if (error.rv)
-        line.Number("rv", static_cast<std::int64_t>(*error.rv));
-    else
-        line.Null("rv");
-    FFile.Append(line.Text("rvName", error.rvName).Text("text", error.text).Line());
+    FFile.Append(Refusal(line, error).Line());
 }
 
 void TRunRecord::End(const TRunOutcome& outcome)
 {
-    FFile.Append(Event("end")
-                     .Text("tokenLabel", outcome.tokenLabel)
-                     .Text("tokenSerial", outcome.tokenSerial)
-                     .Number("written", static_cast<std::int64_t>(outcome.written))
+    TJsonObject line = Event("end");
+    FToken.reset();
+    FFile.Append(line.Number("written", static_cast<std::int64_t>(outcome.written))
                      .Number("notWritten", static_cast<std::int64_t>(outcome.notWritten))
                      .Number("status", outcome.status)
                      .Text("error", outcome.error)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <optional>
 #include <string>
 
 #include "app/record/AppendFile.h"
@@ -10,8 +11,10 @@ class TJsonObject;
 // The run's record (/l FILE, or the log setting): one JSON object per line for every event of
 // the run, appended to the file, which other runs may share. Every line carries "time" (local,
 // with the offset), "run" (the same random text on every line of this run, to tell two runs'
-// lines apart in a shared file) and "event": "start", "decision", "write", "error" or "end".
-// Texts go in as UTF-8, CKA_IDs and serial numbers as upper-case hexadecimal.
+// lines apart in a shared file) and "event": "start", "certificate", "decision", "warning",
+// "pin-refused", "pin-cancelled", "write", "error" or "end". Every line from a run's start to
+// its end names the token ("tokenLabel", "tokenSerial"): the runs over every token share one
+// "run". Texts go in as UTF-8, CKA_IDs and serial numbers as upper-case hexadecimal.
 class TRunRecord {
 public:
     // Opens the file for appending, before the run touches the token. Raises
@@ -21,7 +24,12 @@ public:
     // Each raises std::runtime_error with a Ukrainian text naming the file when its line
     // cannot be written.
     void Start(const TRecordStart& start);
+    void Certificate(const TRecordCertificate& certificate);
     void Decision(const TRecordDecision& decision);
+    void Warning(const TRecordWarning& warning);
+    // A PIN the token refused (error.step "login"); the login went on.
+    void PinRefused(const TRecordError& error);
+    void PinCancelled(const std::string& text);
     void Write(const TRecordWrite& write);
     void Error(const TRecordError& error);
     void End(const TRunOutcome& outcome);
@@ -30,4 +38,5 @@ private:
     TJsonObject Event(const char* name) const;
     TAppendFile FFile;
     std::string FRun;
+    std::optional<TRecordStart> FToken;   // the token of the run under way
 };
