@@ -3,6 +3,7 @@
 // named in one warning box and in the record, the run's status as it would be without them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,7 @@ public:
     {
         token.AddKeyWithOldCert("rsa2048", "k1", "01");
         token.AddKeyWithOldCert("ec256", "k2", "02");
+        oldNotAfter = ReadCertFacts(*token.CertValue("01")).notAfter;
     }
 
     void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
@@ -57,17 +59,26 @@ public:
 
     std::string Warning(const std::string& label, long days) const
     {
-        return "Сертифікат «" + label + "» на токені «tokencert» діє до " + ReadCertFacts(*token.CertValue("01")).notAfter +
-               " (ще " + std::to_string(days) + " днів), оновлення в папці немає";
+        return "Сертифікат «" + label + "» на токені «tokencert» діє до " + oldNotAfter + " (ще " + std::to_string(days) + " днів), оновлення в папці немає";
     }
 
-    std::vector<std::string> WarningBoxes() const
+    // The lines of each warning box, in the order of their texts (the token lists its key pairs
+    // in an order of its own).
+    std::vector<std::vector<std::string>> WarningBoxes() const
     {
-        std::vector<std::string> texts;
-        for (const TShownBox& box : view.boxes)
-            if (box.flags == WarningFlags)
-                texts.push_back(box.text);
-        return texts;
+        std::vector<std::vector<std::string>> boxes;
+        for (const TShownBox& box : view.boxes) {
+            if (box.flags != WarningFlags)
+                continue;
+            std::vector<std::string> lines;
+            for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
+                end = box.text.find("\r\n", at);
+                lines.push_back(box.text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            }
+            std::sort(lines.begin(), lines.end());
+            boxes.push_back(lines);
+        }
+        return boxes;
     }
 
     std::string RecordText() const
@@ -77,6 +88,7 @@ public:
     }
 
     TTestToken token;
+    std::string oldNotAfter;   // of both old certificates
     TTempDir temp;
     std::string record = temp.File("run.jsonl").string();
     TScriptedView view;
@@ -102,9 +114,8 @@ TEST_F(ExpiryWarning, ThirtyDaysLeftIsWarnedOfThirtyOneIsNot)
         // The folder holds nothing for either key.
         EXPECT_EQ(Run(DaysBeforeTheEnd(c.daysLeft)), EXIT_NO_MATCH);
 
-        const std::vector<std::string> expected =
-            c.warned ? std::vector<std::string>{Warning("k1", c.daysLeft) + "\r\n" + Warning("k2", c.daysLeft)}
-                     : std::vector<std::string>{};
+        using Boxes = std::vector<std::vector<std::string>>;
+        const Boxes expected = c.warned ? Boxes{{Warning("k1", c.daysLeft), Warning("k2", c.daysLeft)}} : Boxes{};
         EXPECT_EQ(WarningBoxes(), expected);
         EXPECT_EQ(RecordText().find(Warning("k1", c.daysLeft)) != std::string::npos, c.warned);
     }
@@ -116,6 +127,6 @@ TEST_F(ExpiryWarning, ARenewalInTheFolderIsNoCauseForWarningAndTheRunWritesAsEve
 
     EXPECT_EQ(Run(DaysBeforeTheEnd(10)), EXIT_WRITTEN);
 
-    EXPECT_EQ(WarningBoxes(), std::vector<std::string>{Warning("k2", 10)});
+    EXPECT_EQ(WarningBoxes(), std::vector<std::vector<std::string>>{{Warning("k2", 10)}});
 }
 }

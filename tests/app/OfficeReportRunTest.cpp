@@ -87,7 +87,7 @@ TEST_F(OfficeReport, TextPutsTheFailedTokenFirstThenTheSoonestEndAndNamesTheTorn
              "  Ключ «k1»: «Олена», діє до " + DateIn(200) + " (ще 200 днів)\n",
              "  Ключ «Підпис»: «Каса», діє до " + DateIn(5) + " (ще 5 днів)\n",
              ", ПК " + HostName() + ", користувач " + UserName() + ", код завершення 0\n",
-             "  Ключ «k1»: «user», діє до " + DateIn(400),
+             "  Ключ «k1»: «k1», діє до " + DateIn(400) + " (ще 400 днів)\n",
              "Не прочитано рядків журналу: 1\n  " + pc2 + ", рядок 5: не рядок JSON\n",
          })
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n--- in ---\n" << text;

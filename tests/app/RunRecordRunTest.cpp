@@ -85,9 +85,11 @@ TEST_F(RecordRun, RecordsEveryEventOfTheRunAndNeverThePin)
     ASSERT_EQ(written.status, 0) << written.err;
     ASSERT_EQ(quiet.status, 2) << quiet.err;
     const TParsed parsed = ParseJsonLines(record);
-    EXPECT_EQ(Events(parsed), (std::vector<std::string>{R"("start")", R"("decision")", R"("decision")", R"("write")",
-                                                        R"("write")", R"("end")", R"("start")", R"("decision")",
-                                                        R"("decision")", R"("end")"}));
+    EXPECT_EQ(Events(parsed), (std::vector<std::string>{R"("start")", R"("certificate")", R"("certificate")",
+                                                        R"("decision")", R"("decision")", R"("write")", R"("write")",
+                                                        R"("end")", R"("start")", R"("certificate")",
+                                                        R"("certificate")", R"("decision")", R"("decision")",
+                                                        R"("end")"}));
     EXPECT_EQ(parsed.at("1.tokenLabel"), R"("tokencert")");
     EXPECT_EQ(parsed.at("1.moduleFrom").empty(), false);
     // The token lists its key pairs in an order of its own.
@@ -97,9 +99,9 @@ TEST_F(RecordRun, RecordsEveryEventOfTheRunAndNeverThePin)
     const std::string write = std::to_string(LineOf(parsed, "write", "k1"));
     EXPECT_EQ(parsed.at(write + ".oldId"), R"("01")");
     EXPECT_NE(parsed.at(write + ".savedFile"), R"("")");
-    EXPECT_EQ(parsed.at("6.status"), "0");
-    EXPECT_EQ(parsed.at("8.decision"), R"("identical")");
-    EXPECT_EQ(parsed.at("10.status"), "2");
+    EXPECT_EQ(parsed.at("8.status"), "0");
+    EXPECT_EQ(parsed.at("12.decision"), R"("identical")");
+    EXPECT_EQ(parsed.at("14.status"), "2");
     const std::string text = FileText(record);
     EXPECT_EQ(text.find(RecordPin), std::string::npos);
     const std::string hex = ToHex(TBytes(RecordPin, RecordPin + std::string(RecordPin).size()));
@@ -118,7 +120,8 @@ TEST_F(RecordRun, LogSettingServesWhenNoSwitchNamesARecord)
 
     EXPECT_EQ(bySetting.status, 0) << bySetting.err;
     EXPECT_EQ(bySwitch.status, 0) << bySwitch.err;
-    const std::vector<std::string> plan{R"("start")", R"("decision")", R"("decision")", R"("end")"};
+    const std::vector<std::string> plan{R"("start")",    R"("certificate")", R"("certificate")",
+                                        R"("decision")", R"("decision")",    R"("end")"};
     EXPECT_EQ(Events(ParseJsonLines(setting)), plan);
     EXPECT_EQ(Events(ParseJsonLines(named)), plan);
     EXPECT_EQ(FileText(setting), settingBefore);

@@ -114,9 +114,9 @@ TEST_F(EveryTokenRun, PlanOverASharedFolderStaysShortAndGoesByLabel)
         others += name + (name == renewals.back() ? "\n" : ", ");
     EXPECT_EQ(Occurrences(out, others), 3u) << out;
     EXPECT_EQ(Occurrences(out, "notes.txt"), 1u) << out;
-    // Per token: its URI, the key's three lines, the heading of the unused files, the line of
-    // other tokens' renewals and the summary line; notes.txt once.
-    EXPECT_EQ(Occurrences(out, "\n"), 3u * 7 + 1) << out;
+    // Per token: its name as its run starts, its URI, the key's three lines, the heading of the
+    // unused files, the line of other tokens' renewals and the summary line; notes.txt once.
+    EXPECT_EQ(Occurrences(out, "\n"), 3u * 8 + 1) << out;
     const std::size_t mine = out.find(TTwoTokens::NameOf("tokencert") + " — "),
                       archive = out.find(TTwoTokens::NameOf("Архів") + " — "),
                       other = out.find(TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — ");
