@@ -24,13 +24,19 @@ std::string Escaped(const std::string& text)
     return html;
 }
 
-// A full bar is a year or more left.
+// A full bar is a year or more left; a certificate that is over has a full red one.
 constexpr long BarDays = 365;
+
+bool Soon(const std::optional<long>& days)
+{
+    return !days || *days <= DefaultWarnDays;
+}
 
 std::string Bar(const std::optional<long>& days)
 {
-    const long left = std::clamp(days.value_or(0), 0L, BarDays);
-    const char* tone = !days || *days < 0 ? "over" : *days <= DefaultWarnDays ? "soon" : "good";
+    const bool over = !days || *days < 0;
+    const long left = over ? BarDays : std::min(*days, BarDays);
+    const char* tone = over ? "over" : Soon(days) ? "soon" : "good";
     return "<div class=\"bar\"><div class=\"" + std::string(tone) + "\" style=\"width:" +
            std::to_string(left * 100 / BarDays) + "%\"></div></div>";
 }
@@ -38,6 +44,7 @@ std::string Bar(const std::optional<long>& days)
 const char* const Style = "body{font-family:sans-serif;margin:1.5em;color:#222}"
                           "h1{font-size:1.4em}h2{font-size:1.1em;margin:0 0 .3em}"
                           "section{border:1px solid #ccc;border-left:6px solid #4a4;padding:.6em 1em;margin:.8em 0}"
+                          "section.soon{border-left-color:#e90}"
                           "section.failed{border-left-color:#c22;background:#fdf0f0}"
                           ".mark{color:#fff;background:#c22;padding:0 .4em;margin-left:.5em;font-size:.9em}"
                           "table{border-collapse:collapse;width:100%}td,th{text-align:left;padding:.2em .5em}"
@@ -53,7 +60,9 @@ std::string ReportHtml(const TOfficeReport& report)
                        Escaped(report.day) + "</title><style>" + Style + "</style></head><body>\n<h1>Стан токенів на " +
                        Escaped(report.day) + ": токенів " + std::to_string(report.tokens.size()) + "</h1>\n";
     for (const TReportToken& token : report.tokens) {
-        html += std::string("<section class=\"token") + (token.failed ? " failed" : "") + "\"><h2>Токен «" +
+        const bool soon = std::any_of(token.certificates.begin(), token.certificates.end(),
+                                      [](const TReportCertificate& certificate) { return Soon(certificate.daysLeft); });
+        html += std::string("<section class=\"token") + (token.failed ? " failed" : soon ? " soon" : "") + "\"><h2>Токен «" +
                 Escaped(token.label) + "» (серійний номер " + Escaped(token.serial) + ")" +
                 (token.failed ? "<span class=\"mark\">ПОМИЛКА</span>" : "") + "</h2>\n<p>Останній запуск: " +
                 Escaped(RunText(token.lastRun)) + "</p>\n";

@@ -128,7 +128,8 @@ TEST_F(OfficeReport, HtmlIsOnePageThatLoadsNothingAndShowsTheLabelAsText)
         EXPECT_EQ(page.find(foreign), std::string::npos) << foreign << "\n--- in ---\n" << page;
     EXPECT_NE(page.find("text Токен «" + HostileLabel + "» (серійний номер S3)\n"), std::string::npos) << page;
     EXPECT_EQ(Occurrences(page, "tag section class=token failed\n"), 1u) << page;
-    EXPECT_EQ(Occurrences(page, "tag section class=token\n"), 2u) << page;
+    EXPECT_EQ(Occurrences(page, "tag section class=token soon\n"), 1u) << page;
+    EXPECT_EQ(Occurrences(page, "tag section class=token\n"), 1u) << page;
     EXPECT_EQ(Occurrences(page, "tag div class=soon style=width:1%\n"), 1u) << "five days of a year: " << page;
     EXPECT_NE(page.find("text ПОМИЛКА\n"), std::string::npos) << page;
     EXPECT_NE(page.find("text " + pc2 + ", рядок 5: не рядок JSON\n"), std::string::npos) << page;
