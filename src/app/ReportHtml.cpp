@@ -49,7 +49,7 @@ const char* const Style = "body{font-family:sans-serif;margin:1.5em;color:#222}"
                           ".mark{color:#fff;background:#c22;padding:0 .4em;margin-left:.5em;font-size:.9em}"
                           "table{border-collapse:collapse;width:100%}td,th{text-align:left;padding:.2em .5em}"
                           ".bar{width:12em;height:.8em;background:#e4e4e4;display:inline-block;vertical-align:middle}"
-                          ".bar div{height:100%}.good{background:#4a4}.soon{background:#e90}.over{background:#c22}"
+                          ".bar div{height:100%}.bar .good{background:#4a4}.bar .soon{background:#e90}.bar .over{background:#c22}"
                           ".unread{border-left-color:#e90}";
 }
 
