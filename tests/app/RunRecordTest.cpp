@@ -199,7 +199,7 @@ TEST(RunRecordTest, EveryLineOfATokensRunNamesTheToken)
             record.Warning({"Сертифікат «Іван» …", "k1"});
             record.PinRefused({"login", 0xA0, "CKR_PIN_INCORRECT", "Помилка: Неправильний ПІН-код"});
             record.PinCancelled("Введення ПІН-коду скасовано.");
-            record.End({"", "", 0, 1, 1, "Введення ПІН-коду скасовано.", "anna"});
+            record.End({std::string("Токен ") + serial, serial, 0, 1, 1, "Введення ПІН-коду скасовано.", "anna"});
         }
         record.Error({"", std::nullopt, "", "after the runs"});
     }

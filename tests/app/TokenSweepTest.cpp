@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -108,11 +109,14 @@ TEST(EveryTokenWindow, TheButtonRunsEveryTokenAndSumsUpInOneBox)
     EXPECT_TRUE(tokens.HoldsNewCertificate());
     EXPECT_TRUE(tokens.OtherHoldsNewCertificate());
     EXPECT_EQ(view.passwordDlg.prompts, std::vector<std::string>{PinPromptText({TTwoTokens::OtherLabel, ""})});
+    // The tokens come by label, whatever their slots.
+    std::vector<std::string> labels;
+    for (const auto& [text, slot] : view.tokens)
+        labels.push_back(text.substr(0, text.find(" (")));
+    std::sort(labels.begin(), labels.end());
     std::string summary = "Підсумок за токенами:";
-    for (const auto& [text, slot] : view.tokens) {
-        const std::string label = text.substr(0, text.find(" ("));
+    for (const std::string& label : labels)
         summary += "\r\n" + TTwoTokens::NameOf(label) + " — записано сертифікатів: 1";
-    }
     ASSERT_FALSE(view.boxes.empty());
     EXPECT_EQ(view.boxes.back().text, summary);
     EXPECT_EQ(view.selected, 1);  // the window's choice is put back

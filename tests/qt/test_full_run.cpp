@@ -146,7 +146,8 @@ void FullRunTest::initTestCase()
     newCert_ = folder_ + "/renewed.cer";
     Token({"init", tokenDir_, "Demo token"});
     Token({"key", tokenDir_, "rsa2048", "signing", "01"});
-    Token({"mkcert", tokenDir_, "signing", oldCert_, "30"});
+    // Beyond the 30 days a run warns of a certificate's end in: no warning box in these runs.
+    Token({"mkcert", tokenDir_, "signing", oldCert_, "60"});
     Token({"cert", tokenDir_, oldCert_, "signing", "01"});
     sameFolder_ = temp_.filePath("same");
     QVERIFY(QDir().mkpath(sameFolder_));

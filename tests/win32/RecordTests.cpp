@@ -20,7 +20,7 @@ void RecordAppends()
     const std::wstring path = fixtures.Path(L"запис.jsonl");
     for (int run = 0; run < 2; ++run) {
         TRunRecord record(Utf8(path));
-        record.End({"Токен", "01", 1, 0, 0, ""});
+        record.End({"Токен", "01", 1, 0, 0, "", ""});
     }
     const std::string text = FileText(path);
     const std::string end = R"(,"event":"end","tokenLabel":"Токен","tokenSerial":"01","written":1,"notWritten":0,"status":0,"error":""})";

@@ -128,9 +128,11 @@ void TRunRecord::Error(const TRecordError& error)
 
 void TRunRecord::End(const TRunOutcome& outcome)
 {
-    TJsonObject line = Event("end");
     FToken.reset();
-    FFile.Append(line.Number("written", static_cast<std::int64_t>(outcome.written))
+    FFile.Append(Event("end")
+                     .Text("tokenLabel", outcome.tokenLabel)
+                     .Text("tokenSerial", outcome.tokenSerial)
+                     .Number("written", static_cast<std::int64_t>(outcome.written))
                      .Number("notWritten", static_cast<std::int64_t>(outcome.notWritten))
                      .Number("status", outcome.status)
                      .Text("error", outcome.error)
