@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr uid_t Nobody = 65534;
+// A user of these tests' own, without a home, for whom a test provides a runtime folder.
+constexpr uid_t RuntimeUser = 65533;
 const std::string Written = "Сертифікат успішно записаний";
 const std::string Busy = "Токен зайнятий іншим запуском програми\nДочекайтеся його завершення і повторіть операцію\n";
 const std::string NoLock = "Не вдається захистити токен від одночасного запуску програми\nЗамок токена недоступний ні "
@@ -49,6 +52,8 @@ struct TLockedRun {
         std::error_code ignored;
         for (const std::string& path : LockPaths())
             fs::remove_all(path, ignored);
+        if (!runtimeFolder.empty())
+            fs::remove_all(runtimeFolder, ignored);
     }
 
     std::string Runtime() const { return places.Path() + "/runtime"; }
@@ -79,6 +84,18 @@ struct TLockedRun {
                 .environment = {"TMPDIR=" + temporary, "XDG_RUNTIME_DIR=" + Runtime()},
                 .unprivileged = unprivileged};
     }
+    // The same as RuntimeUser, with the runtime folder the system would keep for that user.
+    TStart StartWithRuntimeFolder(const std::string& temporary)
+    {
+        runtimeFolder = "/run/user/" + std::to_string(RuntimeUser);
+        fs::create_directories(runtimeFolder);
+        if (chown(runtimeFolder.c_str(), RuntimeUser, RuntimeUser) != 0)
+            throw std::runtime_error("cannot hand a runtime folder to the test's user");
+        fs::permissions(runtimeFolder, fs::perms::owner_all);
+        TStart start = Start(temporary, true);
+        start.user = RuntimeUser;
+        return start;
+    }
     std::vector<std::string> Params(bool withPin = true) const
     {
         std::vector<std::string> params{"/c", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder()};
@@ -93,6 +110,7 @@ struct TLockedRun {
     TTestToken token;
     TTempDir places;
     std::string lockName;
+    std::string runtimeFolder;  // made for RuntimeUser, removed at the end
 };
 
 // A run that wrote the renewal, first saying so when it kept off only the user's own runs.
@@ -158,7 +176,8 @@ TEST(TokenLockRun, AFileAnotherUserLeftLetsTheRunGoOn)
             fs::permissions(paths[i], file.mode);
         }
 
-        ExpectWritten(run.Run(run.Start(run.Temporary(), true)), file.ownLockOnly);
+        // Kept off the machine's lock, the run takes its user's own in the runtime folder.
+        ExpectWritten(run.Run(run.StartWithRuntimeFolder(run.Temporary())), file.ownLockOnly);
     }
 }
 
@@ -206,6 +225,28 @@ TEST(TokenLockRun, OneRunAtATimeForEveryUserWhateverTheTemporaryFolder)
         EXPECT_EQ(second.err, Busy);
         EXPECT_EQ(firstResult.status, 0) << firstResult.err;
     }
+}
+
+TEST(TokenLockRun, RunsOfOneUserTakeOneLockWhateverTheEnvironmentNamesAsTheirRuntimeFolder)
+{
+    TLockedRun run;
+    fs::create_directory(run.Temporary());
+    // The machine's lock cannot be had: another user's folder stands at its path.
+    const std::string machineLock = run.LockPaths()[0];
+    fs::create_directory(machineLock);
+    if (getuid() == 0)
+        ASSERT_EQ(chown(machineLock.c_str(), Nobody, Nobody), 0);
+    // The first run, started in a session that names a runtime folder, holds the token at
+    // the PIN prompt; the second, as from a service or cron, names none.
+    TProgram first(run.Params(false), run.Start(run.Temporary(), false, true));
+    first.WaitForError(TTestToken::PinPrompt);
+    const TProgramResult second = run.Run({.environment = {"TMPDIR=" + run.Temporary(), "XDG_RUNTIME_DIR"}});
+    first.Type(std::string(TTestToken::Pin) + "\r");
+    const TProgramResult firstResult = first.Finish();
+
+    EXPECT_EQ(second.status, 1) << second.out;
+    EXPECT_EQ(second.err, Busy);
+    EXPECT_EQ(firstResult.status, 0) << firstResult.err;
 }
 
 TEST(TokenLockRun, AMissingOrReadOnlyTemporaryFolderDoesNotMatter)
