@@ -234,8 +234,9 @@ TEST(TokenLockRun, RunsOfOneUserTakeOneLockWhateverTheEnvironmentNamesAsTheirRun
     // The machine's lock cannot be had: another user's folder stands at its path.
     const std::string machineLock = run.LockPaths()[0];
     fs::create_directory(machineLock);
-    if (getuid() == 0)
+    if (getuid() == 0) {
         ASSERT_EQ(chown(machineLock.c_str(), Nobody, Nobody), 0);
+    }
     // The first run, started in a session that names a runtime folder, holds the token at
     // the PIN prompt; the second, as from a service or cron, names none.
     TProgram first(run.Params(false), run.Start(run.Temporary(), false, true));

@@ -54,10 +54,12 @@ TEST(UserHomeRun, WithoutHomeTheRenewalIsWrittenAndTheOldCertificateKeptInTheHom
             .Finish();
 
     const std::vector<fs::path> kept = FilesStartingWith(copies, serial + "_");
-    for (const fs::path& file : kept)
+    std::vector<TBytes> values;
+    for (const fs::path& file : kept) {
+        values.push_back(ReadFile(file));
         fs::remove(file);
+    }
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(token.CertValue(kid));
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(ReadFile(kept[0]), old);
+    EXPECT_EQ(values, std::vector<TBytes>{*old});
 }
