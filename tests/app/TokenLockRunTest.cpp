@@ -16,6 +16,7 @@
 
 #include "Program.h"
 #include "TestToken.h"
+#include "common/UserHome.h"
 #include "p11/Pkcs11Library.h"
 #include "p11/Pkcs11Token.h"
 #include "token/TokenLockKey.h"
@@ -59,12 +60,14 @@ struct TLockedRun {
     std::string Runtime() const { return places.Path() + "/runtime"; }
     std::string Temporary() const { return places.Path() + "/tmp"; }
     // Where a lock file of the token might be sought: the machine's lock folder, the
-    // temporary folder, then the runtime folders of the user.
+    // temporary folder, the runtime folders of the user, then the user's home.
     std::vector<std::string> LockPaths() const
     {
         return {"/run/lock/" + lockName, Temporary() + "/" + lockName, Runtime() + "/" + lockName,
-                "/run/user/" + std::to_string(getuid()) + "/" + lockName};
+                "/run/user/" + std::to_string(getuid()) + "/" + lockName, UserLockInHome()};
     }
+    // The user's own lock where the system keeps no runtime folder for the user.
+    std::string UserLockInHome() const { return UserHome() + "/.cache/tokencert/" + lockName; }
 
     // The token, its folder and the runs' folders usable by the user nobody, who then owns
     // the runtime folder.
@@ -193,6 +196,23 @@ TEST(TokenLockRun, WithNoLockToBeHadTheRunLeavesTheTokenAlone)
     const std::vector<std::string> before = run.token.Objects();
 
     const TProgramResult result = run.Run(run.Start(run.Temporary(), true));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, NoLock);
+    EXPECT_EQ(run.token.Objects(), before);
+}
+
+TEST(TokenLockRun, FifosAtTheMachinesAndTheUsersLockLeaveTheTokenAlone)
+{
+    TLockedRun run;
+    fs::create_directory(run.Temporary());
+    const std::string userLock = fs::exists("/run/user/" + std::to_string(getuid())) ? run.LockPaths()[3]
+                                                                                      : run.UserLockInHome();
+    fs::create_directories(fs::path(userLock).parent_path());
+    for (const std::string& path : {run.LockPaths()[0], userLock})
+        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+    const std::vector<std::string> before = run.token.Objects();
+
+    const TProgramResult result = run.Run(run.Start(run.Temporary()));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, NoLock);
     EXPECT_EQ(run.token.Objects(), before);
