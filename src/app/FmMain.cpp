@@ -422,13 +422,20 @@ void TForm1::EnsureLogin()
 }
 
 // What earlier failed writes on this token could not put back goes back first, unless this
-// run renews that pair.
-void TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive)
+// run renews that pair. Returns the marks of the pairs it renews.
+std::vector<TLostCertificate> TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive)
 {
-    const std::vector<TLostCertificate> putBack =
+    if (const std::string problem = archive.Problem(); !problem.empty()) {
+        MessageDlgE(StateFolderProblemText(problem), mtWarning, mbOK, 0);
+        return {};
+    }
+    TPutBack result =
         ::PutBackLostCertificates(*session, *objects, archive, Renewals(plan), [&] { EnsureLogin(); });
-    if (!putBack.empty())
-        MessageDlgE(PutBackText(putBack), mtInformation, mbOK, 0);
+    if (!result.leftAlone.empty())
+        MessageDlgE(LeftAloneText(result.leftAlone), mtWarning, mbOK, 0);
+    if (!result.putBack.empty())
+        MessageDlgE(PutBackText(result.putBack), mtInformation, mbOK, 0);
+    return std::move(result.renewed);
 }
 
 TOutcome TForm1::EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
@@ -525,9 +532,10 @@ TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, dou
     if (plan.keys.empty())
         return EndRun(TOutcome::Failed, NoKeysText, mtError);
     std::optional<TCertArchive> archive;
+    std::vector<TLostCertificate> renewedMarks;
     if (!planOnly) {
-        archive.emplace(StateFolder(), TokenSerialText(*token));
-        PutBackLostCertificates(plan, *archive);
+        archive.emplace(StateFolder(), TokenIdentityOf(*token));
+        renewedMarks = PutBackLostCertificates(plan, *archive);
     }
     if (RenewalCount(plan) == 0) {
         const std::string notWritten = NotWrittenText(plan.files);
@@ -539,7 +547,7 @@ TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, dou
     if (planOnly)
         return TOutcome::Written;
     EnsureLogin();
-    return WriteUpdates(plan, *archive);
+    return WriteUpdates(plan, *archive, renewedMarks);
 }
 
 void TForm1::ShowPlan(const TRunPlan& plan, int slotIndex, double now)
@@ -555,7 +563,7 @@ const TTokenEntry* TForm1::ListedEntry(int slotIndex) const
     return entry != tokenEntries.end() ? &*entry : nullptr;
 }
 
-TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
+TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive, const std::vector<TLostCertificate>& renewedMarks)
 {
     {
         TBusyCursor busy(view);
@@ -570,7 +578,7 @@ TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
             try {
                 TKeptNames kept(archive);
                 const TIdOutcome ids = WriteCertificate(*session, *objects, renewal, kept);
-                ClearRenewedMarks(archive, renewal);
+                ClearRenewedMarks(archive, renewedMarks, renewal);
                 // Without a subject key identifier, or where it could not be set, the pair
                 // keeps the identifier it has.
                 const bool aligned = ids == TIdOutcome::Aligned && !renewal.kid.empty();

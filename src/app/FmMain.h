@@ -71,7 +71,7 @@ private:
     TFolderScan LoadCertificates();
     void EnsureLogin();
     void WipeCommandLinePin();
-    void PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive);
+    std::vector<TLostCertificate> PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive);
     TOutcome UpdateCertificates();
     // The run on the token in the slot at slotIndex.
     TTokenRun UpdateToken(int slotIndex);
@@ -80,7 +80,7 @@ private:
     // nobody watches.
     void EndTokenRun(int slotIndex, const TTokenRun& run);
     TOutcome UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, double now);
-    TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive);
+    TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive, const std::vector<TLostCertificate>& renewedMarks);
     int ShowBox(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons);
     TOutcome EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
     void ShowPlan(const TRunPlan& plan, int slotIndex, double now);

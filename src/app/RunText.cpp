@@ -243,6 +243,21 @@ std::string PutBackText(const std::vector<TLostCertificate>& putBack)
     return text;
 }
 
+std::string LeftAloneText(const std::vector<std::string>& leftAlone)
+{
+    std::string text;
+    for (const std::string& paragraph : leftAlone)
+        text += (text.empty() ? "" : "\r\n") + paragraph;
+    return text;
+}
+
+std::string StateFolderProblemText(const std::string& problem)
+{
+    return "Папку для копій сертифікатів не використано: " + problem +
+           ".\r\nСертифікати, які довелося б видалити з токена, не буде замінено, а збережені раніше копії не буде "
+           "повернуто на токен.";
+}
+
 std::string WrittenText(std::size_t count, const TKeptIds& kept)
 {
     std::string text = count == 1 ? "Сертифікат успішно записаний"

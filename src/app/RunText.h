@@ -48,6 +48,10 @@ std::string WriteErrorText(const std::string& label, const ECertWriteError& erro
 
 // The certificates an earlier failed write could not put back, now on the token again.
 std::string PutBackText(const std::vector<TLostCertificate>& putBack);
+// The marks and copies the put-back left alone, a paragraph each.
+std::string LeftAloneText(const std::vector<std::string>& leftAlone);
+// The state folder cannot be trusted with copies, for problem (StateFolderProblem).
+std::string StateFolderProblemText(const std::string& problem);
 
 // How many pairs kept their identifier, and why.
 struct TKeptIds {

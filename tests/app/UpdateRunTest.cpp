@@ -830,11 +830,15 @@ TEST_F(UpdateRun, CopiesFolderReplacedByALinkIsNotFollowedAndTheOldCertificateSt
 
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_FAILED);
 
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_TRUE(view.boxes[0].text.starts_with("Помилка запису сертифіката: старий сертифікат не видалено з токена, бо "
-                                               "не вдалося зберегти його копію\r\nНе вдалося відкрити папку " +
+    // The run says first that it does not use the folder.
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Папку для копій сертифікатів не використано: Не вдалося відкрити папку " +
                                                token.CopiesFolder() + ": "))
         << view.boxes[0].text;
+    EXPECT_TRUE(view.boxes[1].text.starts_with("Помилка запису сертифіката: старий сертифікат не видалено з токена, бо "
+                                               "не вдалося зберегти його копію\r\nНе вдалося відкрити папку " +
+                                               token.CopiesFolder() + ": "))
+        << view.boxes[1].text;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     EXPECT_EQ(token.Objects(), before);
     EXPECT_EQ(token.CertValue("01"), old);
