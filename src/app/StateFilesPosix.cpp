@@ -7,15 +7,17 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "app/XdgPlace.h"
+#include "common/SystemErrorText.h"
+#include "common/UniqueFd.h"
 
 namespace {
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error)
 {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+    throw std::runtime_error(what + " " + path + ": " + SystemErrorText(error));
 }
 
 // Makes each missing folder of path, for the user alone.
@@ -30,18 +32,23 @@ void MakeFolders(const std::string& path)
     }
 }
 
-class TFd {
-public:
-    explicit TFd(int fd) : fd(fd) {}
-    ~TFd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int fd;
-};
+// The folder, made where missing, as a descriptor; the folder itself must be a folder of this
+// user's, not a link planted in its place.
+int OpenStateFolder(const std::string& folder)
+{
+    MakeFolders(folder);
+    TFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.fd < 0)
+        Fail("Не вдалося відкрити папку", folder, errno);
+    struct stat st {};
+    if (fstat(dir.fd, &st) != 0)
+        Fail("Не вдалося відкрити папку", folder, errno);
+    if (st.st_uid != geteuid())
+        Fail("Папка належить іншому користувачеві:", folder, EPERM);
+    if ((st.st_mode & 077) != 0 && fchmod(dir.fd, 0700) != 0)
+        Fail("Не вдалося закрити папку від інших користувачів:", folder, errno);
+    return std::exchange(dir.fd, -1);
+}
 }
 
 std::string StateFolder()
@@ -54,20 +61,14 @@ std::filesystem::path PathOf(const std::string& utf8)
     return utf8;
 }
 
+void PrepareStateFolder(const std::string& folder)
+{
+    const TFd dir(OpenStateFolder(folder));
+}
+
 bool CreateNewFile(const std::string& folder, const std::string& name, const TBytes& data)
 {
-    MakeFolders(folder);
-    // The folder itself must be a folder of this user's, not a link planted in its place.
-    const TFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0)
-        Fail("Не вдалося відкрити папку", folder, errno);
-    struct stat st {};
-    if (fstat(dir.fd, &st) != 0)
-        Fail("Не вдалося відкрити папку", folder, errno);
-    if (st.st_uid != geteuid())
-        Fail("Папка належить іншому користувачеві:", folder, EPERM);
-    if ((st.st_mode & 077) != 0 && fchmod(dir.fd, 0700) != 0)
-        Fail("Не вдалося закрити папку від інших користувачів:", folder, errno);
+    const TFd dir(OpenStateFolder(folder));
     const std::string path = folder + "/" + name;
     const TFd file(openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.fd < 0 && errno == EEXIST)
