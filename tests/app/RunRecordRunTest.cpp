@@ -152,8 +152,7 @@ TEST_F(RecordRun, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
         const TProgramResult result = TProgram(Params(params), {.environment = {"XDG_STATE_HOME=" + state}}).Finish();
 
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
-        EXPECT_TRUE(result.out.ends_with(moved)) << c.name << ": " << result.out;
-        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_EQ(result.err, moved) << c.name;
         EXPECT_EQ(Events(ParseJsonLines(fallback)), c.events) << c.name;
     }
     EXPECT_NE(token.Objects(), before) << "the renewals are written";
@@ -173,11 +172,9 @@ TEST_F(RecordRun, ARecordTheUserMayNotAppendToGivesWayToTheUsersOwn)
                                       .Finish();
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("Не вдалося відкрити для дописування журнал " + record +
+    EXPECT_EQ(result.err, "Не вдалося відкрити для дописування журнал " + record +
                               ": доступ заборонено (Permission denied)\nЖурнал цього запуску ведеться у файлі " + state +
-                              "/tokencert/record.jsonl — повідомте адміністратора.\n"),
-              std::string::npos)
-        << result.out;
+                              "/tokencert/record.jsonl — повідомте адміністратора.\n");
     EXPECT_EQ(FileText(record), "");
     EXPECT_EQ(Events(ParseJsonLines(state + "/tokencert/record.jsonl")).back(), R"("end")");
 }
