@@ -79,16 +79,10 @@ TRunLog::TRunLog(const std::string& path)
     } catch (const ENotAFile&) {
         throw;
     } catch (const std::exception& e) {
-        const std::string why = e.what();
-        std::string place;
-        try {
-            place = StateFolderRecord();
-            record.emplace(place, TAppendUse::Private);
-        } catch (const std::exception& fallback) {
-            throw std::runtime_error(why + "\r\n" + fallback.what());
+        if (!MoveToStateFolder(e.what())) {
+            brokenTold = true;
+            throw std::runtime_error(broken);
         }
-        moved = MovedText(why, place);
-        WarnInSystemLog(moved);
     }
 }
 
@@ -112,7 +106,10 @@ bool TRunLog::MoveToStateFolder(const std::string& why)
     std::string place;
     try {
         place = StateFolderRecord();
-        record->MoveTo(place);
+        if (record)
+            record->MoveTo(place);
+        else
+            record.emplace(place, TAppendUse::Private);
     } catch (const std::exception& e) {
         broken = why + "\r\n" + e.what();
         return false;
