@@ -282,7 +282,11 @@ void TForm1::BtUpdateClick()
             run = SweepEveryToken();
         else
             Dispatch([&] { run = UpdateCertificates(); });
-        // Told once, after the writes: a record that fails half-way does not stop a write.
+        // Told once, after the writes: a record that fails half-way does not stop a write. A
+        // record kept in the state folder instead is no failure of the run; a window with /q
+        // leaves it to the system log rather than wait for a click.
+        if (const std::string moved = runLog->Moved(); !moved.empty() && (unattended || !HasSwitch("-q")))
+            MessageDlgE(moved, mtWarning, mbOK, 0);
         if (const std::string broken = runLog->Unreported(); !broken.empty()) {
             MessageDlgE(broken, mtError, mbOK, 0);
             run = TOutcome::Failed;

@@ -21,6 +21,10 @@ std::filesystem::path PathOf(const std::string& utf8);
 // user's that nobody else may write into.
 std::string StateFolderProblem(const std::string& folder);
 
+// Makes the folder where missing (for the user alone) and checks it as CreateNewFile does.
+// Raises std::runtime_error with a Ukrainian text naming it.
+void PrepareStateFolder(const std::string& folder);
+
 // Creates the file name in folder with data, readable by the user alone, never following a
 // link at the folder or the name; the folder is made (for the user alone) where missing.
 // False when the name is taken. Raises std::runtime_error with a Ukrainian text otherwise,

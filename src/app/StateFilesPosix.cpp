@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "app/XdgPlace.h"
+#include "common/SystemErrorText.h"
+#include "common/UniqueFd.h"
 
 namespace {
 // O_NONBLOCK: whatever stands at a name, the open returns at once.
@@ -18,7 +20,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | 
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error)
 {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+    throw std::runtime_error(what + " " + path + ": " + SystemErrorText(error));
 }
 
 // Makes each missing folder of path, for the user alone.
@@ -33,26 +35,13 @@ void MakeFolders(const std::string& path)
     }
 }
 
-class TFd {
-public:
-    explicit TFd(int fd) : fd(fd) {}
-    ~TFd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int fd;
-};
-
 // Why the folder open as dir is not to be trusted; empty when it is the user's and nobody
 // else may write into it.
 std::string FolderProblem(int dir, const std::string& folder)
 {
     struct stat st {};
     if (fstat(dir, &st) != 0)
-        return "Не вдалося відкрити папку " + folder + ": " + std::strerror(errno);
+        return "Не вдалося відкрити папку " + folder + ": " + SystemErrorText(errno);
     if (st.st_uid != geteuid())
         return "Папка " + folder + " належить іншому користувачеві";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -74,6 +63,20 @@ int OpenFolder(const std::string& folder)
         throw std::runtime_error(problem);
     }
     return dir;
+}
+
+// The folder, made where missing and checked as OpenFolder does; what others may read of it is
+// closed too, as the files in it are the user's alone.
+int OpenPreparedFolder(const std::string& folder)
+{
+    MakeFolders(folder);
+    TFd dir(OpenFolder(folder));
+    if (dir.fd < 0)
+        Fail("Не вдалося відкрити папку", folder, ENOENT);
+    struct stat st {};
+    if (fstat(dir.fd, &st) == 0 && (st.st_mode & 077) != 0 && fchmod(dir.fd, 0700) != 0)
+        Fail("Не вдалося закрити папку від інших користувачів:", folder, errno);
+    return std::exchange(dir.fd, -1);
 }
 }
 
@@ -97,16 +100,14 @@ std::string StateFolderProblem(const std::string& folder)
     }
 }
 
+void PrepareStateFolder(const std::string& folder)
+{
+    const TFd dir(OpenPreparedFolder(folder));
+}
+
 bool CreateNewFile(const std::string& folder, const std::string& name, const TBytes& data)
 {
-    MakeFolders(folder);
-    const TFd dir(OpenFolder(folder));
-    if (dir.fd < 0)
-        Fail("Не вдалося відкрити папку", folder, ENOENT);
-    // What others may read of it is closed too: the copies are the user's alone.
-    struct stat st {};
-    if (fstat(dir.fd, &st) == 0 && (st.st_mode & 077) != 0 && fchmod(dir.fd, 0700) != 0)
-        Fail("Не вдалося закрити папку від інших користувачів:", folder, errno);
+    const TFd dir(OpenPreparedFolder(folder));
     const std::string path = folder + "/" + name;
     const TFd file(openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (file.fd < 0 && errno == EEXIST)

@@ -7,12 +7,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/SystemErrorText.h"
 #include "common/WideText.h"
 
 namespace {
 [[noreturn]] void Fail(const std::string& what, const std::string& path)
 {
-    throw std::runtime_error(what + " " + path + " (код " + std::to_string(GetLastError()) + ")");
+    throw std::runtime_error(what + " " + path + ": " + SystemErrorText(static_cast<int>(GetLastError())));
 }
 
 bool IsLink(const std::wstring& path)
@@ -35,7 +36,7 @@ std::filesystem::path PathOf(const std::string& utf8)
     return Widen(utf8);
 }
 
-bool CreateNewFile(const std::string& folder, const std::string& name, const TBytes& data)
+void PrepareStateFolder(const std::string& folder)
 {
     const std::wstring dir = Widen(folder);
     // %LOCALAPPDATA% is the user's own; a link planted in the folder's place is refused.
@@ -43,6 +44,11 @@ bool CreateNewFile(const std::string& folder, const std::string& name, const TBy
         Fail("Не вдалося створити папку", folder);
     if (const std::string problem = StateFolderProblem(folder); !problem.empty())
         throw std::runtime_error(problem);
+}
+
+bool CreateNewFile(const std::string& folder, const std::string& name, const TBytes& data)
+{
+    PrepareStateFolder(folder);
     const std::string path = folder + "\\" + name;
     const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

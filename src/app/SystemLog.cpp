@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/SystemLog.h"
 
+#include "common/Utf8Text.h"
+
 namespace {
-// The error's lines, joined into one: a log entry is one line.
+// The text's lines, joined into one: a log entry is one line.
 std::string OneLine(const std::string& text)
 {
     std::string line, piece;
@@ -23,12 +25,29 @@ bool RunFailed(const TRunOutcome& outcome)
     return outcome.status == 1 || !outcome.error.empty();
 }
 
+std::string SystemLogLine(const std::string& text)
+{
+    return EscapeControlCharacters(OneLine(text));
+}
+
 std::string RunOutcomeText(const TRunOutcome& outcome)
 {
-    std::string text = "Запис сертифікатів на токен «" + outcome.tokenLabel + "» (серійний номер " +
-                       outcome.tokenSerial + "): записано " + std::to_string(outcome.written) + ", не записано " +
-                       std::to_string(outcome.notWritten) + ", код завершення " + std::to_string(outcome.status) + ".";
+    // A label's own line end is shown, not taken as the end of one of the error's lines.
+    std::string text = "Запис сертифікатів на токен «" + EscapeControlCharacters(outcome.tokenLabel) +
+                       "» (серійний номер " + EscapeControlCharacters(outcome.tokenSerial) + "): записано " +
+                       std::to_string(outcome.written) + ", не записано " + std::to_string(outcome.notWritten) +
+                       ", код завершення " + std::to_string(outcome.status) + ".";
     if (!outcome.error.empty())
-        text += " Помилка: " + OneLine(outcome.error);
+        text += " Помилка: " + SystemLogLine(outcome.error);
     return text;
+}
+
+void ReportToSystemLog(const TRunOutcome& outcome)
+{
+    SendToSystemLog(RunFailed(outcome) ? TLogSeverity::Error : TLogSeverity::Notice, RunOutcomeText(outcome));
+}
+
+void WarnInSystemLog(const std::string& text)
+{
+    SendToSystemLog(TLogSeverity::Warning, SystemLogLine(text));
 }

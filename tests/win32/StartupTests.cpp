@@ -97,7 +97,7 @@ void OtherBitnessModule()
 WIN_TEST("a module of the other bitness is named in the box", OtherBitnessModule);
 
 // The module and its origin from the registry, the user's value over the machine's; a value
-// that is not a string is named.
+// that is not a string or holds a control character is named.
 void RegistrySettings()
 {
     struct TValue {
@@ -119,6 +119,11 @@ void RegistrySettings()
         {"a number", {{HKEY_CURRENT_USER, REG_DWORD, L""}},
          L"Налаштування tokencert у реєстрі: значення не є рядком (HKCU\\Software\\tokencert, значення Module)\r\n"
          L"Потрібен тип REG_SZ або REG_EXPAND_SZ."},
+        // The module before the NUL would be loaded.
+        {"a NUL inside", {{HKEY_CURRENT_USER, REG_SZ, fixtures.module + std::wstring(1, L'\0') + L"x.dll"}},
+         L"Налаштування tokencert у реєстрі: значення містить керівний символ: «" + fixtures.module +
+             L"\\x00x.dll» (HKCU\\Software\\tokencert, значення Module)\r\nВилучіть із значення символи, показані як "
+             L"\\xNN."},
     };
     for (const TCase& c : cases) {
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
