@@ -349,6 +349,74 @@ TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved
     EXPECT_EQ(testToken.CertValue(kid), record.cert);
 }
 
+namespace {
+// What a write of 01's renewal left when it was cut short after moving the private key: the
+// renewal and the private key under the renewal's identifier, the public key and the old
+// certificate under 01.
+std::string InterruptAfterThePrivateKeyMoved(const TSnapshotToken& testToken, const TKeyRecord& record)
+{
+    const std::string kid = ToHex(record.kid);
+    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/01-new.der' 'Ключ RSA' " + kid);
+    Shell("pkcs11-tool --module " + Quoted(SoftHsmModule) + " --login --pin " + TTokenFolder::Pin +
+          " --type privkey --id 01 --set-id " + kid + " >/dev/null 2>&1");
+    return kid;
+}
+}
+
+// The public key's identifier is read-only, so the write is planned again under the pair's own;
+// the token refuses that plan's create beside the certificates there, so it is planned once
+// more with them removed first. Each plan starts from the token as the refused one left it.
+TEST(WriteCertificate, RecoveryFromAnInterruptedWriteEndsWithThePairWholeOrFailsWithItAsItWas)
+{
+    // The create of the second plan refused (the first create puts the old certificate back
+    // after the first plan), or that of the third as well.
+    for (const char* refusedCreates : {"@2", "@2-3"}) {
+        SCOPED_TRACE(refusedCreates);
+        TSnapshotToken testToken(std::string("fixedid:2=0x10,fail:C_CreateObject=0x13") + refusedCreates);
+        const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
+        const std::string kid = InterruptAfterThePrivateKeyMoved(testToken, record);
+        const std::vector<std::string> left = testToken.Objects();
+        ASSERT_NE(std::find(left.begin(), left.end(), "privkey " + kid + " Ключ RSA"), left.end());
+        TOpenToken open = LoggedIn(FaultModule);
+        TKeptCopies copies;
+
+        if (std::string(refusedCreates) == "@2") {
+            EXPECT_EQ(WriteCertificate(*open.session, *open.objects, record, copies), TIdOutcome::KeptReadOnly);
+            EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
+            EXPECT_EQ(testToken.CertValue("01"), record.cert);
+        } else {
+            std::optional<ECertWriteError> error = WriteError(open, record, copies);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->Step(), TWriteStep::CreateCertificate);
+            EXPECT_EQ(error->Rv(), CKR_ATTRIBUTE_VALUE_INVALID);
+            EXPECT_TRUE(error->UndoRefusals().empty());
+            EXPECT_EQ(testToken.Objects(), left);
+            EXPECT_EQ(testToken.CertValue("01"), testToken.CertFile("01-old.der"));
+        }
+    }
+}
+
+// A module that answers CKR_OK to a change of CKA_ID and keeps the old one: the keys are read
+// back, and the write is taken back and refused.
+TEST(WriteCertificate, KeyIdentifierTheTokenDidNotChangeUndoesTheWrite)
+{
+    for (const char* faults : {"ignoreid:2", "ignoreid:3"}) {
+        SCOPED_TRACE(faults);
+        TSnapshotToken testToken(faults);
+        TOpenToken open = LoggedIn(FaultModule);
+        const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
+
+        std::optional<ECertWriteError> error = WriteError(open, record);
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Step(), TWriteStep::Verify);
+        EXPECT_STREQ(error->what(), "токен показує в ключа інший ідентифікатор CKA_ID, ніж записано");
+        EXPECT_TRUE(error->UndoRefusals().empty());
+        EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
+        EXPECT_EQ(testToken.CertValue("01"), testToken.CertFile("01-old.der"));
+    }
+}
+
 TEST(WriteCertificate, MissingEntryPointIsAWriteErrorThatChangesNothing)
 {
     TSnapshotToken testToken("null:C_CreateObject");
