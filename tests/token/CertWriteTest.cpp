@@ -217,6 +217,7 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         const char* faults;
         TWriteStep step;
         CK_RV rv;
+        const char* what = nullptr;
     } cases[] = {
         // Refused beside the old certificate and again after its removal: the old one is
         // created again.
@@ -229,6 +230,10 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         {"fail:C_SetAttributeValue=0x30@2", TWriteStep::ChangePublicKeyId, CKR_DEVICE_ERROR},
         {"fail:C_FindObjects=0x30", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
         {"fail:C_GetAttributeValue=0x30@5", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
+        // A module that answers CKR_OK to a change of a key's CKA_ID and keeps the old one: the
+        // keys are read back.
+        {"ignoreid:2", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен показує в ключа інший ідентифікатор CKA_ID, ніж записано"},
+        {"ignoreid:3", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен показує в ключа інший ідентифікатор CKA_ID, ніж записано"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);
@@ -242,6 +247,9 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Step(), c.step);
         EXPECT_EQ(error->Rv(), c.rv);
+        if (c.what) {
+            EXPECT_STREQ(error->what(), c.what);
+        }
         EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
         EXPECT_EQ(testToken.CertValue("01"), oldCert);
         EXPECT_TRUE(error->UndoRefusals().empty());
@@ -393,27 +401,6 @@ TEST(WriteCertificate, RecoveryFromAnInterruptedWriteEndsWithThePairWholeOrFails
             EXPECT_EQ(testToken.Objects(), left);
             EXPECT_EQ(testToken.CertValue("01"), testToken.CertFile("01-old.der"));
         }
-    }
-}
-
-// A module that answers CKR_OK to a change of CKA_ID and keeps the old one: the keys are read
-// back, and the write is taken back and refused.
-TEST(WriteCertificate, KeyIdentifierTheTokenDidNotChangeUndoesTheWrite)
-{
-    for (const char* faults : {"ignoreid:2", "ignoreid:3"}) {
-        SCOPED_TRACE(faults);
-        TSnapshotToken testToken(faults);
-        TOpenToken open = LoggedIn(FaultModule);
-        const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
-
-        std::optional<ECertWriteError> error = WriteError(open, record);
-
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->Step(), TWriteStep::Verify);
-        EXPECT_STREQ(error->what(), "токен показує в ключа інший ідентифікатор CKA_ID, ніж записано");
-        EXPECT_TRUE(error->UndoRefusals().empty());
-        EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
-        EXPECT_EQ(testToken.CertValue("01"), testToken.CertFile("01-old.der"));
     }
 }
 
