@@ -122,7 +122,6 @@ private:
         return false;
     }
 
-private:
     // The keys, and the certificates under the identifiers the plan looks at: those of the
     // public keys with the record's key value (the pair's own, or the pairs that one key is
     // stored as) and the record's. Every certificate the plan weighs (the pair's old ones, one
@@ -181,8 +180,8 @@ private:
         }
     }
 
-    // The certificate is read back once, as the token stored it, and each key that moved its
-    // identifier, one read each: a module may confirm a change it did not make.
+    // The certificate is read back once, as the token stored it, and where keys moved, each
+    // key's identifier, one read each: a module may confirm a change it did not make.
     void Verify(const TBytes& id, const std::vector<CK_OBJECT_HANDLE>& keys)
     {
         TPKCS11AttributeTemplate certificate;
@@ -192,10 +191,10 @@ private:
         keyId.Add(CKA_ID).SetValueAsByteArray(id);
         Step(TWriteStep::Verify, [&] {
             if (!session.Object(newCertificate).HasValues(certificate))
-                throw ETokenError("токен читає в записаному сертифікаті інші значення, ніж записано");
+                throw ETokenError("токен повертає для записаного сертифіката інші значення, ніж записано");
             for (CK_OBJECT_HANDLE key : keys)
                 if (!session.Object(key).HasValues(keyId))
-                    throw ETokenError("токен показує в ключа інший ідентифікатор CKA_ID, ніж записано");
+                    throw ETokenError("токен повертає для ключа інший CKA_ID, ніж записано");
         });
     }
 

@@ -232,8 +232,8 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         {"fail:C_GetAttributeValue=0x30@5", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
         // A module that answers CKR_OK to a change of a key's CKA_ID and keeps the old one: the
         // keys are read back.
-        {"ignoreid:2", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен показує в ключа інший ідентифікатор CKA_ID, ніж записано"},
-        {"ignoreid:3", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен показує в ключа інший ідентифікатор CKA_ID, ніж записано"},
+        {"ignoreid:2", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен повертає для ключа інший CKA_ID, ніж записано"},
+        {"ignoreid:3", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен повертає для ключа інший CKA_ID, ніж записано"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);
