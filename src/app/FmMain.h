@@ -67,6 +67,7 @@ private:
 
     void LoadTokenList();
     bool ModuleFromUser();
+    void RecordModuleFailure(const std::string& text);
     TFolderScan LoadCertificates();
     void EnsureLogin();
     void WipeCommandLinePin();
