@@ -543,9 +543,10 @@ TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, dou
     }
     if (RenewalCount(plan) == 0) {
         const std::string notWritten = NotWrittenText(plan.files);
-        if (AnyIdentical(plan))
-            // Not a failure: the token holds these certificates already, as after every run but the first.
-            return EndRun(TOutcome::NothingNew, NothingNewText, mtInformation, notWritten);
+        if (AnyUpToDate(plan))
+            // Not a failure: the token holds these certificates already, as after every run but the
+            // first, or a renewal waits for its time.
+            return EndRun(TOutcome::NothingNew, NothingNewText(plan), mtInformation, notWritten);
         return EndRun(TOutcome::NoMatch, NoMatchText, mtError, notWritten);
     }
     if (planOnly)

@@ -17,6 +17,7 @@ const char* DecisionName(TKeyDecision decision)
     case TKeyDecision::Write: return "write";
     case TKeyDecision::NoCertificate: return "no-certificate";
     case TKeyDecision::Expired: return "expired";
+    case TKeyDecision::NotYetValid: return "not-yet-valid";
     case TKeyDecision::Identical: return "identical";
     case TKeyDecision::NotNewer: break;
     }

@@ -60,13 +60,24 @@ std::string NotAfterText(const TCertFacts& facts)
     return facts.notAfter.empty() ? "?" : facts.notAfter;
 }
 
+// "дійсний [з NOTBEFORE ]до NOTAFTER": renewals are issued ahead of their time, so the reader
+// learns when one starts to count.
+std::string ValidText(const TBytes& cert, const TCertFacts& facts, double now)
+{
+    const std::string from = ValidityAt(cert, now) == TValidity::NotYetValid ? "з " + facts.notBefore + " " : "";
+    return "дійсний " + from + "до " + NotAfterText(facts);
+}
+
 std::string CertText(const TBytes& cert, double now)
 {
     const TCertFacts facts = ReadCertFacts(cert);
-    // Renewals are issued ahead of their time: the reader learns when one starts to count.
-    const std::string from = ValidityAt(cert, now) == TValidity::NotYetValid ? "з " + facts.notBefore + " " : "";
-    return "«" + facts.commonName + "», дійсний " + from + "до " + NotAfterText(facts) + ", " +
+    return "«" + facts.commonName + "», " + ValidText(cert, facts, now) + ", " +
            (facts.selfIssued ? "самовиданий" : "виданий ЦС");
+}
+
+std::string NotYetValidText(const TBytes& cert)
+{
+    return "дійсний з " + ReadCertFacts(cert).notBefore + " — буде записано, коли почне діяти";
 }
 
 std::string ExpiredText(const TBytes& cert)
@@ -108,6 +119,7 @@ std::string UnusedText(const TRunPlan& plan, const TFileRun& file)
     case TCertUse::NoKey: return "жоден ключ на токені не має його відкритого ключа";
     case TCertUse::Identical: return "такий самий, як сертифікат ключа «" + key + "» на токені";
     case TCertUse::Expired: return ExpiredText(file.file.der);
+    case TCertUse::NotYetValid: return NotYetValidText(file.file.der);
     case TCertUse::NotNewer: return "не новіший за сертифікат ключа «" + key + "» на токені";
     case TCertUse::Outranked: break;
     }
@@ -138,6 +150,8 @@ std::string DecisionText(const TKeyRun& key, double now)
         return "буде записано " + key.file->fileName + " (" + CertText(key.file->der, now) +
                "): " + ReasonText(key.comparison);
     case TKeyDecision::Expired: return "нічого не буде записано: " + key.file->fileName + " — " + KeyReasonText(key);
+    case TKeyDecision::NotYetValid:
+        return "нічого не буде записано зараз: " + key.file->fileName + " " + KeyReasonText(key);
     case TKeyDecision::NoCertificate:
     case TKeyDecision::Identical:
     case TKeyDecision::NotNewer: break;
@@ -145,13 +159,21 @@ std::string DecisionText(const TKeyRun& key, double now)
     return "нічого не буде записано: " + KeyReasonText(key);
 }
 
-// One line for a certificate written: the pair's label, the subject CN, notAfter and the
-// identifier the pair now has.
-std::string WrittenLine(const TKeyRun& key)
+// One line for a certificate written: the pair's label, the subject CN, its time (from when,
+// for one that has not begun) and the identifier the pair now has.
+std::string WrittenLine(const TKeyRun& key, double now)
 {
     const TCertFacts facts = ReadCertFacts(key.file->der);
-    return "«" + key.key.name + "»: «" + facts.commonName + "», дійсний до " + NotAfterText(facts) + ", CKA_ID " +
-           HexText(key.written->id);
+    return "«" + key.key.name + "»: «" + facts.commonName + "», " + ValidText(key.file->der, facts, now) +
+           ", CKA_ID " + HexText(key.written->id);
+}
+
+// text, and on lines of their own the renewals held back.
+std::string WithPending(std::string text, const TRunPlan& plan)
+{
+    if (const std::string pending = PendingText(plan); !pending.empty())
+        text += "\r\n" + pending;
+    return text;
 }
 }
 
@@ -160,6 +182,7 @@ std::string KeyReasonText(const TKeyRun& key)
     switch (key.decision) {
     case TKeyDecision::NoCertificate: return "жоден сертифікат у папці не містить цього ключа";
     case TKeyDecision::Expired: return ExpiredText(key.file->der);
+    case TKeyDecision::NotYetValid: return NotYetValidText(key.file->der);
     case TKeyDecision::Write:
     case TKeyDecision::Identical:
     case TKeyDecision::NotNewer: break;
@@ -215,6 +238,21 @@ std::string NotWrittenText(const std::vector<TFileRun>& files)
         if (file.use == TCertUse::Expired)
             text += (text.empty() ? "" : "\r\n") + file.file.fileName + ": не записано, " + ExpiredText(file.file.der);
     return text;
+}
+
+std::string PendingText(const TRunPlan& plan)
+{
+    std::string text;
+    for (const TKeyRun& key : plan.keys)
+        if (key.decision == TKeyDecision::NotYetValid)
+            text += (text.empty() ? "" : "\r\n") + ("«" + key.key.name + "»: " + key.file->fileName + " ") +
+                    NotYetValidText(key.file->der);
+    return text;
+}
+
+std::string NothingNewText(const TRunPlan& plan)
+{
+    return WithPending("Не знайдено оновлених сертифікатів", plan);
 }
 
 std::string WriteErrorText(const std::string& label, const ECertWriteError& error)
@@ -281,7 +319,7 @@ std::string WrittenText(const TRunPlan& plan)
             kept.readOnly += key.written->ids == TIdOutcome::KeptReadOnly;
             kept.taken += key.written->ids == TIdOutcome::KeptTaken;
         }
-    return WrittenText(count, kept);
+    return WithPending(WrittenText(count, kept), plan);
 }
 
 std::string WrittenDetails(const TRunPlan& plan)
@@ -289,7 +327,7 @@ std::string WrittenDetails(const TRunPlan& plan)
     std::string details;
     for (const TKeyRun& key : plan.keys)
         if (key.written)
-            details += (details.empty() ? "" : "\r\n") + WrittenLine(key);
+            details += (details.empty() ? "" : "\r\n") + WrittenLine(key, plan.now);
     if (const std::string notWritten = NotWrittenText(plan.files); !notWritten.empty())
         details += "\r\n" + notWritten;
     return details;

@@ -10,6 +10,8 @@
 //     fixedid:CLASS=VALUE  C_SetAttributeValue of CKA_ID on an object of class CLASS (2: public
 //                          keys, 3: private keys) returns VALUE, as on a token where only that
 //                          key's identifier is read-only
+//     ignoreid:CLASS       C_SetAttributeValue of CKA_ID on an object of class CLASS answers
+//                          CKR_OK and changes nothing, as a module that drops the change
 //     listfail             C_GetFunctionList fails (callers fall back to the exported names)
 //     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
 //     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
@@ -89,6 +91,7 @@ struct TConfig {
     std::optional<std::string> description;
     std::optional<std::string> padPin;
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
+    std::set<CK_OBJECT_CLASS> ignoredIds;
 };
 
 TConfig config;
@@ -138,6 +141,8 @@ void ReadConfig()
             config.failures[EntryIndex(arg.substr(0, eq))] = failure;
         } else if (word == "fixedid") {
             config.fixedIds[std::strtoul(arg.c_str(), nullptr, 0)] = std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 0);
+        } else if (word == "ignoreid") {
+            config.ignoredIds.insert(std::strtoul(arg.c_str(), nullptr, 0));
         } else if (word == "null") {
             config.nulls.insert(EntryIndex(arg));
         } else if (word == "listfail") {
@@ -336,11 +341,16 @@ CK_RV CK_CALL_SPEC SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE
     CK_OBJECT_CLASS objectClass = 0;
     CK_ATTRIBUTE classAttribute{CKA_CLASS, &objectClass, sizeof objectClass};
     const bool setsId = std::any_of(attributes, attributes + count, [](const CK_ATTRIBUTE& a) { return a.type == CKA_ID; });
-    if (setsId && !config.fixedIds.empty() && Real().C_GetAttributeValue(session, object, &classAttribute, 1) == CKR_OK) {
+    if (setsId && (!config.fixedIds.empty() || !config.ignoredIds.empty()) &&
+        Real().C_GetAttributeValue(session, object, &classAttribute, 1) == CKR_OK) {
         auto fixed = config.fixedIds.find(objectClass);
         if (fixed != config.fixedIds.end()) {
             Injected(I_C_SetAttributeValue);
             return fixed->second;
+        }
+        if (config.ignoredIds.count(objectClass) != 0) {
+            Injected(I_C_SetAttributeValue);
+            return CKR_OK;
         }
     }
     return FAULT_FORWARD(C_SetAttributeValue)(session, object, attributes, count);
