@@ -59,5 +59,7 @@ TKeyRecord Renewal(const TKeyRun& key);
 
 // How many keys' renewals are to be written.
 std::size_t RenewalCount(const TRunPlan& plan);
+// The certificates the run has written so far.
+std::size_t WrittenCount(const TRunPlan& plan);
 // Some key holds one of the folder's certificates already.
 bool AnyIdentical(const TRunPlan& plan);

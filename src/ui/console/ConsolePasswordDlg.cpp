@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/LoginTexts.h"
+#include "app/StopRequests.h"
 #include "ui/console/ConsoleTerminal.h"
 
 namespace {
@@ -114,6 +115,8 @@ bool ReadPinKeys(int fd, int maxLen, TPin& pin)
             continue;
         if (c == '\r' || c == '\n')
             return true;
+        if (c == CtrlC)
+            RequestStop();  // as the interrupt key would, were it not read as a key here
         if (c == CtrlC || c == CtrlD)
             return false;
         if (c == Backspace || c == Delete) {

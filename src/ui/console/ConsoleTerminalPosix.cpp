@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/console/ConsoleTerminal.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <termios.h>
 #include <unistd.h>
@@ -14,14 +16,30 @@ constexpr std::size_t SignalCount = sizeof EndingSignals / sizeof EndingSignals[
 // What the signal handler needs, as plain globals: a handler can reach nothing else.
 int rawFd = -1;
 const termios* rawSaved = nullptr;
+pthread_t rawThread;  // the thread that reads the keys
 struct sigaction previousActions[SignalCount];
+
+bool NotesSignal(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
 
 extern "C" void RestoreTerminalAndResignal(int signal)
 {
     tcsetattr(rawFd, TCSANOW, rawSaved);
-    for (std::size_t i = 0; i < SignalCount; ++i)
-        if (EndingSignals[i] == signal)
-            sigaction(signal, &previousActions[i], nullptr);
+    for (std::size_t i = 0; i < SignalCount; ++i) {
+        if (EndingSignals[i] != signal)
+            continue;
+        if (NotesSignal(previousActions[i])) {
+            // The program notes the signal and goes on (a sweep ending): the prompt must end,
+            // so the reading thread is interrupted too, by this handler, which restarts no read.
+            previousActions[i].sa_handler(signal);
+            if (pthread_equal(pthread_self(), rawThread) == 0)
+                pthread_kill(rawThread, signal);
+            return;
+        }
+        sigaction(signal, &previousActions[i], nullptr);
+    }
     raise(signal);
 }
 }
@@ -42,6 +60,7 @@ TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
     tcgetattr(fd, &saved->settings);
     rawFd = fd;
     rawSaved = &saved->settings;
+    rawThread = pthread_self();
     struct sigaction restore {};
     restore.sa_handler = RestoreTerminalAndResignal;
     sigemptyset(&restore.sa_mask);
