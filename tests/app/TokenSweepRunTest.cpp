@@ -155,8 +155,7 @@ TEST_F(EveryTokenRun, InterruptAtAPinPromptEndsTheSweep)
             kill(program.Pid(), c.signal);
         else
             program.Type(c.key);
-        program.WaitForError(PinEntryCancelledText);
-        program.Type(std::string(TTokenFolder::Pin) + "\r" + TTwoTokens::OtherPin + "\r");
+        // Ended by itself: no further prompt waits for what would be typed next.
         const bool ended = program.EndsWithin(20);
         const TProgramResult result = program.Finish();
 

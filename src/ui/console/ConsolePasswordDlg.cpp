@@ -110,7 +110,7 @@ bool ReadPinKeys(int fd, int maxLen, TPin& pin)
     bool skipping = false;  // the rest of a character typed beyond maxLen
     TEscape escape = TEscape::None;
     char c;
-    while (read(fd, &c, 1) == 1) {
+    while (WaitForKey(fd) && read(fd, &c, 1) == 1) {
         if (InEscapeSequence(escape, c))
             continue;
         if (c == '\r' || c == '\n')

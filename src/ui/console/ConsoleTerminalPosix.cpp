@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/console/ConsoleTerminal.h"
 
+#include <poll.h>
 #include <pthread.h>
-
-#include <csignal>
 #include <termios.h>
+
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
+
+#include "app/StopRequests.h"
 
 namespace {
 // Signals that end the program while the PIN is typed; the terminal must get its echo back
@@ -52,6 +56,18 @@ struct TRawTerminal::TSaved {
 bool IsTerminal(int fd)
 {
     return isatty(fd) == 1;
+}
+
+bool WaitForKey(int fd)
+{
+    constexpr int CheckMilliseconds = 200;
+    while (!StopRequested()) {
+        pollfd wanted{fd, POLLIN, 0};
+        const int ready = poll(&wanted, 1, CheckMilliseconds);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true;  // a key, or an error the read will report
+    }
+    return false;
 }
 
 TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
