@@ -171,6 +171,6 @@ const char* const HelpText =
 #else
     "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=, log=)\r\n"
 #endif
-    "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
+    "tokencert, версія " TOKENCERT_VERSION TOKENCERT_EDITION " — ліцензія Apache License 2.0\r\n";
 
-const char* const VersionText = "tokencert " TOKENCERT_VERSION;
+const char* const VersionText = "tokencert " TOKENCERT_VERSION TOKENCERT_EDITION;

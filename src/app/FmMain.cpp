@@ -362,10 +362,13 @@ bool TForm1::ModuleFromUser()
         const std::string text = ModuleLoadFailedText(moduleChoice, lastP11Msg, canPick);
         if (!canPick) {
             MessageDlgE(text, mtError, mbOK, 0);
+            RecordModuleFailure(text);
             return false;
         }
-        if (view.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) != IdExtra)
+        if (view.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) != IdExtra) {
+            RecordModuleFailure(text);
             return false;
+        }
         const std::optional<std::string> file = view.PickModuleFile(ModulePickerTitle);
         if (!file)
             continue;
@@ -382,6 +385,20 @@ bool TForm1::ModuleFromUser()
             MessageDlgE(e.what(), mtWarning, mbOK, 0);
         }
         return true;
+    }
+}
+
+// No module loaded, so no token run comes: the record still gets one, ended by the message the
+// user read, for whoever looks for an unattended run's failure there.
+void TForm1::RecordModuleFailure(const std::string& text)
+{
+    try {
+        TRunLog log(recordPath);
+        log.Start({moduleChoice.module, moduleChoice.origin, {}, {}, {}});
+        log.Error({{}, std::nullopt, {}, text});
+        log.End({{}, {}, 0, 0, StatusOf(TOutcome::StartupFailed), {}});
+    } catch (const std::exception&) {
+        // The box has named the failure already; a record that cannot be written adds nothing.
     }
 }
 

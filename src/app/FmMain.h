@@ -69,6 +69,7 @@ private:
 
     void LoadTokenList();
     bool ModuleFromUser();
+    void RecordModuleFailure(const std::string& text);
     TFolderScan LoadCertificates();
     void ReadPinList();
     void EnsureLogin();

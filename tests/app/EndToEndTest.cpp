@@ -429,6 +429,24 @@ std::string WithoutCarriageReturns(std::string text)
     return text;
 }
 
+// An unattended run that ends before any token, on a module that never loaded, is in the record
+// too: started on that module, with the error the user read and the exit status.
+TEST(ProgramStart, MissingModuleIsRecorded)
+{
+    TTempDir temp;
+    const std::string record = temp.Path() + "/run.jsonl";
+    const TProgramResult result = TProgram({"/c", "/a", "/m", "/no/such/module.so", "/l", record}).Finish();
+    const TBytes bytes = ReadFile(record);
+    const std::string lines(bytes.begin(), bytes.end());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(lines.find(R"("event":"start")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("module":"/no/such/module.so")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("event":"error")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("event":"end")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("status":1)"), std::string::npos) << lines;
+}
+
 TEST(ProgramStart, HelpTypedAtATerminalIsPrintedThereAlsoWithADisplay)
 {
     TDisplay display;
