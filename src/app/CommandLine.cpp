@@ -18,7 +18,7 @@ bool IsSwitch(std::string_view param, std::string_view name)
 constexpr std::string_view HelpSwitches[] = {"-?", "-h", "-help", "--help"};
 constexpr std::string_view VersionSwitch = "--version";
 constexpr std::string_view RunFlagSwitches[] = {"-q", "-a", "-c", "-n"};
-constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t", "-l"};
+constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t", "-l", "-pins"};
 
 // Which of names param is; empty for none.
 template <std::size_t N> std::string_view NameIn(std::string_view param, const std::string_view (&names)[N])
@@ -163,6 +163,7 @@ const char* const HelpText =
     "/t *              - усі підключені токени по черзі (токен з міткою «*» так не вибрати)\r\n"
     "/n                - показати, що буде записано, нічого не записуючи\r\n"
     "/l ФАЙЛ           - дописувати до файлу журнал запуску (рядок JSON на кожну подію)\r\n"
+    "/pins ФАЙЛ        - ПІН-коди токенів: у рядку серійний номер або URI токена, пробіл, ПІН-код\r\n"
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
 #ifdef _WIN32

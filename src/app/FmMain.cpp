@@ -13,11 +13,13 @@
 #include "app/Login.h"
 #include "app/LoginTexts.h"
 #include "app/LostCertificates.h"
+#include "app/PinList.h"
 #include "app/KeptNames.h"
 #include "app/RunLog.h"
 #include "app/RunText.h"
 #include "app/Settings.h"
 #include "app/StateFiles.h"
+#include "app/StopRequests.h"
 #include "app/SystemLog.h"
 #include "app/TokenChoice.h"
 #include "app/TokenSweep.h"
@@ -32,7 +34,8 @@ class TFormLoginPort : public TLoginPort {
 public:
     TFormLoginPort(TPasswordDlg& dlg, TForm1& form) : dlg(dlg), form(form) {}
 
-    bool AskPin(int maxLen, TPin& pin) override { return dlg.Execute(maxLen, pin); }
+    // A sweep asked to stop asks no further PIN.
+    bool AskPin(int maxLen, TPin& pin) override { return !StopRequested() && dlg.Execute(maxLen, pin); }
 
     void ShowError(const std::string& text) override { form.MessageDlgE(text, mtError, mbOK, 0); }
     void ShowNotice(const std::string& text) override { form.MessageDlgE(text, mtInformation, mbOK, 0); }
@@ -74,8 +77,9 @@ int StatusOf(TOutcome outcome)
 // Points the form at the token, session and inventory a run works on, for the run's life.
 class TForm1::TTokenAtHand {
 public:
-    TTokenAtHand(TForm1& form, TOpenedToken& open) : form(form)
+    TTokenAtHand(TForm1& form, TOpenedToken& open, int slotIndex) : form(form)
     {
+        form.slotAtHand = slotIndex;
         form.token = &open.Token();
         form.session = &open.Session();
         form.objects = &open.Objects();
@@ -85,6 +89,7 @@ public:
         form.token = nullptr;
         form.session = nullptr;
         form.objects = nullptr;
+        form.slotAtHand = -1;
     }
     TTokenAtHand(const TTokenAtHand&) = delete;
     TTokenAtHand& operator=(const TTokenAtHand&) = delete;
@@ -202,6 +207,7 @@ void TForm1::FormShow()
 {
     Dispatch([&] {
         view.SetFolderText("");
+        ReadPinList();
         TSettingsLayers settings;
         try {
             settings = ReadSettings();
@@ -232,10 +238,11 @@ void TForm1::WMAutoStart()
 {
     Dispatch([&] {
         view.Repaint();
-        if (!settingError.empty() || (!lib && !ModuleFromUser())) {
+        if (!settingError.empty() || !pinListError.empty() || (!lib && !ModuleFromUser())) {
             outcome = TOutcome::StartupFailed;
-            if (!settingError.empty())
-                MessageDlgE(settingError, mtError, mbOK, 0);
+            for (const std::string& error : {settingError, pinListError})
+                if (!error.empty())
+                    MessageDlgE(error, mtError, mbOK, 0);
             view.Close();
             return;
         }
@@ -254,6 +261,22 @@ void TForm1::WMAutoStart()
             BtUpdateClick();
         }
     });
+}
+
+// Read before any token is touched: a list that cannot be taken stops the program first.
+void TForm1::ReadPinList()
+{
+    if (!HasSwitch("-pins"))
+        return;
+    if (HasSwitch("-p")) {
+        pinListError = PinSwitchesTogetherText;
+        return;
+    }
+    try {
+        pinList = std::make_unique<TPinList>(GetSwitchValue("-pins"));
+    } catch (const std::exception& e) {
+        pinListError = e.what();
+    }
 }
 
 void TForm1::BtFolderClick()
@@ -310,18 +333,23 @@ TOutcome TForm1::SweepEveryToken()
 {
     const int chosen = view.SelectedToken();
     sweeping = true;
-    const auto runToken = [&](int position) -> std::optional<TSweptToken> {
+    // Ctrl-C or a closed console ends the sweep after the token at hand, never at the next
+    // token's prompt.
+    const TStopRequests stopRequests;
+    const auto nameOf = [&](int position) {
+        const TTokenEntry& entry = tokenEntries.at(static_cast<std::size_t>(position));
+        return TokenNameText({entry.label, entry.serial});
+    };
+    const auto runToken = [&](int position) {
         view.SelectToken(position);
         TTokenRun run;
         Dispatch([&] { run = UpdateToken(view.TokenSlot(position)); });
-        if (run.outcome == TOutcome::Stopped)
-            return std::nullopt;
-        const TTokenEntry& entry = tokenEntries.at(static_cast<std::size_t>(position));
-        return TSweptToken{TokenNameText({entry.label, entry.serial}), run.outcome,
-                           run.outcome == TOutcome::Written ? RenewalCount(run.plan) : 0};
+        const std::size_t certificates = run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
+        return TSweptToken{nameOf(position), run.outcome, certificates};
     };
     const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
-    const TOutcome swept = SweepTokens(view.TokenCount(), runToken, {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
+    const TOutcome swept = SweepTokens({view.TokenCount(), runToken, nameOf, StopRequested},
+                                       {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
     sweeping = false;
     if (Unattended())
         commandLinePin.Clear();
@@ -411,18 +439,48 @@ TFolderScan TForm1::LoadCertificates()
 
 void TForm1::EnsureLogin()
 {
+    // A sweep that was asked to stop asks no further PIN.
+    if (StopRequested())
+        throw ESilentAbort();
     TPasswordDlg& dlg = view.PasswordDlg();
-    dlg.SetPrompt(PinPromptText(ReadTokenName(*token)));
+    const TTokenName name = ReadTokenName(*token);
+    dlg.SetPrompt(PinPromptText(name));
     TFormLoginPort port(dlg, *this);
+    const TLoginSources sources = LoginSources(dlg);
+    if (pinList && sources.givenPin == nullptr && sources.unattended) {
+        MessageDlgE(NotInPinListText(name), mtError, mbOK, 0);
+        throw ESilentAbort();
+    }
+    try {
+        ::EnsureLogin(*token, *session, sources, port);
+    } catch (...) {
+        onceOnlyPin.Clear();
+        throw;
+    }
+    onceOnlyPin.Clear();
+    objects->ForgetPrivateKeys();  // the login shows private objects that were hidden
+}
+
+TLoginSources TForm1::LoginSources(const TPasswordDlg& dlg)
+{
+    TLoginSources sources;
+    sources.typed = dlg.Interactive();
+    sources.unattended = HasSwitch("-a") || !sources.typed;
+    if (pinList) {
+        const TTokenEntry* entry = ListedEntry(slotAtHand);
+        if (entry != nullptr)
+            sources.givenPin = pinList->PinFor(tokenEntries, static_cast<int>(entry - tokenEntries.data()));
+        return sources;
+    }
     // /p leaves args at the first login. The window keeps it for the next press of the button
     // and a sweep for the tokens still to come; a run that logs in once keeps it no longer than
     // this login.
-    TPin onceOnly;
-    TPin& pin = Unattended() && !sweeping ? onceOnly : commandLinePin;
+    TPin& pin = Unattended() && !sweeping ? onceOnlyPin : commandLinePin;
     pin.Append(SwitchValueIn(args, "-p"));
     WipeCommandLinePin();
-    ::EnsureLogin(*token, *session, &pin, HasSwitch("-a") || !dlg.Interactive(), port);
-    objects->ForgetPrivateKeys();  // the login shows private objects that were hidden
+    sources.givenPin = &pin;
+    sources.spareWornToken = sweeping;
+    return sources;
 }
 
 // What earlier failed writes on this token could not put back goes back first, unless this
@@ -483,8 +541,7 @@ TTokenRun TForm1::UpdateToken(int slotIndex)
 void TForm1::EndTokenRun(int slotIndex, const TTokenRun& run)
 {
     const TTokenEntry* entry = ListedEntry(slotIndex);
-    const auto written = static_cast<std::size_t>(
-        std::count_if(run.plan.keys.begin(), run.plan.keys.end(), [](const TKeyRun& key) { return key.written.has_value(); }));
+    const std::size_t written = WrittenCount(run.plan);
     const TRunOutcome outcome = runLog->End({entry ? entry->label : std::string(), entry ? entry->serial : std::string(),
                                              written, RenewalCount(run.plan) - written, StatusOf(run.outcome), {}});
     if (Unattended())
@@ -512,7 +569,7 @@ TTokenRun TForm1::RunOnToken(int slotIndex)
     // A plan writes nothing, so it works on a write-protected token too.
     const bool planOnly = HasSwitch("-n");
     open.OpenSession(planOnly);
-    const TTokenAtHand atHand(*this, open);
+    const TTokenAtHand atHand(*this, open, slotIndex);
 
     const double now = clock();
     std::vector<TKeyRecord> keys = LoadTokenKeys(*objects);
@@ -596,7 +653,7 @@ TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive, const std::
                 ShowBox(text, mtError, mbOK);
                 return TOutcome::Failed;
             }
-            if (stop.Requested()) {
+            if (stop.Requested() || StopRequested()) {
                 view.Close();
                 return TOutcome::Stopped;
             }

@@ -6,6 +6,7 @@
 
 #include "app/CertArchive.h"
 #include "app/KeyRun.h"
+#include "app/Login.h"
 #include "app/MessageDlg.h"
 #include "app/ModuleChoice.h"
 #include "app/Outcome.h"
@@ -15,6 +16,7 @@
 #include "common/Pin.h"
 #include "token/Token.h"
 
+class TPinList;
 class TRunLog;
 
 // Exit statuses of the program.
@@ -69,7 +71,10 @@ private:
     bool ModuleFromUser();
     void RecordModuleFailure(const std::string& text);
     TFolderScan LoadCertificates();
+    void ReadPinList();
     void EnsureLogin();
+    // The PINs the login may send without asking: /p, or the PIN list's line for the token.
+    TLoginSources LoginSources(const TPasswordDlg& dlg);
     void WipeCommandLinePin();
     std::vector<TLostCertificate> PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive);
     TOutcome UpdateCertificates();
@@ -98,6 +103,7 @@ private:
     TView& view;
     std::vector<std::string> args;
     TPin commandLinePin;  // /p once the first login has taken it from args
+    TPin onceOnlyPin;     // /p of a run that logs in once, for that login alone
     TClock clock;
 
     std::unique_ptr<TPKCS11Library> lib;
@@ -107,11 +113,14 @@ private:
     TPKCS11Token* token = nullptr;
     TPKCS11Session* session = nullptr;
     TTokenObjects* objects = nullptr;
+    int slotAtHand = -1;
     std::string lastP11Msg;
     TModuleChoice moduleChoice;
     std::string recordPath;  // /l, else the log setting; empty for no record
     std::unique_ptr<TRunLog> runLog;  // while the update runs
     std::string settingError;  // a bad setting, named; nothing is loaded then
+    std::unique_ptr<TPinList> pinList;  // /pins
+    std::string pinListError;           // why /pins could not be taken; no token is touched then
     std::vector<TTokenEntry> tokenEntries;  // the token list's entries, in its order
     std::string tokenChoiceError;           // why no token was taken: /t names none or several, or no answer
 

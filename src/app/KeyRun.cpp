@@ -74,6 +74,12 @@ std::size_t RenewalCount(const TRunPlan& plan)
                                                   [](const TKeyRun& key) { return key.decision == TKeyDecision::Write; }));
 }
 
+std::size_t WrittenCount(const TRunPlan& plan)
+{
+    return static_cast<std::size_t>(
+        std::count_if(plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) { return key.written.has_value(); }));
+}
+
 bool AnyUpToDate(const TRunPlan& plan)
 {
     return std::any_of(plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) {

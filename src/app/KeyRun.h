@@ -62,6 +62,8 @@ TKeyRecord Renewal(const TKeyRun& key);
 
 // How many keys' renewals are to be written.
 std::size_t RenewalCount(const TRunPlan& plan);
+// The certificates the run has written so far.
+std::size_t WrittenCount(const TRunPlan& plan);
 // Some key is as new as the folder makes it now: it holds one of the folder's certificates
 // already, or its renewal waits until its time begins.
 bool AnyUpToDate(const TRunPlan& plan);

@@ -396,12 +396,17 @@ std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTok
 
 std::string TokenUriFaultText(const std::string& wanted, const TTokenUri& uri)
 {
+    // The URI holds a PIN: none of it is repeated.
+    if (uri.fault == TUriFault::PinValue)
+        return "PKCS#11 URI для /t містить ПІН-код (pin-value), тому його не взято і не показано. Токен "
+               "називайте без ПІН-коду, а ПІН-код введіть, коли програма його запитає.";
     const std::string head = "PKCS#11 URI «" + wanted + "» ";
     const std::string part = "«" + uri.part + "»";
     const std::string tokenAttributes =
         "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
     switch (uri.fault) {
-    case TUriFault::None: break;
+    case TUriFault::None:
+    case TUriFault::PinValue: break;
     case TUriFault::BadEncoding:
         return head + "хибний: у " + part + " є символ, якого URI не може містити, або «%» без двох шістнадцяткових цифр.";
     case TUriFault::NoValue: return head + "хибний: у " + part + " немає «=».";
@@ -452,11 +457,19 @@ std::string SweepLineText(const TSweptToken& run, bool planOnly)
     case TOutcome::NoMatch:
         outcome = "відповідних сертифікатів не знайдено";
         break;
+    case TOutcome::Stopped:
+        outcome = "роботу зупинено (записано сертифікатів: " + std::to_string(run.certificates) + ")";
+        break;
     default:
         outcome = "не виконано через помилку";
         break;
     }
     return run.tokenName + " — " + outcome;
+}
+
+std::string SweepNotRunText(const std::string& tokenName)
+{
+    return tokenName + " — не виконано: роботу зупинено";
 }
 
 std::string SweepSummaryText(const std::vector<std::string>& lines)

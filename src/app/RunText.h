@@ -112,5 +112,7 @@ std::string HexText(const TBytes& bytes);
 // One token's line in the summary of a run over every token (/t *): the token as the run's
 // first line names it, and how its run ended.
 std::string SweepLineText(const TSweptToken& run, bool planOnly);
+// A token that a stopped sweep did not reach.
+std::string SweepNotRunText(const std::string& tokenName);
 // The window's one box after such a run: a sentence, then the tokens' lines.
 std::string SweepSummaryText(const std::vector<std::string>& lines);

@@ -17,6 +17,9 @@
 //     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
 //     locks                a PIN refused as CKR_PIN_INCORRECT while the final try is
 //                          reported locks the token: every later C_Login answers CKR_PIN_LOCKED
+//     countlow             C_GetTokenInfo reports CKF_USER_PIN_COUNT_LOW (a wrong PIN was
+//                          given since the last login)
+//     countlow:LABEL       ... only for the token labelled LABEL
 //     blankserial          C_GetTokenInfo reports a serial number of blanks
 //     blanklabel           C_GetTokenInfo reports a label of blanks
 //     pinpad:PIN           C_GetTokenInfo reports CKF_PROTECTED_AUTHENTICATION_PATH, and a
@@ -90,6 +93,7 @@ struct TConfig {
     std::optional<unsigned long> absentSlot;
     std::optional<std::string> description;
     std::optional<std::string> padPin;
+    std::optional<std::string> countLowLabel;  // empty: every token
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
     std::set<CK_OBJECT_CLASS> ignoredIds;
 };
@@ -149,6 +153,8 @@ void ReadConfig()
             config.listFails = true;
         } else if (word == "finaltry") {
             config.finalTryAfter = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "countlow") {
+            config.countLowLabel = arg;
         } else if (word == "locks") {
             config.locks = true;
         } else if (word == "rwfail") {
@@ -287,6 +293,12 @@ CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
     const CK_RV rv = FAULT_FORWARD(C_GetTokenInfo)(slot, info);
     if (rv == CKR_OK && FinalTry())
         info->flags |= CKF_USER_PIN_FINAL_TRY;
+    if (rv == CKR_OK && config.countLowLabel) {
+        std::string label(reinterpret_cast<const char*>(info->label), sizeof info->label);
+        label.erase(label.find_last_not_of(' ') + 1);
+        if (config.countLowLabel->empty() || label == *config.countLowLabel)
+            info->flags |= CKF_USER_PIN_COUNT_LOW;
+    }
 
     if (rv == CKR_OK && config.padPin)
         info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
