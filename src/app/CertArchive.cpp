@@ -2,20 +2,23 @@
 #include "app/CertArchive.h"
 
 #include <ctime>
+#include <map>
 #include <optional>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "app/RunText.h"
 #include "app/StateFiles.h"
+#include "token/TokenFieldText.h"
 
 namespace {
 constexpr const char* kCopyEnd = ".der";
 constexpr const char* kMarkEnd = ".lost";
 constexpr std::size_t kLabelBytes = 64;
+// Longer files at those names are not the program's.
+constexpr std::size_t kMarkBytes = 4096;
+constexpr std::size_t kCopyBytes = 1 << 20;
 
 // Length of the UTF-8 sequence starting at text[i], 0 when it is not one.
 std::size_t Utf8Length(const std::string& text, std::size_t i)
@@ -75,17 +78,23 @@ std::string Stem(const std::string& name, const char* end)
     return name.substr(0, name.size() - std::char_traits<char>::length(end));
 }
 
-std::string ReadText(const std::filesystem::path& path)
+// The value of hex digits; none when hex holds anything else or an odd count.
+std::optional<TBytes> FromHexText(const std::string& hex)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-TBytes FromHexText(const std::string& hex)
-{
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
     TBytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        for (const char c : hex.substr(i, 2)) {
+            const auto digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
     return bytes;
 }
 
@@ -95,22 +104,49 @@ std::string Hex(const TBytes& bytes)
     return bytes.empty() ? std::string() : HexText(bytes);
 }
 
-// The mark's lines: "serial <hex>", "id <hex>", "label <hex>".
-std::string MarkText(const std::string& serial, const TKeptCertificate& certificate)
+std::string Text(const TBytes& bytes)
 {
-    return "serial " + Hex(Bytes(serial)) + "\nid " + Hex(certificate.id) + "\nlabel " + Hex(Bytes(certificate.label)) +
-           "\n";
+    return std::string(bytes.begin(), bytes.end());
 }
 
-// The field word of a mark's text, hex-decoded; none when absent.
-std::optional<TBytes> MarkField(const std::string& text, const std::string& word)
+// The mark's lines, each a word and its value in hex.
+std::string MarkText(const TTokenIdentity& token, const TKeptCertificate& certificate)
 {
+    return "manufacturer " + Hex(Bytes(token.manufacturer)) + "\nmodel " + Hex(Bytes(token.model)) + "\nserial " +
+           Hex(Bytes(token.serial)) + "\nid " + Hex(certificate.id) + "\nlabel " + Hex(Bytes(certificate.label)) + "\n";
+}
+
+// A mark's fields by word; none when the text is not a whole mark. A mark of the previous
+// version names the token by its serial number alone: it lacks manufacturer and model.
+std::optional<std::map<std::string, TBytes>> MarkFields(const std::string& text)
+{
+    static const std::set<std::string> words{"manufacturer", "model", "serial", "id", "label"};
+    if (text.empty() || !text.ends_with('\n'))
+        return std::nullopt;
+    std::map<std::string, TBytes> fields;
     std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.starts_with(word + " "))
-            return FromHexText(line.substr(word.size() + 1));
-    return std::nullopt;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            return std::nullopt;
+        const std::string word = line.substr(0, space);
+        std::optional<TBytes> value = FromHexText(line.substr(space + 1));
+        if (!words.contains(word) || !value || !fields.emplace(word, std::move(*value)).second)
+            return std::nullopt;
+    }
+    if (!fields.contains("serial") || !fields.contains("id") || !fields.contains("label") ||
+        fields.contains("manufacturer") != fields.contains("model"))
+        return std::nullopt;
+    return fields;
+}
+
+// Whether a mark's fields name the token: its make too, where the mark names one.
+bool NamesToken(const std::map<std::string, TBytes>& fields, const TTokenIdentity& token)
+{
+    if (TrimControlsAndBlanks(Text(fields.at("serial"))) != token.serial)
+        return false;
+    return !fields.contains("manufacturer") ||
+           (Text(fields.at("manufacturer")) == token.manufacturer && Text(fields.at("model")) == token.model);
 }
 
 char Separator()
@@ -119,13 +155,21 @@ char Separator()
 }
 }
 
-TCertArchive::TCertArchive(std::string folder, std::string serial) : folder(std::move(folder)), serial(std::move(serial)) {}
+TCertArchive::TCertArchive(std::string folder, TTokenIdentity token) : folder(std::move(folder)), token(std::move(token)) {}
+
+std::string TCertArchive::Problem() const
+{
+    if (folder.empty())
+        return "Не вдалося визначити папку для копій сертифікатів: не задано XDG_STATE_HOME, а база користувачів не "
+               "називає домашньої папки";
+    return StateFolderProblem(folder);
+}
 
 std::string TCertArchive::Keep(const TKeptCertificate& certificate)
 {
-    if (folder.empty())
-        throw std::runtime_error("Не вдалося визначити папку для копій сертифікатів (не задано HOME)");
-    const std::string stem = SafeName(serial, kLabelBytes) + "_" + SafeName(certificate.label, kLabelBytes) + "_" + Now();
+    if (const std::string problem = Problem(); !problem.empty())
+        throw std::runtime_error(problem);
+    const std::string stem = SafeName(token.serial, kLabelBytes) + "_" + SafeName(certificate.label, kLabelBytes) + "_" + Now();
     // Two copies within one second get a number.
     for (int n = 1;; ++n) {
         std::string name = stem;
@@ -140,37 +184,42 @@ std::string TCertArchive::Keep(const TKeptCertificate& certificate)
 void TCertArchive::MarkNotPutBack(const std::string& name, const TKeptCertificate& certificate)
 {
     const std::string file = name.substr(name.find_last_of(Separator()) + 1);
-    if (!CreateNewFile(folder, Stem(file, kCopyEnd) + kMarkEnd, Bytes(MarkText(serial, certificate))))
+    if (!CreateNewFile(folder, Stem(file, kCopyEnd) + kMarkEnd, Bytes(MarkText(token, certificate))))
         throw std::runtime_error("Позначку вже створено: " + name);
 }
 
-std::vector<TLostCertificate> TCertArchive::NotPutBack() const
+TMarkScan TCertArchive::NotPutBack() const
 {
-    std::vector<TLostCertificate> lost;
-    std::error_code error;
+    TMarkScan scan;
     if (folder.empty())
-        return lost;
-    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), error)) {
-        const std::u8string u8name = entry.path().filename().u8string();
-        const std::string file(u8name.begin(), u8name.end());
-        if (!file.ends_with(kMarkEnd))
+        return scan;
+    for (const std::string& file : StateFileNames(folder, kMarkEnd)) {
+        const std::string markPath = folder + Separator() + file;
+        const std::optional<TBytes> mark = ReadStateFile(folder, file, kMarkBytes);
+        if (!mark)
             continue;
-        const std::string mark = ReadText(entry.path());
-        if (MarkField(mark, "serial") != Bytes(serial))
+        const std::optional<std::map<std::string, TBytes>> fields =
+            mark->size() <= kMarkBytes ? MarkFields(Text(*mark)) : std::nullopt;
+        if (!fields) {
+            scan.unreadable.push_back({markPath, "це не позначка програми або її пошкоджено"});
+            continue;
+        }
+        if (!NamesToken(*fields, token))
             continue;
         const std::string copy = Stem(file, kMarkEnd) + kCopyEnd;
-        const std::string value = ReadText(PathOf(folder) / PathOf(copy));
-        if (value.empty())
+        const std::optional<TBytes> value = ReadStateFile(folder, copy, kCopyBytes);
+        if (!value || value->empty() || value->size() > kCopyBytes) {
+            scan.unreadable.push_back({markPath, "немає копії сертифіката " + folder + Separator() + copy});
             continue;
-        const TBytes label = MarkField(mark, "label").value_or(TBytes{});
-        lost.push_back({folder + Separator() + copy,
-                        {Bytes(value), MarkField(mark, "id").value_or(TBytes{}), std::string(label.begin(), label.end())}});
+        }
+        TLostCertificate lost{folder + Separator() + copy, {*value, fields->at("id"), Text(fields->at("label"))}};
+        (token.serial.empty() ? scan.unsure : scan.lost).push_back(std::move(lost));
     }
-    return lost;
+    return scan;
 }
 
 void TCertArchive::ClearMark(const TLostCertificate& lost) const
 {
-    std::error_code error;
-    std::filesystem::remove(PathOf(Stem(lost.name, kCopyEnd) + kMarkEnd), error);
+    const std::string copy = lost.name.substr(lost.name.find_last_of(Separator()) + 1);
+    RemoveStateFile(folder, Stem(copy, kCopyEnd) + kMarkEnd);
 }

@@ -18,7 +18,7 @@ bool IsSwitch(std::string_view param, std::string_view name)
 constexpr std::string_view HelpSwitches[] = {"-?", "-h", "-help", "--help"};
 constexpr std::string_view VersionSwitch = "--version";
 constexpr std::string_view RunFlagSwitches[] = {"-q", "-a", "-c", "-n"};
-constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t", "-l"};
+constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t", "-l", "-pins"};
 
 // Which of names param is; empty for none.
 template <std::size_t N> std::string_view NameIn(std::string_view param, const std::string_view (&names)[N])
@@ -170,6 +170,7 @@ const char* const HelpText =
     "/l ФАЙЛ           - дописувати до файлу журнал запуску (рядок JSON на кожну подію)\r\n"
     "/report ЖУРНАЛ…   - звіт про токени за журналами запусків\r\n"
     "  [/o ФАЙЛ]       - записати звіт у ФАЙЛ .html або .csv\r\n"
+    "/pins ФАЙЛ        - ПІН-коди токенів: у рядку серійний номер або URI токена, пробіл, ПІН-код\r\n"
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
 #ifdef _WIN32
@@ -177,6 +178,6 @@ const char* const HelpText =
 #else
     "Налаштування      - /etc/tokencert.conf, ~/.config/tokencert.conf (module=, folder=, log=, warn-days=)\r\n"
 #endif
-    "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0\r\n";
+    "tokencert, версія " TOKENCERT_VERSION TOKENCERT_EDITION " — ліцензія Apache License 2.0\r\n";
 
-const char* const VersionText = "tokencert " TOKENCERT_VERSION;
+const char* const VersionText = "tokencert " TOKENCERT_VERSION TOKENCERT_EDITION;

@@ -15,11 +15,13 @@
 #include "app/Login.h"
 #include "app/LoginTexts.h"
 #include "app/LostCertificates.h"
+#include "app/PinList.h"
 #include "app/KeptNames.h"
 #include "app/RunLog.h"
 #include "app/RunText.h"
 #include "app/Settings.h"
 #include "app/StateFiles.h"
+#include "app/StopRequests.h"
 #include "app/SystemLog.h"
 #include "app/TokenChoice.h"
 #include "app/TokenSweep.h"
@@ -36,7 +38,8 @@ class TFormLoginPort : public TLoginPort {
 public:
     TFormLoginPort(TPasswordDlg& dlg, TView& view, TRunLog& log) : dlg(dlg), view(view), log(log) {}
 
-    bool AskPin(int maxLen, TPin& pin) override { return dlg.Execute(maxLen, pin); }
+    // A sweep asked to stop asks no further PIN.
+    bool AskPin(int maxLen, TPin& pin) override { return !StopRequested() && dlg.Execute(maxLen, pin); }
 
     // A warning before the PIN is typed: the login goes on.
     void ShowError(const std::string& text) override
@@ -100,8 +103,9 @@ int StatusOf(TOutcome outcome)
 // Points the form at the token, session and inventory a run works on, for the run's life.
 class TForm1::TTokenAtHand {
 public:
-    TTokenAtHand(TForm1& form, TOpenedToken& open) : form(form)
+    TTokenAtHand(TForm1& form, TOpenedToken& open, int slotIndex) : form(form)
     {
+        form.slotAtHand = slotIndex;
         form.token = &open.Token();
         form.session = &open.Session();
         form.objects = &open.Objects();
@@ -111,6 +115,7 @@ public:
         form.token = nullptr;
         form.session = nullptr;
         form.objects = nullptr;
+        form.slotAtHand = -1;
     }
     TTokenAtHand(const TTokenAtHand&) = delete;
     TTokenAtHand& operator=(const TTokenAtHand&) = delete;
@@ -228,6 +233,7 @@ void TForm1::FormShow()
 {
     Dispatch([&] {
         view.SetFolderText("");
+        ReadPinList();
         TSettingsLayers settings;
         try {
             settings = ReadSettings();
@@ -259,10 +265,11 @@ void TForm1::WMAutoStart()
 {
     Dispatch([&] {
         view.Repaint();
-        if (!settingError.empty() || (!lib && !ModuleFromUser())) {
+        if (!settingError.empty() || !pinListError.empty() || (!lib && !ModuleFromUser())) {
             outcome = TOutcome::StartupFailed;
-            if (!settingError.empty())
-                MessageDlgE(settingError, mtError, mbOK, 0);
+            for (const std::string& error : {settingError, pinListError})
+                if (!error.empty())
+                    MessageDlgE(error, mtError, mbOK, 0);
             view.Close();
             return;
         }
@@ -281,6 +288,22 @@ void TForm1::WMAutoStart()
             BtUpdateClick();
         }
     });
+}
+
+// Read before any token is touched: a list that cannot be taken stops the program first.
+void TForm1::ReadPinList()
+{
+    if (!HasSwitch("-pins"))
+        return;
+    if (HasSwitch("-p")) {
+        pinListError = PinSwitchesTogetherText;
+        return;
+    }
+    try {
+        pinList = std::make_unique<TPinList>(GetSwitchValue("-pins"));
+    } catch (const std::exception& e) {
+        pinListError = e.what();
+    }
 }
 
 void TForm1::BtFolderClick()
@@ -309,7 +332,11 @@ void TForm1::BtUpdateClick()
             run = SweepEveryToken();
         else
             Dispatch([&] { run = UpdateCertificates(); });
-        // Told once, after the writes: a record that fails half-way does not stop a write.
+        // Told once, after the writes: a record that fails half-way does not stop a write. A
+        // record kept in the state folder instead is no failure of the run; a window with /q
+        // leaves it to the system log rather than wait for a click.
+        if (const std::string moved = runLog->Moved(); !moved.empty() && (unattended || !HasSwitch("-q")))
+            MessageDlgE(moved, mtWarning, mbOK, 0);
         if (const std::string broken = runLog->Unreported(); !broken.empty()) {
             MessageDlgE(broken, mtError, mbOK, 0);
             run = TOutcome::Failed;
@@ -343,20 +370,24 @@ TOutcome TForm1::SweepEveryToken()
                           &second = tokenEntries.at(static_cast<std::size_t>(b));
         return std::tie(first.label, first.serial) < std::tie(second.label, second.serial);
     });
-    const auto runToken = [&](int turn) -> std::optional<TSweptToken> {
+    // Ctrl-C or a closed console ends the sweep after the token at hand, never at the next
+    // token's prompt.
+    const TStopRequests stopRequests;
+    const auto nameOf = [&](int turn) {
+        const TTokenEntry& entry = tokenEntries.at(static_cast<std::size_t>(order.at(static_cast<std::size_t>(turn))));
+        return TokenNameText({entry.label, entry.serial});
+    };
+    const auto runToken = [&](int turn) {
         const int position = order.at(static_cast<std::size_t>(turn));
         view.SelectToken(position);
         TTokenRun run;
         Dispatch([&] { run = UpdateToken(view.TokenSlot(position)); });
-        if (run.outcome == TOutcome::Stopped)
-            return std::nullopt;
-        const TTokenEntry& entry = tokenEntries.at(static_cast<std::size_t>(position));
-        return TSweptToken{TokenNameText({entry.label, entry.serial}), run.outcome,
-                           run.outcome == TOutcome::Written ? RenewalCount(run.plan) : 0};
+        const std::size_t certificates = run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
+        return TSweptToken{nameOf(turn), run.outcome, certificates};
     };
     const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
-    const TOutcome swept =
-        SweepTokens(static_cast<int>(order.size()), runToken, {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
+    const TOutcome swept = SweepTokens({static_cast<int>(order.size()), runToken, nameOf, StopRequested},
+                                       {unattended, HasSwitch("-q"), HasSwitch("-n"), show});
     sweeping = false;
     if (Unattended())
         commandLinePin.Clear();
@@ -373,10 +404,13 @@ bool TForm1::ModuleFromUser()
         const std::string text = ModuleLoadFailedText(moduleChoice, lastP11Msg, canPick);
         if (!canPick) {
             MessageDlgE(text, mtError, mbOK, 0);
+            RecordModuleFailure(text);
             return false;
         }
-        if (view.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) != IdExtra)
+        if (view.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) != IdExtra) {
+            RecordModuleFailure(text);
             return false;
+        }
         const std::optional<std::string> file = view.PickModuleFile(ModulePickerTitle);
         if (!file)
             continue;
@@ -393,6 +427,20 @@ bool TForm1::ModuleFromUser()
             MessageDlgE(e.what(), mtWarning, mbOK, 0);
         }
         return true;
+    }
+}
+
+// No module loaded, so no token run comes: the record still gets one, ended by the message the
+// user read, for whoever looks for an unattended run's failure there.
+void TForm1::RecordModuleFailure(const std::string& text)
+{
+    try {
+        TRunLog log(recordPath);
+        log.Start({moduleChoice.module, moduleChoice.origin, {}, {}, {}});
+        log.Error({{}, std::nullopt, {}, text});
+        log.End({{}, {}, 0, 0, StatusOf(TOutcome::StartupFailed), {}});
+    } catch (const std::exception&) {
+        // The box has named the failure already; a record that cannot be written adds nothing.
     }
 }
 
@@ -429,28 +477,65 @@ TFolderScan TForm1::LoadCertificates()
 
 void TForm1::EnsureLogin()
 {
+    // A sweep that was asked to stop asks no further PIN.
+    if (StopRequested())
+        throw ESilentAbort();
     TPasswordDlg& dlg = view.PasswordDlg();
-    dlg.SetPrompt(PinPromptText(ReadTokenName(*token)));
+    const TTokenName name = ReadTokenName(*token);
+    dlg.SetPrompt(PinPromptText(name));
     TFormLoginPort port(dlg, view, *runLog);
-    // /p leaves args at the first login. The window keeps it for the next press of the button
-    // and a sweep for the tokens still to come; a run that logs in once keeps it no longer than
-    // this login.
-    TPin onceOnly;
-    TPin& pin = Unattended() && !sweeping ? onceOnly : commandLinePin;
-    pin.Append(SwitchValueIn(args, "-p"));
-    WipeCommandLinePin();
-    ::EnsureLogin(*token, *session, &pin, HasSwitch("-a") || !dlg.Interactive(), port);
+    const TLoginSources sources = LoginSources(dlg);
+    if (pinList && sources.givenPin == nullptr && sources.unattended) {
+        MessageDlgE(NotInPinListText(name), mtError, mbOK, 0);
+        throw ESilentAbort();
+    }
+    try {
+        ::EnsureLogin(*token, *session, sources, port);
+    } catch (...) {
+        onceOnlyPin.Clear();
+        throw;
+    }
+    onceOnlyPin.Clear();
     objects->ForgetPrivateKeys();  // the login shows private objects that were hidden
 }
 
-// What earlier failed writes on this token could not put back goes back first, unless this
-// run renews that pair.
-void TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive)
+TLoginSources TForm1::LoginSources(const TPasswordDlg& dlg)
 {
-    const std::vector<TLostCertificate> putBack =
+    TLoginSources sources;
+    sources.typed = dlg.Interactive();
+    sources.unattended = HasSwitch("-a") || !sources.typed;
+    if (pinList) {
+        const TTokenEntry* entry = ListedEntry(slotAtHand);
+        if (entry != nullptr)
+            sources.givenPin = pinList->PinFor(tokenEntries, static_cast<int>(entry - tokenEntries.data()));
+        return sources;
+    }
+    // /p leaves args at the first login. The window keeps it for the next press of the button
+    // and a sweep for the tokens still to come; a run that logs in once keeps it no longer than
+    // this login.
+    TPin& pin = Unattended() && !sweeping ? onceOnlyPin : commandLinePin;
+    pin.Append(SwitchValueIn(args, "-p"));
+    WipeCommandLinePin();
+    sources.givenPin = &pin;
+    sources.spareWornToken = sweeping;
+    return sources;
+}
+
+// What earlier failed writes on this token could not put back goes back first, unless this
+// run renews that pair. Returns the marks of the pairs it renews.
+std::vector<TLostCertificate> TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive)
+{
+    if (const std::string problem = archive.Problem(); !problem.empty()) {
+        MessageDlgE(StateFolderProblemText(problem), mtWarning, mbOK, 0);
+        return {};
+    }
+    TPutBack result =
         ::PutBackLostCertificates(*session, *objects, archive, Renewals(plan), [&] { EnsureLogin(); });
-    if (!putBack.empty())
-        MessageDlgE(PutBackText(putBack), mtInformation, mbOK, 0);
+    if (!result.leftAlone.empty())
+        MessageDlgE(LeftAloneText(result.leftAlone), mtWarning, mbOK, 0);
+    if (!result.putBack.empty())
+        MessageDlgE(PutBackText(result.putBack), mtInformation, mbOK, 0);
+    return std::move(result.renewed);
 }
 
 TOutcome TForm1::EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details)
@@ -496,8 +581,7 @@ TTokenRun TForm1::UpdateToken(int slotIndex)
 void TForm1::EndTokenRun(int slotIndex, const TTokenRun& run)
 {
     const TTokenEntry* entry = ListedEntry(slotIndex);
-    const auto written = static_cast<std::size_t>(
-        std::count_if(run.plan.keys.begin(), run.plan.keys.end(), [](const TKeyRun& key) { return key.written.has_value(); }));
+    const std::size_t written = WrittenCount(run.plan);
     const TRunOutcome outcome =
         runLog->End({entry ? entry->label : std::string(), entry ? entry->serial : std::string(), written,
                      RenewalCount(run.plan) - written, StatusOf(run.outcome), {}, UserName()});
@@ -525,7 +609,7 @@ void TForm1::RunOnToken(int slotIndex, TTokenRun& run)
     // A plan writes nothing, so it works on a write-protected token too.
     const bool planOnly = HasSwitch("-n");
     open.OpenSession(planOnly);
-    const TTokenAtHand atHand(*this, open);
+    const TTokenAtHand atHand(*this, open, slotIndex);
 
     const double now = clock();
     std::vector<TKeyRecord> keys = LoadTokenKeys(*objects);
@@ -565,21 +649,23 @@ TOutcome TForm1::UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, dou
     if (plan.keys.empty())
         return EndRun(TOutcome::Failed, NoKeysText, mtError);
     std::optional<TCertArchive> archive;
+    std::vector<TLostCertificate> renewedMarks;
     if (!planOnly) {
-        archive.emplace(StateFolder(), TokenSerialText(*token));
-        PutBackLostCertificates(plan, *archive);
+        archive.emplace(StateFolder(), TokenIdentityOf(*token));
+        renewedMarks = PutBackLostCertificates(plan, *archive);
     }
     if (RenewalCount(plan) == 0) {
         const std::string notWritten = NotWrittenText(plan.files);
-        if (AnyIdentical(plan))
-            // Not a failure: the token holds these certificates already, as after every run but the first.
-            return EndRun(TOutcome::NothingNew, NothingNewText, mtInformation, notWritten);
+        if (AnyUpToDate(plan))
+            // Not a failure: the token holds these certificates already, as after every run but the
+            // first, or a renewal waits for its time.
+            return EndRun(TOutcome::NothingNew, NothingNewText(plan), mtInformation, notWritten);
         return EndRun(TOutcome::NoMatch, NoMatchText, mtError, notWritten);
     }
     if (planOnly)
         return TOutcome::Written;
     EnsureLogin();
-    return WriteUpdates(plan, *archive);
+    return WriteUpdates(plan, *archive, renewedMarks);
 }
 
 void TForm1::ShowPlan(const TRunPlan& plan, int slotIndex, double now)
@@ -598,7 +684,7 @@ const TTokenEntry* TForm1::ListedEntry(int slotIndex) const
     return entry != tokenEntries.end() ? &*entry : nullptr;
 }
 
-TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
+TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive, const std::vector<TLostCertificate>& renewedMarks)
 {
     {
         TBusyCursor busy(view);
@@ -613,7 +699,7 @@ TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
             try {
                 TKeptNames kept(archive);
                 const TIdOutcome ids = WriteCertificate(*session, *objects, renewal, kept);
-                ClearRenewedMarks(archive, renewal);
+                ClearRenewedMarks(archive, renewedMarks, renewal);
                 // Without a subject key identifier, or where it could not be set, the pair
                 // keeps the identifier it has.
                 const bool aligned = ids == TIdOutcome::Aligned && !renewal.kid.empty();
@@ -626,7 +712,7 @@ TOutcome TForm1::WriteUpdates(TRunPlan& plan, TCertArchive& archive)
                 ShowBox(text, mtError, mbOK);
                 return TOutcome::Failed;
             }
-            if (stop.Requested()) {
+            if (stop.Requested() || StopRequested()) {
                 view.Close();
                 return TOutcome::Stopped;
             }

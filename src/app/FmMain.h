@@ -6,6 +6,7 @@
 
 #include "app/CertArchive.h"
 #include "app/KeyRun.h"
+#include "app/Login.h"
 #include "app/MessageDlg.h"
 #include "app/ModuleChoice.h"
 #include "app/Outcome.h"
@@ -16,6 +17,7 @@
 #include "common/Pin.h"
 #include "token/Token.h"
 
+class TPinList;
 class TRunLog;
 
 // Exit statuses of the program.
@@ -68,10 +70,14 @@ private:
 
     void LoadTokenList();
     bool ModuleFromUser();
+    void RecordModuleFailure(const std::string& text);
     TFolderScan LoadCertificates();
+    void ReadPinList();
     void EnsureLogin();
+    // The PINs the login may send without asking: /p, or the PIN list's line for the token.
+    TLoginSources LoginSources(const TPasswordDlg& dlg);
     void WipeCommandLinePin();
-    void PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive);
+    std::vector<TLostCertificate> PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive);
     TOutcome UpdateCertificates();
     // The run on the token in the slot at slotIndex.
     TTokenRun UpdateToken(int slotIndex);
@@ -82,7 +88,7 @@ private:
     // nobody watches.
     void EndTokenRun(int slotIndex, const TTokenRun& run);
     TOutcome UpdatePlanned(TRunPlan& plan, int slotIndex, bool planOnly, double now);
-    TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive);
+    TOutcome WriteUpdates(TRunPlan& plan, TCertArchive& archive, const std::vector<TLostCertificate>& renewedMarks);
     int ShowBox(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons);
     TOutcome EndRun(TOutcome ending, const std::string& msg, TMsgDlgType dlgType, const std::string& details = "");
     void ShowPlan(const TRunPlan& plan, int slotIndex, double now);
@@ -100,6 +106,7 @@ private:
     TView& view;
     std::vector<std::string> args;
     TPin commandLinePin;  // /p once the first login has taken it from args
+    TPin onceOnlyPin;     // /p of a run that logs in once, for that login alone
     TClock clock;
 
     std::unique_ptr<TPKCS11Library> lib;
@@ -109,12 +116,15 @@ private:
     TPKCS11Token* token = nullptr;
     TPKCS11Session* session = nullptr;
     TTokenObjects* objects = nullptr;
+    int slotAtHand = -1;
     std::string lastP11Msg;
     TModuleChoice moduleChoice;
     std::string recordPath;  // /l, else the log setting; empty for no record
     std::unique_ptr<TRunLog> runLog;  // while the update runs
     std::string settingError;  // a bad setting, named; nothing is loaded then
     int warnDays = DefaultWarnDays;  // a certificate this near its end without a renewal is warned of
+    std::unique_ptr<TPinList> pinList;  // /pins
+    std::string pinListError;           // why /pins could not be taken; no token is touched then
     std::vector<TTokenEntry> tokenEntries;  // the token list's entries, in its order
     std::string tokenChoiceError;           // why no token was taken: /t names none or several, or no answer
 

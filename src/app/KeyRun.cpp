@@ -16,6 +16,9 @@ TKeyRun Decide(TKeyRecord key, TBytes tokenId, const TKeyMatch& match, const std
         run.file = files[static_cast<std::size_t>(match.chosen)];
     } else if (!match.fits) {
         run.decision = TKeyDecision::NoCertificate;
+    } else if (match.notYetValid >= 0) {
+        run.decision = TKeyDecision::NotYetValid;
+        run.file = files[static_cast<std::size_t>(match.notYetValid)];
     } else if (match.comparison != TCertComparison::Identical && match.expired >= 0) {
         run.decision = TKeyDecision::Expired;
         run.file = files[static_cast<std::size_t>(match.expired)];
@@ -44,6 +47,7 @@ TRunPlan PlanRun(std::vector<TKeyRecord> keys, TFolderScan folder, double now)
     for (std::size_t c = 0; c < folder.certs.size(); ++c)
         plan.files.push_back({std::move(folder.certs[c]), report.certs[c].use, report.certs[c].key});
     plan.skipped = std::move(folder.skipped);
+    plan.now = now;
     return plan;
 }
 
@@ -70,8 +74,15 @@ std::size_t RenewalCount(const TRunPlan& plan)
                                                   [](const TKeyRun& key) { return key.decision == TKeyDecision::Write; }));
 }
 
-bool AnyIdentical(const TRunPlan& plan)
+std::size_t WrittenCount(const TRunPlan& plan)
 {
-    return std::any_of(plan.keys.begin(), plan.keys.end(),
-                       [](const TKeyRun& key) { return key.decision == TKeyDecision::Identical; });
+    return static_cast<std::size_t>(
+        std::count_if(plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) { return key.written.has_value(); }));
+}
+
+bool AnyUpToDate(const TRunPlan& plan)
+{
+    return std::any_of(plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) {
+        return key.decision == TKeyDecision::Identical || key.decision == TKeyDecision::NotYetValid;
+    });
 }

@@ -14,6 +14,7 @@ enum class TKeyDecision {
     Write,          // file replaces the token's certificate; comparison says why
     NoCertificate,  // no folder certificate carries the key
     Expired,        // file would be newer than the token's, but its time is over
+    NotYetValid,    // file is newer, but its time has not begun while the token's still counts
     Identical,      // the token holds a folder certificate of the key already
     NotNewer,       // no folder certificate is newer than the token's
 };
@@ -31,7 +32,8 @@ struct TKeyRun {
     TBytes tokenId;  // CKA_ID as the token holds it (matching turns key.kid into the file's)
     TKeyDecision decision = TKeyDecision::NoCertificate;
     TCertComparison comparison = TCertComparison::NotNewer;
-    std::optional<TFolderCertificate> file;  // Write: the file chosen; Expired: the one too old
+    // Write: the file chosen; Expired: the one too old; NotYetValid: the one held back
+    std::optional<TFolderCertificate> file;
     std::optional<TKeyWritten> written;
     std::optional<ECertWriteError> failure;  // the token refused the write
 };
@@ -48,6 +50,7 @@ struct TRunPlan {
     std::vector<TKeyRun> keys;          // in the token's order
     std::vector<TFileRun> files;        // the folder's certificates, by file name
     std::vector<TSkippedFile> skipped;  // the folder's other files
+    double now = 0;                     // the moment it was made, as a date-time number
 };
 
 // Weighs the folder's certificates against the token's keys at now (a date-time number).
@@ -59,5 +62,8 @@ TKeyRecord Renewal(const TKeyRun& key);
 
 // How many keys' renewals are to be written.
 std::size_t RenewalCount(const TRunPlan& plan);
-// Some key holds one of the folder's certificates already.
-bool AnyIdentical(const TRunPlan& plan);
+// The certificates the run has written so far.
+std::size_t WrittenCount(const TRunPlan& plan);
+// Some key is as new as the folder makes it now: it holds one of the folder's certificates
+// already, or its renewal waits until its time begins.
+bool AnyUpToDate(const TRunPlan& plan);

@@ -44,41 +44,52 @@ void AskPin(TLoginPort& port, const TPinState& state, TPin& pin)
 }
 }
 
-void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TPin* commandLinePin, bool unattended,
-                 TLoginPort& port)
+void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TLoginSources& sources, TLoginPort& port)
 {
     if (session.GetLoggedIn())
         return;
     TPinState state = ReadPinState(token);
-    bool commandLineTried = commandLinePin == nullptr || commandLinePin->Empty();
+    const TPin* given = sources.givenPin != nullptr && !sources.givenPin->Empty() ? sources.givenPin : nullptr;
+    if (given != nullptr && sources.spareWornToken && (state.countLow || state.finalTry) && !state.pinPad) {
+        if (sources.unattended)
+            Stop(port, state.finalTry ? LastTryKeptText(false) : WornTokenSkippedText(ReadTokenName(token)));
+        if (!state.finalTry) {
+            port.ShowError(WornTokenAskedText(ReadTokenName(token)));
+            given = nullptr;
+        }
+    }
     if (state.finalTry) {
-        if (unattended)
+        if (sources.unattended)
             Stop(port, LastTryKeptText(false));
         // The last try is the user's: /p was given before anyone knew it would be the last.
-        port.ShowError(LastTryWarningText(!commandLineTried && !state.pinPad));
-        commandLineTried = true;
+        port.ShowError(LastTryWarningText(given != nullptr && !state.pinPad));
+        given = nullptr;
     }
     TPin typed;
     for (;;) {
         CK_RV rv;
-        if (state.pinPad) {
+        const bool onPad = state.pinPad;
+        if (onPad) {
             port.ShowNotice(PinPadText);
             rv = session.Login(CKU_USER, nullptr);
-        } else if (!commandLineTried) {
-            rv = LoginWithPin(session, *commandLinePin, port);
+        } else if (given != nullptr) {
+            rv = LoginWithPin(session, *given, port);
         } else {
             AskPin(port, state, typed);
             rv = LoginWithPin(session, typed, port);
             typed.Clear();  // not kept while the answer is shown
         }
-        commandLineTried = true;
+        given = nullptr;
         if (rv == CKR_OK)
             return;
         if (rv != CKR_PIN_INCORRECT)
             Stop(port, LoginRefusalText(rv), rv);
         state = ReadPinState(token);
-        if (unattended && state.finalTry)
+        if (sources.unattended && state.finalTry)
             Stop(port, LastTryKeptText(true), rv);
+        // Nobody types the next PIN: a line read now was meant for no one in particular.
+        if (!onPad && !sources.typed)
+            Stop(port, UntypedPinRefusedText(ReadTokenName(token), state.finalTry), rv);
         port.PinRefused(WrongPinText(state.finalTry));
     }
 }

@@ -31,9 +31,21 @@ public:
     }
 };
 
-// Returns once the session is logged in as the user; raises ESilentAbort otherwise.
-// commandLinePin, when given and not empty, is tried first and only once, and never as the
-// token's last PIN try: at that try the user is warned and types the PIN. An unattended run
-// never spends the last try: no one could check the PIN before it is sent.
-void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TPin* commandLinePin, bool unattended,
-                 TLoginPort& port);
+// Where the PINs of a login come from, and who is there to check them.
+struct TLoginSources {
+    // From /p or the PIN list: sent first and at most once, never as the token's last try.
+    const TPin* givenPin = nullptr;
+    // No one could check a PIN before it is sent (/a, or the answers come from a pipe or a
+    // file): the token's last try is never spent.
+    bool unattended = false;
+    // The port's answers are typed by a person as they are asked. Otherwise (a pipe, a file)
+    // a refused PIN ends the login: the next line was meant for no one in particular.
+    bool typed = true;
+    // givenPin is kept from a token whose flags show an earlier wrong PIN: /p meant for many
+    // tokens would wear down one whose PIN differs at every run.
+    bool spareWornToken = false;
+};
+
+// Returns once the session is logged in as the user; raises ESilentAbort otherwise. At the
+// token's last try the user is warned and types the PIN, or, unattended, nothing is sent.
+void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TLoginSources& sources, TLoginPort& port);

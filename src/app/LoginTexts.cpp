@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/LoginTexts.h"
 
+#include "app/RunText.h"
 #include "token/Token.h"
 
 namespace {
@@ -52,6 +53,40 @@ std::string WrongPinText(bool finalTry)
 {
     return finalTry ? std::string(WrongPin) + ".\r\nЗалишилась остання спроба!" : WrongPin;
 }
+
+std::string UntypedPinRefusedText(const TTokenName& token, bool finalTry)
+{
+    return (finalTry ? WrongPinText(true) : WrongPinText(false) + ".") + "\r\n" + TokenNameText(token) +
+           ": ПІН-код, не введений з клавіатури (з командного рядка, файлу ПІН-кодів або зі стандартного "
+           "входу), вдруге не надсилається, щоб не витрачати спроби. Виправте ПІН-код і запустіть програму знову.";
+}
+
+std::string WornTokenSkippedText(const TTokenName& token)
+{
+    return TokenNameText(token) +
+           ": пропущено. Токен повідомляє про неправильні спроби введення ПІН-коду, тому ПІН-код із "
+           "командного рядка йому не надіслано. Запустіть програму для цього токена інтерактивно або "
+           "вкажіть його ПІН-код у файлі ПІН-кодів (/pins).";
+}
+
+std::string WornTokenAskedText(const TTokenName& token)
+{
+    return TokenNameText(token) +
+           " повідомляє про неправильні спроби введення ПІН-коду, тому ПІН-код із командного рядка йому не "
+           "надіслано: введіть ПІН-код самостійно.";
+}
+
+std::string NotInPinListText(const TTokenName& token)
+{
+    return TokenNameText(token) +
+           ": пропущено. У файлі ПІН-кодів немає рядка для цього токена, а ввести ПІН-код нікому. Додайте "
+           "рядок із серійним номером токена або його URI (як його показує /n) або запустіть програму "
+           "інтерактивно.";
+}
+
+const char* const PinSwitchesTogetherText =
+    "Параметри /p і /pins не можна задавати разом: ПІН-код з /p міг би потрапити на токен, для якого він "
+    "не призначений. Запуск завершено, токени не змінено.";
 
 std::string LastTryKeptText(bool afterWrongPin)
 {

@@ -5,7 +5,10 @@
 #include <stdexcept>
 
 #include "app/RunText.h"
+#include "app/StateFiles.h"
+#include "app/SystemLog.h"
 #include "certs/CertFacts.h"
+#include "folder/FileSystem.h"
 
 namespace {
 const char* DecisionName(TKeyDecision decision)
@@ -14,6 +17,7 @@ const char* DecisionName(TKeyDecision decision)
     case TKeyDecision::Write: return "write";
     case TKeyDecision::NoCertificate: return "no-certificate";
     case TKeyDecision::Expired: return "expired";
+    case TKeyDecision::NotYetValid: return "not-yet-valid";
     case TKeyDecision::Identical: return "identical";
     case TKeyDecision::NotNewer: break;
     }
@@ -51,12 +55,37 @@ TRecordDecision DecisionRecord(const TKeyRun& key)
     }
     return decision;
 }
+
+// The record in the user's state folder, the folder made where missing.
+std::string StateFolderRecord()
+{
+    const std::string folder = StateFolder();
+    if (folder.empty())
+        throw std::runtime_error("Не вдалося визначити папку для журналу запуску (не задано HOME)");
+    PrepareStateFolder(folder);
+    return folder + kFolderSeparator + "record.jsonl";
+}
+
+std::string MovedText(const std::string& why, const std::string& path)
+{
+    return why + "\r\nЖурнал цього запуску ведеться у файлі " + path + " — повідомте адміністратора.";
+}
 }
 
 TRunLog::TRunLog(const std::string& path)
 {
-    if (!path.empty())
+    if (path.empty())
+        return;
+    try {
         record.emplace(path);
+    } catch (const ENotAFile&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!MoveToStateFolder(e.what())) {
+            brokenTold = true;
+            throw std::runtime_error(broken);
+        }
+    }
 }
 
 template <class Line> void TRunLog::Append(Line&& line)
@@ -66,8 +95,30 @@ template <class Line> void TRunLog::Append(Line&& line)
     try {
         line(*record);
     } catch (const std::exception& e) {
-        broken = e.what();
+        if (moved.empty() && MoveToStateFolder(e.what()))
+            Append(line);
+        else if (broken.empty())
+            broken = e.what();
     }
+}
+
+// Sets broken when the state folder's record cannot be opened either.
+bool TRunLog::MoveToStateFolder(const std::string& why)
+{
+    std::string place;
+    try {
+        place = StateFolderRecord();
+        if (record)
+            record->MoveTo(place);
+        else
+            record.emplace(place, TAppendUse::Private);
+    } catch (const std::exception& e) {
+        broken = why + "\r\n" + e.what();
+        return false;
+    }
+    moved = MovedText(why, place);
+    WarnInSystemLog(moved);
+    return true;
 }
 
 void TRunLog::Start(const TRecordStart& start)
@@ -156,6 +207,14 @@ std::string TRunLog::Unreported()
         return {};
     brokenTold = true;
     return broken;
+}
+
+std::string TRunLog::Moved()
+{
+    if (movedTold)
+        return {};
+    movedTold = true;
+    return moved;
 }
 
 TRecordError WriteErrorRecord(const ECertWriteError& error, const std::string& text)

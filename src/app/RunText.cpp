@@ -60,13 +60,24 @@ std::string NotAfterText(const TCertFacts& facts)
     return facts.notAfter.empty() ? "?" : facts.notAfter;
 }
 
+// "дійсний [з NOTBEFORE ]до NOTAFTER": renewals are issued ahead of their time, so the reader
+// learns when one starts to count.
+std::string ValidText(const TBytes& cert, const TCertFacts& facts, double now)
+{
+    const std::string from = ValidityAt(cert, now) == TValidity::NotYetValid ? "з " + facts.notBefore + " " : "";
+    return "дійсний " + from + "до " + NotAfterText(facts);
+}
+
 std::string CertText(const TBytes& cert, double now)
 {
     const TCertFacts facts = ReadCertFacts(cert);
-    // Renewals are issued ahead of their time: the reader learns when one starts to count.
-    const std::string from = ValidityAt(cert, now) == TValidity::NotYetValid ? "з " + facts.notBefore + " " : "";
-    return "«" + facts.commonName + "», дійсний " + from + "до " + NotAfterText(facts) + ", " +
+    return "«" + facts.commonName + "», " + ValidText(cert, facts, now) + ", " +
            (facts.selfIssued ? "самовиданий" : "виданий ЦС");
+}
+
+std::string NotYetValidText(const TBytes& cert)
+{
+    return "дійсний з " + ReadCertFacts(cert).notBefore + " — буде записано, коли почне діяти";
 }
 
 std::string ExpiredText(const TBytes& cert)
@@ -109,6 +120,7 @@ std::string UnusedText(const TRunPlan& plan, const TFileRun& file)
     case TCertUse::NoKey: return {};   // the files that fit no key are told all at once
     case TCertUse::Identical: return "такий самий, як сертифікат ключа «" + key + "» на токені";
     case TCertUse::Expired: return ExpiredText(file.file.der);
+    case TCertUse::NotYetValid: return NotYetValidText(file.file.der);
     case TCertUse::NotNewer: return "не новіший за сертифікат ключа «" + key + "» на токені";
     case TCertUse::Outranked: break;
     }
@@ -152,6 +164,8 @@ std::string DecisionText(const TKeyRun& key, double now)
         return "буде записано " + key.file->fileName + " (" + CertText(key.file->der, now) +
                "): " + ReasonText(key.comparison);
     case TKeyDecision::Expired: return "нічого не буде записано: " + key.file->fileName + " — " + KeyReasonText(key);
+    case TKeyDecision::NotYetValid:
+        return "нічого не буде записано зараз: " + key.file->fileName + " " + KeyReasonText(key);
     case TKeyDecision::NoCertificate:
     case TKeyDecision::Identical:
     case TKeyDecision::NotNewer: break;
@@ -159,13 +173,21 @@ std::string DecisionText(const TKeyRun& key, double now)
     return "нічого не буде записано: " + KeyReasonText(key);
 }
 
-// One line for a certificate written: the pair's label, the subject CN, notAfter and the
-// identifier the pair now has.
-std::string WrittenLine(const TKeyRun& key)
+// One line for a certificate written: the pair's label, the subject CN, its time (from when,
+// for one that has not begun) and the identifier the pair now has.
+std::string WrittenLine(const TKeyRun& key, double now)
 {
     const TCertFacts facts = ReadCertFacts(key.file->der);
-    return "«" + key.key.name + "»: «" + facts.commonName + "», дійсний до " + NotAfterText(facts) + ", CKA_ID " +
-           HexText(key.written->id);
+    return "«" + key.key.name + "»: «" + facts.commonName + "», " + ValidText(key.file->der, facts, now) +
+           ", CKA_ID " + HexText(key.written->id);
+}
+
+// text, and on lines of their own the renewals held back.
+std::string WithPending(std::string text, const TRunPlan& plan)
+{
+    if (const std::string pending = PendingText(plan); !pending.empty())
+        text += "\r\n" + pending;
+    return text;
 }
 }
 
@@ -174,6 +196,7 @@ std::string KeyReasonText(const TKeyRun& key)
     switch (key.decision) {
     case TKeyDecision::NoCertificate: return "жоден сертифікат у папці не містить цього ключа";
     case TKeyDecision::Expired: return ExpiredText(key.file->der);
+    case TKeyDecision::NotYetValid: return NotYetValidText(key.file->der);
     case TKeyDecision::Write:
     case TKeyDecision::Identical:
     case TKeyDecision::NotNewer: break;
@@ -231,6 +254,21 @@ std::string NotWrittenText(const std::vector<TFileRun>& files)
     return text;
 }
 
+std::string PendingText(const TRunPlan& plan)
+{
+    std::string text;
+    for (const TKeyRun& key : plan.keys)
+        if (key.decision == TKeyDecision::NotYetValid)
+            text += (text.empty() ? "" : "\r\n") + ("«" + key.key.name + "»: " + key.file->fileName + " ") +
+                    NotYetValidText(key.file->der);
+    return text;
+}
+
+std::string NothingNewText(const TRunPlan& plan)
+{
+    return WithPending("Не знайдено оновлених сертифікатів", plan);
+}
+
 std::string WriteErrorText(const std::string& label, const ECertWriteError& error)
 {
     std::string text =
@@ -257,6 +295,21 @@ std::string PutBackText(const std::vector<TLostCertificate>& putBack)
     return text;
 }
 
+std::string LeftAloneText(const std::vector<std::string>& leftAlone)
+{
+    std::string text;
+    for (const std::string& paragraph : leftAlone)
+        text += (text.empty() ? "" : "\r\n") + paragraph;
+    return text;
+}
+
+std::string StateFolderProblemText(const std::string& problem)
+{
+    return "Папку для копій сертифікатів не використано: " + problem +
+           ".\r\nСертифікати, які довелося б видалити з токена, не буде замінено, а збережені раніше копії не буде "
+           "повернуто на токен.";
+}
+
 std::string WrittenText(std::size_t count, const TKeptIds& kept)
 {
     std::string text = count == 1 ? "Сертифікат успішно записаний"
@@ -280,7 +333,7 @@ std::string WrittenText(const TRunPlan& plan)
             kept.readOnly += key.written->ids == TIdOutcome::KeptReadOnly;
             kept.taken += key.written->ids == TIdOutcome::KeptTaken;
         }
-    return WrittenText(count, kept);
+    return WithPending(WrittenText(count, kept), plan);
 }
 
 std::string WrittenDetails(const TRunPlan& plan)
@@ -288,7 +341,7 @@ std::string WrittenDetails(const TRunPlan& plan)
     std::string details;
     for (const TKeyRun& key : plan.keys)
         if (key.written)
-            details += (details.empty() ? "" : "\r\n") + WrittenLine(key);
+            details += (details.empty() ? "" : "\r\n") + WrittenLine(key, plan.now);
     if (const std::string notWritten = NotWrittenText(plan.files); !notWritten.empty())
         details += "\r\n" + notWritten;
     return details;
@@ -357,12 +410,17 @@ std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTok
 
 std::string TokenUriFaultText(const std::string& wanted, const TTokenUri& uri)
 {
+    // The URI holds a PIN: none of it is repeated.
+    if (uri.fault == TUriFault::PinValue)
+        return "PKCS#11 URI для /t містить ПІН-код (pin-value), тому його не взято і не показано. Токен "
+               "називайте без ПІН-коду, а ПІН-код введіть, коли програма його запитає.";
     const std::string head = "PKCS#11 URI «" + wanted + "» ";
     const std::string part = "«" + uri.part + "»";
     const std::string tokenAttributes =
         "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
     switch (uri.fault) {
-    case TUriFault::None: break;
+    case TUriFault::None:
+    case TUriFault::PinValue: break;
     case TUriFault::BadEncoding:
         return head + "хибний: у " + part + " є символ, якого URI не може містити, або «%» без двох шістнадцяткових цифр.";
     case TUriFault::NoValue: return head + "хибний: у " + part + " немає «=».";
@@ -413,11 +471,19 @@ std::string SweepLineText(const TSweptToken& run, bool planOnly)
     case TOutcome::NoMatch:
         outcome = "відповідних сертифікатів не знайдено";
         break;
+    case TOutcome::Stopped:
+        outcome = "роботу зупинено (записано сертифікатів: " + std::to_string(run.certificates) + ")";
+        break;
     default:
         outcome = "не виконано через помилку";
         break;
     }
     return run.tokenName + " — " + outcome;
+}
+
+std::string SweepNotRunText(const std::string& tokenName)
+{
+    return tokenName + " — не виконано: роботу зупинено";
 }
 
 std::string SweepSummaryText(const std::vector<std::string>& lines)

@@ -30,7 +30,8 @@ constexpr const char* NoTokensText = "Немає підключених токе
 
 // How a run ends without writing.
 constexpr const char* NoKeysText = "На токені не знайдено жодного ключа";
-constexpr const char* NothingNewText = "Не знайдено оновлених сертифікатів";
+// Nothing new, with a line for each renewal that waits for its time (see PendingText).
+std::string NothingNewText(const TRunPlan& plan);
 constexpr const char* NoMatchText = "Відповідних сертифікатів не знайдено";
 
 // Why the plan decided for key as it did.
@@ -48,6 +49,10 @@ std::string WriteErrorText(const std::string& label, const ECertWriteError& erro
 
 // The certificates an earlier failed write could not put back, now on the token again.
 std::string PutBackText(const std::vector<TLostCertificate>& putBack);
+// The marks and copies the put-back left alone, a paragraph each.
+std::string LeftAloneText(const std::vector<std::string>& leftAlone);
+// The state folder cannot be trusted with copies, for problem (StateFolderProblem).
+std::string StateFolderProblemText(const std::string& problem);
 
 // How many pairs kept their identifier, and why.
 struct TKeptIds {
@@ -55,8 +60,9 @@ struct TKeptIds {
     std::size_t taken = 0;
 };
 std::string WrittenText(std::size_t count, const TKeptIds& kept);
-// The same for the keys of plan written, and in details a line for each of them, then the
-// folder's files left unwritten because their time is over.
+// The same for the keys of plan written, followed by the renewals held back (PendingText), and
+// in details a line for each key written, then the folder's files left unwritten because
+// their time is over.
 std::string WrittenText(const TRunPlan& plan);
 std::string WrittenDetails(const TRunPlan& plan);
 
@@ -97,11 +103,17 @@ std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenU
 // One line for each folder certificate left unwritten because its time is over, by file name.
 std::string NotWrittenText(const std::vector<TFileRun>& files);
 
+// One line for each key whose renewal is held back until its time begins, since the token's
+// certificate still counts: the key, the file and from when; empty when there is none.
+std::string PendingText(const TRunPlan& plan);
+
 // Lowercase hexadecimal digits of bytes, "—" for none.
 std::string HexText(const TBytes& bytes);
 
 // One token's line in the summary of a run over every token (/t *): the token as the run's
 // first line names it, and how its run ended.
 std::string SweepLineText(const TSweptToken& run, bool planOnly);
+// A token that a stopped sweep did not reach.
+std::string SweepNotRunText(const std::string& tokenName);
 // The window's one box after such a run: a sentence, then the tokens' lines.
 std::string SweepSummaryText(const std::vector<std::string>& lines);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/Settings.h"
 
+#include "common/Utf8Text.h"
+
 namespace {
 std::string_view Trimmed(std::string_view text)
 {
@@ -25,13 +27,18 @@ TSettings ParseSettings(std::string_view text, const std::string& fileName)
         const std::string where = fileName + ", рядок " + std::to_string(number);
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos)
-            throw EBadSetting("Хибний рядок налаштувань (" + where + "): «" + std::string(line) +
+            throw EBadSetting("Хибний рядок налаштувань (" + where + "): «" + EscapeControlCharacters(line) +
                               "»\r\nОчікується ключ=значення: module, folder, log або warn-days.");
         const std::string_view key = Trimmed(line.substr(0, equals));
         TSetting setting{std::string(Trimmed(line.substr(equals + 1))), where};
         if (setting.value.empty())
-            throw EBadSetting("Порожнє значення налаштування (" + where + "): «" + std::string(key) +
+            throw EBadSetting("Порожнє значення налаштування (" + where + "): «" + EscapeControlCharacters(key) +
                               "»\r\nВкажіть значення або видаліть рядок.");
+        // A NUL would cut the value short where the system takes it: a module named after the cut.
+        if (HoldsControlCharacter(setting.value))
+            throw EBadSetting("Значення налаштування містить керівний символ (" + where + "): «" +
+                              EscapeControlCharacters(key) + "» = «" + EscapeControlCharacters(setting.value) +
+                              "»\r\nВилучіть із значення символи, показані як \\xNN.");
         if (key == "module")
             settings.module = std::move(setting);
         else if (key == "folder")
@@ -41,7 +48,7 @@ TSettings ParseSettings(std::string_view text, const std::string& fileName)
         else if (key == "warn-days")
             settings.warnDays = std::move(setting);
         else
-            throw EBadSetting("Невідомий ключ налаштувань (" + where + "): «" + std::string(key) +
+            throw EBadSetting("Невідомий ключ налаштувань (" + where + "): «" + EscapeControlCharacters(key) +
                               "»\r\nВідомі ключі: module, folder, log, warn-days.");
     }
     return settings;

@@ -35,7 +35,8 @@ public:
 };
 
 // The settings of a key=value file's text: blank lines and "#" comments are allowed, blanks
-// around key and value are trimmed. Raises EBadSetting for an unknown key or a line without "=".
+// around key and value are trimmed. Raises EBadSetting for an unknown key, a line without "=",
+// an empty value or one holding a control character (a NUL would cut a path short).
 TSettings ParseSettings(std::string_view text, const std::string& fileName);
 
 // How many days before its end a certificate with no renewal in the folder is warned of,
@@ -57,6 +58,7 @@ void RememberModule(const std::string& module);
 #ifndef _WIN32
 // The machine's settings file.
 constexpr const char* MachineSettingsFile = "/etc/tokencert.conf";
-// The settings of machineFile and userFile; a missing file sets nothing.
+// The settings of machineFile and userFile; a missing file sets nothing, and one that is not a
+// regular file (a FIFO) raises EBadSetting without being waited on.
 TSettingsLayers ReadSettingsFiles(const std::string& machineFile, const std::string& userFile);
 #endif

@@ -3,8 +3,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "common/Utf8Text.h"
 #include "common/WideText.h"
 
 namespace {
@@ -88,12 +90,18 @@ TSettings ReadKey(HKEY root)
         if (RegQueryValueExW(key.key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &read) !=
             ERROR_SUCCESS)
             Bad("значення не прочитано", where, "Перевірте права на розділ реєстру.");
-        std::wstring value(data.data());
-        if (type == REG_EXPAND_SZ)
+        // The whole data: a NUL inside would cut the value short where the system takes it.
+        std::wstring value(data.data(), std::min<std::size_t>(read, size) / sizeof(wchar_t));
+        value.erase(value.find_last_not_of(L'\0') + 1);
+        if (type == REG_EXPAND_SZ && value.find(L'\0') == std::wstring::npos)
             value = Expanded(value);
         if (value.empty())
             Bad("порожнє значення", where, "Вкажіть значення або видаліть його.");
-        *slot = TSetting{Narrow(value), where};
+        const std::string text = Narrow(value);
+        if (HoldsControlCharacter(text))
+            Bad("значення містить керівний символ: «" + EscapeControlCharacters(text) + "»", where,
+                "Вилучіть із значення символи, показані як \\xNN.");
+        *slot = TSetting{text, where};
     }
     return settings;
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/SystemLog.h"
 
+#include "common/Utf8Text.h"
+
 namespace {
-// The error's lines, joined into one: a log entry is one line.
+// The text's lines, joined into one: a log entry is one line.
 std::string OneLine(const std::string& text)
 {
     std::string line, piece;
@@ -23,16 +25,33 @@ bool RunFailed(const TRunOutcome& outcome)
     return outcome.status == 1 || !outcome.error.empty();
 }
 
+std::string SystemLogLine(const std::string& text)
+{
+    return EscapeControlCharacters(OneLine(text));
+}
+
 std::string RunOutcomeText(const TRunOutcome& outcome)
 {
-    std::string text = "Запис сертифікатів на токен «" + outcome.tokenLabel + "» (серійний номер " +
-                       outcome.tokenSerial + "), користувач " + (outcome.user.empty() ? "?" : outcome.user) +
-                       ": записано " + std::to_string(outcome.written) + ", не записано " +
-                       std::to_string(outcome.notWritten) + ", код завершення " + std::to_string(outcome.status) + ".";
+    // A label's own line end is shown, not taken as the end of one of the error's lines.
+    std::string text = "Запис сертифікатів на токен «" + EscapeControlCharacters(outcome.tokenLabel) +
+                       "» (серійний номер " + EscapeControlCharacters(outcome.tokenSerial) + "), користувач " +
+                       (outcome.user.empty() ? "?" : EscapeControlCharacters(outcome.user)) + ": записано " +
+                       std::to_string(outcome.written) + ", не записано " + std::to_string(outcome.notWritten) +
+                       ", код завершення " + std::to_string(outcome.status) + ".";
     // The error's own text may begin with the word already.
-    if (const std::string error = OneLine(outcome.error); error.starts_with("Помилка"))
+    if (const std::string error = SystemLogLine(outcome.error); error.starts_with("Помилка"))
         text += " " + error;
     else if (!error.empty())
         text += " Помилка: " + error;
     return text;
+}
+
+void ReportToSystemLog(const TRunOutcome& outcome)
+{
+    SendToSystemLog(RunFailed(outcome) ? TLogSeverity::Error : TLogSeverity::Notice, RunOutcomeText(outcome));
+}
+
+void WarnInSystemLog(const std::string& text)
+{
+    SendToSystemLog(TLogSeverity::Warning, SystemLogLine(text));
 }

@@ -3,9 +3,12 @@
 
 #include <syslog.h>
 
-void ReportToSystemLog(const TRunOutcome& outcome)
+void SendToSystemLog(TLogSeverity severity, const std::string& line)
 {
+    const int priority = severity == TLogSeverity::Error     ? LOG_ERR
+                         : severity == TLogSeverity::Warning ? LOG_WARNING
+                                                             : LOG_NOTICE;
     openlog("tokencert", LOG_PID, LOG_USER);
-    syslog(RunFailed(outcome) ? LOG_ERR : LOG_NOTICE, "%s", RunOutcomeText(outcome).c_str());
+    syslog(priority, "%s", line.c_str());
     closelog();
 }

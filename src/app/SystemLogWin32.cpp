@@ -10,14 +10,16 @@ namespace {
 constexpr DWORD kOutcomeEvent = 1;
 }
 
-void ReportToSystemLog(const TRunOutcome& outcome)
+void SendToSystemLog(TLogSeverity severity, const std::string& line)
 {
     const HANDLE source = RegisterEventSourceW(nullptr, L"tokencert");
     if (source == nullptr)
         return;
-    const std::wstring text = Widen(RunOutcomeText(outcome));
+    const WORD type = severity == TLogSeverity::Error     ? EVENTLOG_ERROR_TYPE
+                      : severity == TLogSeverity::Warning ? EVENTLOG_WARNING_TYPE
+                                                          : EVENTLOG_INFORMATION_TYPE;
+    const std::wstring text = Widen(line);
     const wchar_t* strings[] = {text.c_str()};
-    ReportEventW(source, RunFailed(outcome) ? EVENTLOG_ERROR_TYPE : EVENTLOG_INFORMATION_TYPE, 0, kOutcomeEvent,
-                 nullptr, 1, 0, strings, nullptr);
+    ReportEventW(source, type, 0, kOutcomeEvent, nullptr, 1, 0, strings, nullptr);
     DeregisterEventSource(source);
 }

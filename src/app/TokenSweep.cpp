@@ -18,20 +18,26 @@ TOutcome SweepOutcome(const std::vector<TSweptToken>& runs)
     return TOutcome::NoMatch;
 }
 
-TOutcome SweepTokens(int count, const std::function<std::optional<TSweptToken>(int position)>& runToken,
-                     const TSweepVoice& voice)
+TOutcome SweepTokens(const TSweep& sweep, const TSweepVoice& voice)
 {
     std::vector<TSweptToken> runs;
     std::vector<std::string> lines;
-    for (int position = 0; position < count; ++position) {
-        std::optional<TSweptToken> run = runToken(position);
-        if (!run)
-            return TOutcome::Stopped;
-        const bool failed = run->outcome == TOutcome::Failed;
-        lines.push_back(SweepLineText(*run, voice.planOnly));
-        runs.push_back(std::move(*run));
+    for (int position = 0; position < sweep.count; ++position) {
+        TSweptToken run = sweep.run(position);
+        const bool stopped = run.outcome == TOutcome::Stopped || sweep.stopRequested();
+        if (stopped && run.outcome == TOutcome::Failed)
+            run.outcome = TOutcome::Stopped;  // its PIN entry was cut short
+        const bool failed = run.outcome == TOutcome::Failed || run.outcome == TOutcome::Stopped;
+        lines.push_back(SweepLineText(run, voice.planOnly));
+        runs.push_back(std::move(run));
         if (voice.console && (failed || !voice.quiet))
             voice.show(lines.back(), failed ? mtError : mtInformation);
+        if (stopped) {
+            for (int rest = position + 1; rest < sweep.count; ++rest)
+                if (voice.console)
+                    voice.show(SweepNotRunText(sweep.tokenName(rest)), mtError);
+            return TOutcome::Stopped;
+        }
     }
     if (!voice.console && !voice.quiet)
         voice.show(SweepSummaryText(lines), mtInformation);

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,17 @@ struct TSweepVoice {
     std::function<void(const std::string& text, TMsgDlgType type)> show;
 };
 
+// The tokens of a sweep: how many, how each is run, how one not run is named, and whether the
+// program was asked to stop.
+struct TSweep {
+    int count = 0;
+    std::function<TSweptToken(int position)> run;
+    std::function<std::string(int position)> tokenName;
+    std::function<bool()> stopRequested;
+};
+
 // Runs the tokens at positions 0 to count - 1 in turn, each whatever became of the ones
-// before; runToken gives nothing when the program was asked to stop, which ends the sweep as
-// stopped.
-TOutcome SweepTokens(int count, const std::function<std::optional<TSweptToken>(int position)>& runToken,
-                     const TSweepVoice& voice);
+// before. A token whose run ended stopped, or a stop asked during its run, ends the sweep as
+// stopped: the tokens not reached are named as not run (by a console, even when quiet; a
+// window that is closing shows no box).
+TOutcome SweepTokens(const TSweep& sweep, const TSweepVoice& voice);

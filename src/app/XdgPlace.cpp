@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 
+#include "common/UserHome.h"
+
 std::string XdgPlace(const char* variable, const char* underHome, const char* leaf)
 {
     const char* base = std::getenv(variable);
     if (base != nullptr && base[0] == '/')
         return std::string(base) + "/" + leaf;
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/" + underHome + "/" + leaf;
-    return {};
+    const std::string home = UserHome();
+    return home.empty() ? std::string() : home + "/" + underHome + "/" + leaf;
 }

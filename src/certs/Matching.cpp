@@ -79,12 +79,14 @@ bool RanksAbove(const TBytes& a, const TBytes& b)
 
 // Why a certificate that carries the key is not taken for it; Outranked for one newer than the
 // token's, until it proves chosen.
-TCertUse UseFor(TCertComparison comparison, bool expired)
+TCertUse UseFor(TCertComparison comparison, bool expired, bool heldBack)
 {
     if (comparison == TCertComparison::Identical)
         return TCertUse::Identical;
     if (expired)
         return TCertUse::Expired;
+    if (heldBack && comparison != TCertComparison::NotNewer)
+        return TCertUse::NotYetValid;
     return comparison == TCertComparison::NotNewer ? TCertUse::NotNewer : TCertUse::Outranked;
 }
 
@@ -150,13 +152,16 @@ TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<
         key.params.clear();
     someEquals = false;
     TMatchReport report{std::vector<TKeyMatch>(keys.size()), std::vector<TCertOutcome>(certs.size())};
+    std::vector<bool> holdsValid;  // the token's certificate of each key is valid at now
+    for (const TKeyRecord& key : keys)
+        holdsValid.push_back(!key.cert.empty() && ValidityAt(key.cert, now) == TValidity::Current);
 
     for (std::size_t c = 0; c < certs.size(); ++c) {
         const TBytes& cert = certs[c];
         int pos = -1, len = 0;
         if (DerLocate(cert, certpath::kSubjectPublicKey, pos, len) != DER_OK || pos < 0)
             continue;
-        std::optional<bool> expired;  // read once the certificate fits a key
+        std::optional<TValidity> validity;  // read once the certificate fits a key
         for (std::size_t k = 0; k < keys.size(); ++k) {
             TKeyRecord& key = keys[k];
             TKeyMatch& match = report.keys[k];
@@ -164,13 +169,15 @@ TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<
             if (!PublicKeyMatches(cert.data() + pos, len, compared.data(),
                                   static_cast<std::int32_t>(compared.size())))
                 continue;
-            if (!expired)
-                expired = ValidityAt(cert, now) == TValidity::Expired;
+            if (!validity)
+                validity = ValidityAt(cert, now);
+            const bool expired = *validity == TValidity::Expired;
+            const bool heldBack = *validity == TValidity::NotYetValid && holdsValid[k];
             match.fits = true;
             const TCertComparison comparison = CompareCertificates(cert, key.cert);
             TCertOutcome& outcome = report.certs[c];
             if (outcome.key < 0)
-                outcome = {UseFor(comparison, *expired), static_cast<int>(k)};
+                outcome = {UseFor(comparison, expired, heldBack), static_cast<int>(k)};
             if (comparison == TCertComparison::Identical) {
                 someEquals = true;
                 if (match.chosen < 0)
@@ -179,8 +186,13 @@ TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<
             if (comparison == TCertComparison::Identical || comparison == TCertComparison::NotNewer)
                 continue;
             // An expired renewal is never written, nor does it hide a valid one.
-            if (*expired) {
+            if (expired) {
                 match.expired = static_cast<int>(c);
+                continue;
+            }
+            if (heldBack) {
+                if (match.notYetValid < 0 || RanksAbove(cert, certs[static_cast<std::size_t>(match.notYetValid)]))
+                    match.notYetValid = static_cast<int>(c);
                 continue;
             }
             // The choice so far stays only when it ranks above this one.

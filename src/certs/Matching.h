@@ -27,6 +27,9 @@ struct TKeyMatch {
     TCertComparison comparison = TCertComparison::NotNewer;
     bool fits = false;  // some folder certificate carries the key
     int expired = -1;   // an expired certificate that would have been newer than the token's, -1 when none
+    // A newer certificate whose time has not begun, held back while the token's still counts;
+    // -1 when none.
+    int notYetValid = -1;
 };
 
 // What became of one folder certificate, weighed for the first key it carries.
@@ -35,6 +38,7 @@ enum class TCertUse {
     NoKey,      // it carries no key's public key
     Identical,  // the token holds it already
     Expired,    // its time is over
+    NotYetValid,  // its time has not begun and the token's certificate still counts
     NotNewer,   // it is not newer than the token's
     Outranked,  // a newer folder certificate was chosen for the key
 };
@@ -51,6 +55,8 @@ struct TMatchReport {
 
 // Chooses for each key the folder certificate to write (params, kid, encAllow): of those newer
 // than the token's and not expired at now (a date-time number), the newest (CA-issued over
-// self-issued, then the later notAfter); of equally new ones the last in the list.
+// self-issued, then the later notAfter); of equally new ones the last in the list. One whose
+// time has not begun is not chosen while the token's certificate is valid at now, so that a
+// renewal never leaves the key without a valid certificate.
 TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<TBytes>& certs, bool& someEquals,
                                double now);

@@ -20,14 +20,19 @@ int CopyValue(const TBytes& data, std::string_view path, void* dest, int& len, i
     const TDerData view = DerView(data);
     const bool storesPosition = positionForJ && EndsInJ(path);
     if (located == DER_SEGMENTED) {
-        // Measured first, so that a broken segment leaves the destination untouched; a
-        // segment past the data's end is that, whatever the maximum or the path's end.
+        // A segmented value is never delivered in part: with a maximum nothing is walked
+        // or copied.
+        if (maxLen != 0) {
+            len = 0;
+            return DER_TRUNCATED;
+        }
+        // Measured first, so that a broken segment leaves the destination untouched.
         const int total = DerGatherSegments(view, pos, len, nullptr);
         if (total < 0)
             return total;
-        // A segmented value is never delivered in part. A path ending in J promises its
-        // caller one 32-bit position, so a walk stopped before the J delivers nothing either.
-        if (maxLen != 0 || storesPosition) {
+        // A path ending in J promises its caller one 32-bit position, so a walk stopped
+        // before the J delivers nothing either.
+        if (storesPosition) {
             len = 0;
             return DER_TRUNCATED;
         }

@@ -9,6 +9,7 @@
 #endif
 
 #include "app/CommandLine.h"
+#include "token/TokenUri.h"
 #include "ui/console/ConsoleFrontEnd.h"
 #ifdef TOKENCERT_HAVE_QT
 #include "main/DisplayProbe.h"
@@ -17,11 +18,15 @@
 
 namespace {
 // Overwrites the PIN's bytes in the process's own argument area, so that other users'
-// process listings (ps, /proc/PID/cmdline) no longer show it.
+// process listings (ps, /proc/PID/cmdline) no longer show it; a token URI that carries a PIN
+// goes the same way (the run refuses it).
 void HidePinFromCommandLine(char** argv, const std::vector<std::string>& args)
 {
     for (std::size_t i : SwitchValuePositions(args, "-p"))
         std::memset(argv[i], 0, std::strlen(argv[i]));
+    for (std::size_t i : SwitchValuePositions(args, "-t"))
+        if (HoldsPinValue(args[i]))
+            std::memset(argv[i], 0, std::strlen(argv[i]));
 }
 
 // The PIN is in memory for a while: no core file and no debugger of another user may read

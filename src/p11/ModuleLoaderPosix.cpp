@@ -3,6 +3,12 @@
 
 #include <dlfcn.h>
 
+// dlopen's own message names a library of the wrong ELF class.
+std::optional<std::string> ModuleArchitectureMismatch(const std::string&)
+{
+    return std::nullopt;
+}
+
 void* LoadModule(const std::string& fileName)
 {
     // dlopen("") would hand back the program itself.

@@ -28,6 +28,8 @@ bool HasRequiredEntries(const CK_FUNCTION_LIST& list)
 
 TPKCS11Library::TPKCS11Library(const std::string& fileName) : TPKCS11API(FList)
 {
+    if (const std::optional<std::string> mismatch = ModuleArchitectureMismatch(fileName))
+        throw ETokenError(*mismatch);
     void* module = LoadModule(fileName);
     if (module == nullptr)
         throw ETokenError("Unable to locate/load PKCS#11 library: " + fileName);

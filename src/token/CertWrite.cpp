@@ -85,24 +85,43 @@ public:
     {
     }
 
+    // Tries the write as planned; where a refusal shows the token needs another way, plans
+    // again from what the token holds once the refused try is taken back.
     TIdOutcome Run()
     {
-        TWritePlan plan = PlanWrite(Facts(), record, cert);
-        try {
-            Execute(plan);
-        } catch (const ECertWriteError& error) {
-            if (!IdIsFixed(error.Rv()) || !error.UndoRefusals().empty() ||
-                (error.Step() != TWriteStep::ChangePrivateKeyId && error.Step() != TWriteStep::ChangePublicKeyId))
-                throw;
-            // The token does not let one of the keys change its identifier, and what had
-            // moved is back: the certificate takes the pair's identifier instead.
-            plan = PlanWrite(Facts(), record, cert, true);
-            Execute(plan);
+        TWriteLimits limits;
+        for (;;) {
+            const TWritePlan plan = PlanWrite(Facts(), record, cert, limits);
+            try {
+                Execute(plan);
+                return plan.outcome;
+            } catch (const ECertWriteError& error) {
+                if (!error.UndoRefusals().empty() || !Learn(error, plan, limits))
+                    throw;
+            }
         }
-        return plan.outcome;
     }
 
 private:
+    // What a refused try teaches of the token; false when nothing new, so a write is tried
+    // at most once for each limit.
+    static bool Learn(const ECertWriteError& error, const TWritePlan& plan, TWriteLimits& limits)
+    {
+        const bool idStep = error.Step() == TWriteStep::ChangePrivateKeyId || error.Step() == TWriteStep::ChangePublicKeyId;
+        if (idStep && IdIsFixed(error.Rv()) && !limits.keepOwnId) {
+            // The token does not let one of the keys change its identifier: the certificate
+            // takes the pair's identifier instead.
+            limits.keepOwnId = true;
+            return true;
+        }
+        if (error.Step() == TWriteStep::CreateCertificate && RemovalMayHelp(error.Rv()) &&
+            !plan.oldCertificates.empty() && !limits.removeFirst) {
+            limits.removeFirst = true;
+            return true;
+        }
+        return false;
+    }
+
     // The keys, and the certificates under the identifiers the plan looks at: those of the
     // public keys with the record's key value (the pair's own, or the pairs that one key is
     // stored as) and the record's. Every certificate the plan weighs (the pair's old ones, one
@@ -131,63 +150,51 @@ private:
         return {};
     }
 
-    // The plan's steps, in its order (see PlanWrite for why).
+    // The plan's steps, in its order (see PlanWrite for why). A refused step takes back
+    // what the steps before it changed and ends the plan.
     void Execute(const TWritePlan& plan)
     {
-        oldCertificates = plan.oldCertificates;
+        bool keysMoved = false;
         for (const TPlannedStep& step : plan.steps) {
             switch (step.kind) {
             case TPlannedStep::ChangeId:
                 ChangeId(step.step, step.handle, step.from, step.id);
+                keysMoved = true;
                 break;
-            case TPlannedStep::CreateCertificate:
-                CreateNewCertificate(step.id);
+            case TPlannedStep::CreateCertificate: {
+                TPKCS11AttributeTemplate attributes = CertificateTemplate(record.name, step.id, cert);
+                newCertificate = Create(attributes);
                 break;
+            }
             case TPlannedStep::ReuseCertificate:
                 newCertificate = step.handle;
                 break;
             case TPlannedStep::RemoveCertificates:
-                RemoveOldCertificates();
+                for (const TCertificateObject& certificate : plan.oldCertificates)
+                    Remove(certificate);
                 break;
             case TPlannedStep::Verify:
-                Verify(step.id);
+                Verify(step.id, keysMoved ? std::vector{plan.publicKey, plan.privateKey} : std::vector<CK_OBJECT_HANDLE>{});
                 break;
             }
         }
     }
 
-    // A token that refuses the new certificate beside the old one gets it after the old
-    // one's removal.
-    void CreateNewCertificate(const TBytes& id)
-    {
-        TPKCS11AttributeTemplate attributes = CertificateTemplate(record.name, id, cert);
-        try {
-            newCertificate = Create(attributes);
-        } catch (const ECertWriteError& error) {
-            if (oldCertificates.empty() || !RemovalMayHelp(error.Rv()))
-                throw;
-            RemoveOldCertificates();
-            newCertificate = Create(attributes);
-        }
-    }
-
-    void RemoveOldCertificates()
-    {
-        for (const TCertificateObject& certificate : oldCertificates)
-            Remove(certificate);
-        oldCertificates.clear();
-    }
-
-    // The certificate is read back once, as the token stored it. The keys' identifiers are not:
-    // the module confirmed each change, and on a card every read is a round trip.
-    void Verify(const TBytes& id)
+    // The certificate is read back once, as the token stored it, and where keys moved, each
+    // key's identifier, one read each: a module may confirm a change it did not make.
+    void Verify(const TBytes& id, const std::vector<CK_OBJECT_HANDLE>& keys)
     {
         TPKCS11AttributeTemplate certificate;
         certificate.Add(CKA_VALUE).SetValueAsByteArray(cert);
         certificate.Add(CKA_ID).SetValueAsByteArray(id);
+        TPKCS11AttributeTemplate keyId;
+        keyId.Add(CKA_ID).SetValueAsByteArray(id);
         Step(TWriteStep::Verify, [&] {
             if (!session.Object(newCertificate).HasValues(certificate))
-                throw ETokenError("the token reads back other values than were written");
+                throw ETokenError("токен повертає для записаного сертифіката інші значення, ніж записано");
+            for (CK_OBJECT_HANDLE key : keys)
+                if (!session.Object(key).HasValues(keyId))
+                    throw ETokenError("токен повертає для ключа інший CKA_ID, ніж записано");
         });
     }
 
@@ -302,7 +309,6 @@ private:
     TCertificateKeeper& keeper;
     const TBytes cert;
     CK_OBJECT_HANDLE newCertificate = CK_INVALID_HANDLE;
-    std::vector<TCertificateObject> oldCertificates;  // not removed yet
     std::vector<TUndoStep> undo;
 };
 }

@@ -8,6 +8,6 @@ TPinState ReadPinState(TPKCS11Token& token)
     CK_TOKEN_INFO info{};
     if (!token.ReadTokenInfo(info))
         return {};
-    return {(info.flags & CKF_USER_PIN_FINAL_TRY) != 0, (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0,
-            info.ulMaxPinLen};
+    return {(info.flags & CKF_USER_PIN_FINAL_TRY) != 0, (info.flags & CKF_USER_PIN_COUNT_LOW) != 0,
+            (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) != 0, info.ulMaxPinLen};
 }

@@ -1,29 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <string_view>
-
 #include "p11/Pkcs11Library.h"
 #include "p11/Pkcs11Session.h"
 #include "p11/Pkcs11Token.h"
+#include "token/TokenFieldText.h"
 #include "token/TokenOps.h"
 
 namespace {
-// Slot descriptions, token labels and serial numbers are padded with blanks, sometimes with NULs.
-std::string TrimControlsAndBlanks(std::string_view text)
-{
-    auto kept = [](char c) { return static_cast<unsigned char>(c) > 0x20; };
-    std::size_t first = 0, last = text.size();
-    while (first < last && !kept(text[first]))
-        ++first;
-    while (last > first && !kept(text[last - 1]))
-        --last;
-    return std::string(text.substr(first, last - first));
-}
-
-template <std::size_t N> std::string FieldText(const unsigned char (&field)[N])
-{
-    return TrimControlsAndBlanks(std::string_view(reinterpret_cast<const char*>(field), N));
-}
-
 // The token first, so that a narrow list still shows it; the reader last.
 std::string EntryText(const TTokenEntry& entry)
 {

@@ -3,18 +3,16 @@
 // folder, the user's in a folder only the user can write. Nothing found at a lock's path is
 // followed, written or waited on: what is not a plain file makes that lock unavailable.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
+#include "common/UserHome.h"
 #include "token/TokenLockScope.h"
 
 namespace {
@@ -103,24 +101,19 @@ TDescriptor Subfolder(const TDescriptor& parent, const char* name)
     return TDescriptor(openat(parent.Get(), name, kFolderFlags));
 }
 
-// The user's runtime folder, which the system keeps by the user's id (the environment's
-// name for it where it keeps none), else a folder of the program's in the user's home.
+// The runtime folder the system keeps for the user's id, else a folder of the program's in
+// the user's home as the user database names it. The environment is not asked: every run of
+// the user, from a session, a service or a stripped environment alike, takes the same lock.
 TDescriptor UserLockFolder()
 {
-    const uid_t user = geteuid();
-    std::vector<std::string> runtime{"/run/user/" + std::to_string(user)};
-    if (const char* named = std::getenv("XDG_RUNTIME_DIR"); named != nullptr && *named == '/')
-        runtime.emplace_back(named);
-    for (const std::string& path : runtime)
-        if (TDescriptor folder = PrivateFolder(TDescriptor(open(path.c_str(), kFolderFlags))))
-            return folder;
-
-    passwd entry{}, *found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    const std::string runtime = "/run/user/" + std::to_string(geteuid());
+    if (TDescriptor folder = PrivateFolder(TDescriptor(open(runtime.c_str(), kFolderFlags))))
+        return folder;
+    const std::string home = UserHome();
+    if (home.empty())
         return TDescriptor();
-    const TDescriptor home(open(entry.pw_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return PrivateFolder(Subfolder(Subfolder(home, ".cache"), "tokencert"));
+    const TDescriptor folder(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return PrivateFolder(Subfolder(Subfolder(folder, ".cache"), "tokencert"));
 }
 
 // The plain file name in folder, made with mode when absent; nothing else at that path is

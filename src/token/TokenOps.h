@@ -66,6 +66,7 @@ std::vector<TKeyRecord> LoadTokenKeys(TTokenObjects& objects);
 // What the token tells about its user PIN.
 struct TPinState {
     bool finalTry = false;  // CKF_USER_PIN_FINAL_TRY: one more wrong PIN locks it
+    bool countLow = false;  // CKF_USER_PIN_COUNT_LOW: a wrong PIN was given since the last login
     bool pinPad = false;    // CKF_PROTECTED_AUTHENTICATION_PATH: the PIN is typed on the reader
     CK_ULONG maxPinLen = 0;
 };

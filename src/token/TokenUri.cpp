@@ -106,6 +106,18 @@ bool Has(const TTokenEntry& entry, const std::pair<std::string, std::string>& at
 }
 }
 
+bool HoldsPinValue(std::string_view text)
+{
+    constexpr std::string_view name = "pin-value";
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1))
+        if (at > 0 && std::string_view(":;?&").find(lower[at - 1]) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 bool IsTokenUri(const std::string& text)
 {
     return text.size() >= Scheme.size() &&
@@ -115,6 +127,8 @@ bool IsTokenUri(const std::string& text)
 
 TTokenUri ParseTokenUri(const std::string& text)
 {
+    if (HoldsPinValue(text))
+        return Fault(TUriFault::PinValue, {});
     const std::string_view rest = std::string_view(text).substr(Scheme.size());
     const std::size_t query = rest.find('?');
     if (query != std::string_view::npos)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ enum class TUriFault {
     Repeated,        // an attribute given twice
     ObjectLevel,     // object, id or type: they name an object, and a run takes the whole token
     NotCompared,     // library-*, slot-manufacturer, a query attribute, or one the RFC does not know
+    PinValue,        // pin-value anywhere: the URI holds a PIN, and no part of it may be shown
 };
 
 // The token attributes of a URI, decoded; an attribute not given is absent from wanted.
@@ -28,6 +30,8 @@ struct TTokenUri {
     std::string part;
 };
 [[nodiscard]] TTokenUri ParseTokenUri(const std::string& text);
+// Whether a URI carries a pin-value attribute, in its path or its query, in any case.
+[[nodiscard]] bool HoldsPinValue(std::string_view text);
 
 // The URI that names entry: token, serial, manufacturer and model as far as they are known.
 [[nodiscard]] std::string TokenUriOf(const TTokenEntry& entry);

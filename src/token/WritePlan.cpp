@@ -18,7 +18,7 @@ public:
     {
     }
 
-    TWritePlan Plan(bool keepOwnId)
+    TWritePlan Plan(const TWriteLimits& limits)
     {
         const TPublicKeyObject& publicKey = FindPublicKey();
         const TBytes& keyId = publicKey.id;
@@ -35,7 +35,7 @@ public:
             !record.kid.empty() && SameBytes(plan.target, record.kid) && !SameBytes(plan.target, keyId);
         const TPrivateKeyObject& privateKey = FindPrivateKey(publicKey, plan.target);
         plan.privateKey = privateKey.handle;
-        if (keepOwnId) {
+        if (limits.keepOwnId) {
             plan.target = keyId;
             plan.outcome = TIdOutcome::KeptReadOnly;
         }
@@ -74,19 +74,26 @@ public:
         // certificate, or none after step 3), so that run writes again, finds the private key and
         // the new certificate waiting under new, and finishes. Keeping the old certificate until
         // the private key has moved makes every refusal before step 3 cheap to undo.
+        // A token that refuses the new certificate beside the old ones gets step 3 first: the
+        // pair stays whole under old, without a certificate until step 1.
         //
         // A private key that an interrupted write moved goes back with the pair.
-        if (keepOwnId)
+        // A renewal that an interrupted write left is taken as it is, so nothing is created.
+        const bool removeFirst = limits.removeFirst && !reused;
+        if (limits.keepOwnId)
             moveKey(TWriteStep::ChangePrivateKeyId, privateKey.handle, privateKey.id);
+        if (removeFirst)
+            removeOld();
         if (reused)
             add(TPlannedStep::ReuseCertificate, TWriteStep::CreateCertificate, *reused);
         else
             add(TPlannedStep::CreateCertificate, TWriteStep::CreateCertificate);
         if (!SameBytes(plan.target, keyId)) {
             moveKey(TWriteStep::ChangePrivateKeyId, privateKey.handle, privateKey.id);
-            removeOld();
+            if (!removeFirst)
+                removeOld();
             moveKey(TWriteStep::ChangePublicKeyId, publicKey.handle, keyId);
-        } else {
+        } else if (!removeFirst) {
             removeOld();
         }
         add(TPlannedStep::Verify, TWriteStep::Verify);
@@ -178,7 +185,8 @@ private:
 };
 }
 
-TWritePlan PlanWrite(const TWriteFacts& facts, const TKeyRecord& record, const TBytes& cert, bool keepOwnId)
+TWritePlan PlanWrite(const TWriteFacts& facts, const TKeyRecord& record, const TBytes& cert,
+                     const TWriteLimits& limits)
 {
-    return TPlanner(facts, record, cert).Plan(keepOwnId);
+    return TPlanner(facts, record, cert).Plan(limits);
 }

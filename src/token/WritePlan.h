@@ -34,20 +34,30 @@ struct TPlannedStep {
     TBytes from;
 };
 
+// What earlier tries of the same write learnt of the token. Each is learnt once, from a
+// refusal whose changes were all taken back.
+struct TWriteLimits {
+    bool keepOwnId = false;    // a key's identifier cannot change: the pair keeps its own
+    bool removeFirst = false;  // the new certificate is refused beside the old ones
+};
+
 struct TWritePlan {
     CK_OBJECT_HANDLE publicKey = CK_INVALID_HANDLE;
     CK_OBJECT_HANDLE privateKey = CK_INVALID_HANDLE;
     TBytes target;  // the identifier the pair and the certificate end under
     TIdOutcome outcome = TIdOutcome::Aligned;
-    // The pair's other certificates, removed by RemoveCertificates, or before the new one
-    // is created again where the token refuses it beside them.
+    // The pair's other certificates, removed by RemoveCertificates.
     std::vector<TCertificateObject> oldCertificates;
     std::vector<TPlannedStep> steps;
 };
 
 // The steps that store the certificate record.cert (its DER element) beside the key pair
-// whose public key value is record.pubkey, moving the pair to record.kid. keepOwnId plans
-// the write again under the pair's own identifier, for a token that refused to change one.
+// whose public key value is record.pubkey, moving the pair to record.kid, within limits.
 // Raises ECertWriteError (FindKeys) when the pair cannot be found or told from another.
+//
+// Every order of steps a write runs is one this function makes, from the token as facts show
+// it at that moment. A write that is refused takes back what it changed and, where it may go
+// another way, plans again from the token as it then is; it never goes on from a step after
+// an undo, so no step assumes a state that an undo has changed.
 [[nodiscard]] TWritePlan PlanWrite(const TWriteFacts& facts, const TKeyRecord& record, const TBytes& cert,
-                                   bool keepOwnId = false);
+                                   const TWriteLimits& limits = {});

@@ -83,7 +83,10 @@ TEST_P(ProgramRun, EndsWithItsStatusAndMessages)
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
               (quiet ? 0 : 1) + (c.out.empty() ? 0 : c.written + 1))
         << result.out;
-    EXPECT_EQ(result.err, c.err);
+    std::string err = c.err;
+    if (const std::size_t at = err.find("{token}"); at != std::string::npos)
+        err.replace(at, 7, tokenLine.substr(0, tokenLine.size() - 1));
+    EXPECT_EQ(result.err, err);
     const Objects objects = token.Objects();
     const auto has = [&](const std::string& object) { return std::count(objects.begin(), objects.end(), object) == 1; };
     int written = 0;
@@ -118,12 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"TwoRenewed", RenewBoth, {"/p", TTestToken::Pin}, "", 0, "Сертифікати успішно записані (2шт)\n", "", 2},
         RunCase{"OneRenewedPinOnInput", RenewOne, {}, "1234\n", 0, "Сертифікат успішно записаний\n", "", 1},
         RunCase{"Quiet", RenewBoth, {"-q", "-p", TTestToken::Pin}, "", 0, "", "", 2},
-        RunCase{"WrongPinThenInput", RenewOne, {"/p", "9999"}, "1234\n", 0, "Сертифікат успішно записаний\n",
-                "Помилка: Неправильний ПІН-код\n", 1},
+        // A PIN nobody typed is sent once: the line that follows is not read.
+        RunCase{"WrongPinThenInput", RenewOne, {"/p", "9999"}, "1234\n", 1, "",
+                "Помилка: Неправильний ПІН-код.\n{token}: ПІН-код, не введений з клавіатури (з командного рядка, файлу "
+                "ПІН-кодів або зі стандартного входу), вдруге не надсилається, щоб не витрачати спроби. Виправте "
+                "ПІН-код і запустіть програму знову.\n", 0},
         RunCase{"EndOfInputAtThePinPrompt", RenewBoth, {}, "", 1, "", "Введення ПІН-коду скасовано.\n", 0},
         RunCase{"EmptyLinesThenEndOfInput", RenewBoth, {}, "\n\n", 1, "", "Введення ПІН-коду скасовано.\n", 0},
         RunCase{"WrongPinThenEndOfInput", RenewBoth, {"/p", "9999"}, "", 1, "",
-                "Помилка: Неправильний ПІН-код\nВведення ПІН-коду скасовано.\n", 0},
+                "Помилка: Неправильний ПІН-код.\n{token}: ПІН-код, не введений з клавіатури (з командного рядка, файлу "
+                "ПІН-кодів або зі стандартного входу), вдруге не надсилається, щоб не витрачати спроби. Виправте "
+                "ПІН-код і запустіть програму знову.\n", 0},
         RunCase{"UnrelatedFolder", [](Program& p) { p.token.IssueForStranger(p.InFolder("stranger.cer")); },
                 {"/p", TTestToken::Pin}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0},
         RunCase{"EndlessLineOnInput", RenewOne, {}, std::string(6000, '\0'), 1, "",
@@ -216,11 +224,11 @@ std::string CommandLineOf(pid_t pid)
 TEST_F(Program, PinIsGoneFromTheCommandLineWhileThePromptWaits)
 {
     token.Issue("k1", InFolder("k1.cer"), 400);
-    TProgram program(Params({"/p", "917364"}));
+    TProgram program(Params({"/p", "917364"}), {.onTerminal = true});
 
-    program.WaitForError("Неправильний ПІН-код");
+    program.WaitForError(TTestToken::PinPrompt);
     const std::string commandLine = CommandLineOf(program.Pid());
-    program.Type("1234\n");
+    program.Type("1234\r");
     const TProgramResult result = program.Finish();
 
     EXPECT_EQ(commandLine.find("917364"), std::string::npos);
@@ -314,12 +322,12 @@ TEST_F(Program, OtherUsersCannotReadTheProcessHoldingThePin)
     token.Issue("k1", InFolder("k1.cer"), 400);
     // The program runs as an ordinary user, who must reach the token too.
     Shell("chmod -R a+rwX " + Quoted(std::filesystem::path(token.Folder()).parent_path().string()));
-    TProgram program(Params({"/p", "0000"}), {.unprivileged = true});
+    TProgram program(Params({"/p", "0000"}), {.onTerminal = true, .unprivileged = true});
 
-    program.WaitForError("Неправильний ПІН-код");
+    program.WaitForError(TTestToken::PinPrompt);
     struct stat process {};
     const bool seen = stat(("/proc/" + std::to_string(program.Pid()) + "/environ").c_str(), &process) == 0;
-    program.Type("1234\n");
+    program.Type("1234\r");
     const TProgramResult result = program.Finish();
 
     // The files of a process that can dump no core belong to root, whoever runs it.
@@ -427,6 +435,24 @@ std::string WithoutCarriageReturns(std::string text)
 {
     std::erase(text, '\r');
     return text;
+}
+
+// An unattended run that ends before any token, on a module that never loaded, is in the record
+// too: started on that module, with the error the user read and the exit status.
+TEST(ProgramStart, MissingModuleIsRecorded)
+{
+    TTempDir temp;
+    const std::string record = temp.Path() + "/run.jsonl";
+    const TProgramResult result = TProgram({"/c", "/a", "/m", "/no/such/module.so", "/l", record}).Finish();
+    const TBytes bytes = ReadFile(record);
+    const std::string lines(bytes.begin(), bytes.end());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(lines.find(R"("event":"start")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("module":"/no/such/module.so")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("event":"error")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("event":"end")"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(R"("status":1)"), std::string::npos) << lines;
 }
 
 TEST(ProgramStart, HelpTypedAtATerminalIsPrintedThereAlsoWithADisplay)

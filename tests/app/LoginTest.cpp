@@ -61,6 +61,7 @@ struct TLoginCase {
     std::size_t asked;
     std::vector<std::string> notices = {};
     int maxLen = 255;  // the token's ulMaxPinLen
+    bool typed = true;  // the dialog's answers are typed by a person (not a pipe or a file)
 };
 
 void RunCase(const TLoginCase& c)
@@ -71,7 +72,8 @@ void RunCase(const TLoginCase& c)
     const TPin pin(c.commandLinePin != nullptr ? c.commandLinePin : "");
     bool aborted = false;
     try {
-        EnsureLogin(*open.token, *open.session, c.commandLinePin != nullptr ? &pin : nullptr, c.unattended, port);
+        EnsureLogin(*open.token, *open.session, {c.commandLinePin != nullptr ? &pin : nullptr, c.unattended, c.typed},
+                    port);
     } catch (const ESilentAbort&) {
         aborted = true;
     }
@@ -127,6 +129,93 @@ TEST(EnsureLogin, OnlyAPersonSpendsTheLastTry)
         RunCase(c);
 }
 
+// A PIN nobody typed just now (/p, the PIN list, a line of a pipe) goes to the token once: a
+// refusal ends the login, naming the token, and no further line is read.
+TEST(EnsureLogin, APinNobodyTypedIsSentOnce)
+{
+    struct Case {
+        const char* title;
+        const char* faults;
+        const char* givenPin;
+        std::deque<std::string> lines;
+        bool loggedIn;
+        std::size_t linesRead;
+        bool finalTry;
+    };
+    const Case cases[] = {
+        {"a wrong line: no second line", "", nullptr, {"0000", "1111", "1234"}, false, 1, false},
+        {"a wrong /p: no line read", "", "0000", {"1234"}, false, 0, false},
+        {"the right line", "", nullptr, {"1234"}, true, 1, false},
+        {"a wrong line, final try reported (not unattended)", "finaltry:1", nullptr, {"0000", "1234"}, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> errors;
+        TTokenName name;
+        {
+            TLoginToken open(c.faults);
+            name = ReadTokenName(*open.token);
+            TScriptedPort port(c.lines);
+            const TPin given(c.givenPin != nullptr ? c.givenPin : "");
+            const TLoginSources sources{c.givenPin != nullptr ? &given : nullptr, false, false};
+            bool aborted = false;
+            try {
+                EnsureLogin(*open.token, *open.session, sources, port);
+            } catch (const ESilentAbort&) {
+                aborted = true;
+            }
+            EXPECT_EQ(aborted, !c.loggedIn);
+            EXPECT_EQ(port.asked.size(), c.linesRead);
+            errors = port.errors;
+        }
+        const std::vector<std::string> expected =
+            c.loggedIn ? std::vector<std::string>{} : std::vector<std::string>{UntypedPinRefusedText(name, c.finalTry)};
+        EXPECT_EQ(errors, expected);
+    }
+}
+
+// /p given for every token is kept from a token whose flags show an earlier wrong PIN: nobody
+// watching, the token is skipped without a login; a person is asked instead.
+TEST(EnsureLogin, SweepPinSparesAWornToken)
+{
+    struct Case {
+        const char* title;
+        const char* faults;
+        bool spare;
+        bool unattended;
+        std::deque<std::string> typed;
+        bool loggedIn;
+        std::size_t asked;
+        std::string (*error)(const TTokenName&);
+    };
+    const auto none = [](const TTokenName&) { return std::string(); };
+    const Case cases[] = {
+        {"count low, nobody watches: skipped", "countlow", true, true, {"1234"}, false, 0, WornTokenSkippedText},
+        {"count low, a person: asked instead", "countlow", true, false, {"1234"}, true, 1, WornTokenAskedText},
+        {"count low on another token: /p sent", "countlow:Склад", true, true, {}, true, 0, none},
+        {"one token, not a sweep: /p sent", "countlow", false, true, {}, true, 0, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TLoginToken open(c.faults);
+        TScriptedPort port(c.typed);
+        const TPin given(TTestToken::Pin);
+        TLoginSources sources{&given, c.unattended, !c.unattended};
+        sources.spareWornToken = c.spare;
+        bool aborted = false;
+        try {
+            EnsureLogin(*open.token, *open.session, sources, port);
+        } catch (const ESilentAbort&) {
+            aborted = true;
+        }
+        EXPECT_EQ(aborted, !c.loggedIn);
+        EXPECT_EQ(open.session->GetLoggedIn(), c.loggedIn);
+        EXPECT_EQ(port.asked.size(), c.asked);
+        const std::string error = c.error(ReadTokenName(*open.token));
+        EXPECT_EQ(port.errors, error.empty() ? std::vector<std::string>{} : std::vector<std::string>{error});
+    }
+}
+
 TEST(EnsureLogin, EmptyPinIsNeverSent)
 {
     // Any answer of the module to an empty PIN would show as an error here.
@@ -174,7 +263,7 @@ TEST(EnsureLogin, LoggedInSessionNeedsNoPin)
     const TPin right(TTestToken::Pin), wrong("0000");
     ASSERT_EQ(open.session->Login(CKU_USER, &right), CKR_OK);
     TScriptedPort port({});
-    EXPECT_NO_THROW(EnsureLogin(*open.token, *open.session, &wrong, true, port));
+    EXPECT_NO_THROW(EnsureLogin(*open.token, *open.session, {&wrong, true}, port));
     EXPECT_TRUE(port.asked.empty());
     EXPECT_TRUE(port.errors.empty());
 }
@@ -186,7 +275,7 @@ TEST(EnsureLogin, TokenInfoCachingIsLeftAsFound)
         open.token->SetCacheTokenInfo(caching);
         TScriptedPort port({"1234"});
         const TPin wrong("0000");
-        EnsureLogin(*open.token, *open.session, &wrong, false, port);
+        EnsureLogin(*open.token, *open.session, {&wrong, false}, port);
         EXPECT_EQ(open.token->GetCacheTokenInfo(), caching);
     }
 }

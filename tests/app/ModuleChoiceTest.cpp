@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "app/ModuleChoice.h"
@@ -64,6 +68,49 @@ TEST(Settings, ABadLineIsNamedByFileAndLine)
             EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Settings, AValueHoldingAControlCharacterIsRefusedByFileAndLine)
+{
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        // The module before the NUL would be loaded.
+        {std::string("# x\nmodule=/usr/lib/a.so\0/b.so\n", 31), "(/etc/tokencert.conf, рядок 2): «module» = «/usr/lib/a.so\\x00/b.so»"},
+        {"folder=/srv/\rcerts\r\n", "(/etc/tokencert.conf, рядок 1): «folder» = «/srv/\\x0dcerts»"},
+        {"log=/var/log/a\tb\n", "(/etc/tokencert.conf, рядок 1): «log» = «/var/log/a\\x09b»"},
+        {"module=/a\x1b[2J.so\n", "(/etc/tokencert.conf, рядок 1): «module» = «/a\\x1b[2J.so»"},
+        {"module=/a\xC2\x85.so\n", "(/etc/tokencert.conf, рядок 1): «module» = «/a\\xc2\\x85.so»"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseSettings(c.text, "/etc/tokencert.conf");
+            ADD_FAILURE() << c.shown;
+        } catch (const EBadSetting& e) {
+            EXPECT_EQ(std::string(e.what()), "Значення налаштування містить керівний символ " + c.shown +
+                                                 "\r\nВилучіть із значення символи, показані як \\xNN.");
+        }
+    }
+}
+
+// A FIFO at a settings file would hold the run until someone writes to it.
+TEST_F(UserConfig, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const std::string userFile = UserSettingsPlace();
+    std::filesystem::create_directories(temp.Path() + "/config");
+    ASSERT_EQ(mkfifo(userFile.c_str(), 0600), 0);
+    alarm(20);   // a read that waits fails the test
+    for (const auto& [name, step] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"read", [&] { ReadSettingsFiles("", userFile); }}, {"remember", [] { RememberModule("/opt/m.so"); }}}) {
+        try {
+            step();
+            ADD_FAILURE() << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Не вдалося прочитати файл налаштувань " + userFile + ": це не звичайний файл")
+                << name;
+        }
+    }
+    alarm(0);
 }
 
 TEST_F(UserConfig, TheModuleComesFromSwitchUserMachineP11KitThenTheDefault)

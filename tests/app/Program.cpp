@@ -77,7 +77,7 @@ TProgram::TProgram(const std::vector<std::string>& params, const TStart& start)
         unsetenv("WAYLAND_DISPLAY");
         for (const std::string& variable : start.environment)
             putenv(const_cast<char*>(variable.c_str()));
-        if (start.unprivileged && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (start.unprivileged && getuid() == 0 && (setgid(start.user) != 0 || setuid(start.user) != 0))
             _exit(126);
         execv(argv[0], argv.data());
         _exit(127);

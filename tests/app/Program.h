@@ -17,10 +17,12 @@ struct TStart {
     bool onTerminal = false;
     // Standard output on that terminal too (what it shows then reads as standard error).
     bool outputOnTerminal = false;
-    // NAME=VALUE set for the program (DISPLAY and WAYLAND_DISPLAY are unset otherwise).
+    // NAME=VALUE set for the program, NAME alone unset (DISPLAY and WAYLAND_DISPLAY are unset
+    // otherwise).
     std::vector<std::string> environment = {};
-    // Run as the user nobody, when the test runs as root.
+    // Run as another user, when the test runs as root: nobody unless user names another id.
     bool unprivileged = false;
+    uid_t user = 65534;
 };
 
 // The built program started in console mode (no display), its standard streams on pipes.

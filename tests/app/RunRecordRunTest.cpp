@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The run's record as the program writes it: /l or the log setting, the events of a run on a
-// SoftHSM2 token, and a record that cannot be opened.
+// SoftHSM2 token, a record that cannot be opened and paths that are no files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -127,29 +129,94 @@ TEST_F(RecordRun, LogSettingServesWhenNoSwitchNamesARecord)
     EXPECT_EQ(FileText(setting), settingBefore);
 }
 
-TEST_F(RecordRun, RecordThatCannotBeOpenedStopsTheRunBeforeTheToken)
+// A record the user cannot append to never stops a renewal: the run's lines go to the user's
+// own record, and the run says where and why.
+TEST_F(RecordRun, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
 {
+    const std::string state = temp.Path() + "/state", fallback = state + "/tokencert/record.jsonl";
+    const std::string record = temp.Path() + "/no/such/run.jsonl";
+    const std::string moved = "Не вдалося відкрити для дописування журнал " + record +
+                              ": немає такого файлу або папки (No such file or directory)\n"
+                              "Журнал цього запуску ведеться у файлі " + fallback + " — повідомте адміністратора.\n";
     const auto before = token.Objects();
     const struct {
         const char* name;
-        std::string record;
         Args params;
+        int status;
+        std::vector<std::string> events;
     } cases[] = {
-        {"missing folder", temp.Path() + "/no/such/run.jsonl", {"/p", TTestToken::Pin}},
-        {"a folder", temp.Path(), {"/p", TTestToken::Pin}},
-        {"plan only", temp.Path() + "/no/such/run.jsonl", {"/n"}},
+        {"plan only", {"/n"}, 0, {R"("start")", R"("decision")", R"("decision")", R"("end")"}},
+        {"write", {"/q", "/p", TTestToken::Pin}, 0,
+         {R"("start")", R"("decision")", R"("decision")", R"("write")", R"("write")", R"("end")"}},
     };
     for (const auto& c : cases) {
+        std::filesystem::remove_all(state);
         Args params = c.params;
-        params.insert(params.end(), {"/l", c.record});
+        params.insert(params.end(), {"/l", record});
 
-        const TProgramResult result = RunProgram(Params(params));
+        const TProgramResult result = TProgram(Params(params), {.environment = {"XDG_STATE_HOME=" + state}}).Finish();
 
+        EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err, moved) << c.name;
+        EXPECT_EQ(Events(ParseJsonLines(fallback)), c.events) << c.name;
+    }
+    EXPECT_NE(token.Objects(), before) << "the renewals are written";
+}
+
+TEST_F(RecordRun, ARecordTheUserMayNotAppendToGivesWayToTheUsersOwn)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root, to run as another user";
+    const std::string record = temp.Path() + "/root-only.jsonl", state = temp.Path() + "/state";
+    std::ofstream(record) << "";
+    Shell("chmod 0644 " + Quoted(record) + " && chmod a+rwX " + Quoted(temp.Path()) + " && chmod -R a+rwX " +
+          Quoted(std::filesystem::path(token.Folder()).parent_path().string()));
+
+    const TProgramResult result = TProgram(Params({"/l", record, "/p", TTestToken::Pin}),
+                                           {.environment = {"XDG_STATE_HOME=" + state}, .unprivileged = true})
+                                      .Finish();
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Не вдалося відкрити для дописування журнал " + record +
+                              ": доступ заборонено (Permission denied)\nЖурнал цього запуску ведеться у файлі " + state +
+                              "/tokencert/record.jsonl — повідомте адміністратора.\n");
+    EXPECT_EQ(FileText(record), "");
+    EXPECT_EQ(Events(ParseJsonLines(state + "/tokencert/record.jsonl")).back(), R"("end")");
+}
+
+// What stops a run before the token: a record path that is no file, or no record anywhere.
+TEST_F(RecordRun, ARecordThatIsNoFileOrHasNoPlaceStopsTheRunBeforeTheToken)
+{
+    const auto before = token.Objects();
+    const std::string fifo = temp.Path() + "/fifo.jsonl", notAFolder = temp.Path() + "/file";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(notAFolder) << "x";
+    const std::string missing = temp.Path() + "/no/such/run.jsonl";
+    const struct {
+        const char* name;
+        std::string record;
+        std::string state;
+        std::string text;
+    } cases[] = {
+        {"a folder", temp.Path(), temp.Path() + "/state",
+         "Не вдалося відкрити для дописування журнал " + temp.Path() + ": це не звичайний файл\n"},
+        {"a FIFO", fifo, temp.Path() + "/state",
+         "Не вдалося відкрити для дописування журнал " + fifo + ": це не звичайний файл\n"},
+        {"no state folder", missing, notAFolder,
+         "Не вдалося відкрити для дописування журнал " + missing + ": немає такого файлу або папки (No such file or "
+         "directory)\nНе вдалося створити папку " + notAFolder + "/tokencert: частина шляху не є папкою (Not a directory)\n"},
+    };
+    for (const auto& c : cases) {
+        TProgram program(Params({"/l", c.record, "/p", TTestToken::Pin}), {.environment = {"XDG_STATE_HOME=" + c.state}});
+        const bool ended = program.EndsWithin(30);
+        const TProgramResult result = program.Finish();
+
+        EXPECT_TRUE(ended) << c.name << ": the run waits";
         EXPECT_EQ(result.status, 1) << c.name;
-        EXPECT_TRUE(result.err.starts_with("Не вдалося відкрити для дописування журнал " + c.record + ": "))
-            << c.name << ": " << result.err;
+        EXPECT_EQ(result.err, c.text) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_EQ(token.Objects(), before) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/state/tokencert/record.jsonl")) << c.name;
     }
 }
 // The value of key on the line of event (the first such line); "(none)" when absent.
@@ -275,5 +342,22 @@ TEST_F(RecordRun, CertificatesOnTheTokenFolderAndFirstDaysAreRecorded)
         }
         ExpectEveryLineNamesTheToken(parsed);
     }
+}
+
+TEST_F(RecordRun, ASettingsFileThatIsAFifoStopsTheRunBeforeTheToken)
+{
+    const auto before = token.Objects();
+    const std::string config = temp.Path() + "/config";
+    std::filesystem::create_directories(config);
+    ASSERT_EQ(mkfifo((config + "/tokencert.conf").c_str(), 0600), 0);
+
+    TProgram program(Params({"/p", TTestToken::Pin}), {.environment = {"XDG_CONFIG_HOME=" + config}});
+    const bool ended = program.EndsWithin(30);
+    const TProgramResult result = program.Finish();
+
+    EXPECT_TRUE(ended) << "the run waits";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Не вдалося прочитати файл налаштувань " + config + "/tokencert.conf: це не звичайний файл\n");
+    EXPECT_EQ(token.Objects(), before);
 }
 }

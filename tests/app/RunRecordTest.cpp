@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // The run's record: JSON Lines read back by Python's JSON parser, lines of two processes
-// appending at once, the file it creates and the text when it cannot.
+// appending at once, the file it creates and the text when it cannot, a line cut short by a full
+// disk, and the user's own record when the named one cannot take the run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -15,6 +20,7 @@
 
 #include "JsonLines.h"
 #include "TestSupport.h"
+#include "app/RunLog.h"
 #include "app/record/JsonObject.h"
 #include "app/record/JsonRead.h"
 #include "app/record/RunRecord.h"
@@ -181,7 +187,7 @@ TEST(RunRecordTest, AFileThatCannotBeOpenedIsNamedInUkrainian)
         FAIL() << "opened " << path;
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + path +
-                                                 ": No such file or directory");
+                                                 ": немає такого файлу або папки (No such file or directory)");
     }
 }
 // A run over every token shares one "run": each line between a start and its end names that
@@ -262,5 +268,183 @@ TEST(JsonReadTest, ReadsBackWhatTheRecordWritesAndRefusesTheRest)
             EXPECT_EQ(object->at("t").text, *c.text) << c.line;
         }
     }
+}
+
+std::string FileText(const std::filesystem::path& file)
+{
+    const TBytes bytes = ReadFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(RunRecordTest, ALineCutShortIsEndedBeforeTheNextLineStarts)
+{
+    const struct {
+        const char* name;
+        std::string before;
+        std::string between;
+    } cases[] = {
+        {"new file", "", ""},
+        {"whole lines", "{}\n", ""},
+        {"a line cut short", "{}\n{\"time\":\"2026-12-17T14:05:09+02:00\",\"ru", "\n"},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        const auto file = dir.File("run.jsonl");
+        if (!c.before.empty())
+            WriteFile(file, TBytes(c.before.begin(), c.before.end()));
+        {
+            TRunRecord record(file.string());
+            record.End({"T", "01", 0, 0, 2, ""});
+            record.End({"T", "01", 0, 0, 2, ""});
+        }
+        const std::string text = FileText(file);
+        ASSERT_TRUE(text.starts_with(c.before + c.between + "{\"time\":")) << c.name << ": " << text;
+        const std::string added = text.substr(c.before.size() + c.between.size());
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 2) << c.name << ": " << text;
+        EXPECT_TRUE(added.ends_with("}\n") && added.find("}\n{") != std::string::npos) << c.name << ": " << text;
+    }
+}
+
+// A FIFO would hold the run until someone reads it; a folder or a device takes no record.
+TEST(RunRecordTest, APathThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    TTempDir dir;
+    const std::string fifo = dir.File("fifo.jsonl").string(), read = dir.File("read.jsonl").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(read.c_str(), 0600), 0);
+    const int reader = open(read.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    alarm(20);   // an open that waits fails the test
+    for (const std::string& path : {fifo, read, dir.Path(), std::string("/dev/null")}) {
+        try {
+            TRunRecord record(path);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const ENotAFile& error) {
+            EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + path +
+                                                     ": це не звичайний файл");
+        }
+    }
+    alarm(0);
+    close(reader);
+}
+
+// XDG_STATE_HOME pointed at a folder of the test's own.
+class StateFolderRecord : public ::testing::Test {
+public:
+    void SetUp() override { setenv("XDG_STATE_HOME", state.c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+    TTempDir dir;
+    const std::string state = dir.File("state").string();
+    const std::string fallback = state + "/tokencert/record.jsonl";
+};
+
+void OneTokenRun(TRunLog& log)
+{
+    log.Start({"/usr/lib/m.so", "/m", "Бухгалтерія", "0A1B", "M"});
+    log.End({"Бухгалтерія", "0A1B", 1, 0, 0, ""});
+}
+
+TEST_F(StateFolderRecord, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
+{
+    const std::string record = dir.File("missing/run.jsonl").string();
+    TRunLog log(record);
+    OneTokenRun(log);
+
+    EXPECT_EQ(log.Moved(), "Не вдалося відкрити для дописування журнал " + record +
+                               ": немає такого файлу або папки (No such file or directory)\r\n"
+                               "Журнал цього запуску ведеться у файлі " + fallback + " — повідомте адміністратора.");
+    EXPECT_EQ(log.Moved(), "") << "told once";
+    EXPECT_EQ(log.Unreported(), "");
+    const TParsed parsed = ParseJsonLines(fallback);
+    EXPECT_EQ(parsed.at("1.event"), R"("start")");
+    EXPECT_EQ(parsed.at("2.event"), R"("end")");
+    struct stat st {};
+    ASSERT_EQ(stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600U);
+}
+
+TEST_F(StateFolderRecord, WithoutEitherRecordNothingStarts)
+{
+    const std::string record = dir.File("missing/run.jsonl").string();
+    WriteFile(state, TBytes{'x'});   // a file where the state folder belongs
+    try {
+        TRunLog log(record);
+        FAIL() << "opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + record +
+                                                 ": немає такого файлу або папки (No such file or directory)\r\n"
+                                                 "Не вдалося створити папку " + state + "/tokencert: частина шляху не "
+                                                 "є папкою (Not a directory)");
+    }
+}
+
+// The record on a small file system of its own (a tmpfs in a private mount namespace) that fills
+// up in the middle of a line; the state folder's record and what the runs said are left in
+// dir. Status 2 when the namespace cannot be had.
+int RunsOnAFullDisk(const TTempDir& dir, const std::string& share, const std::string& fallbackPlace)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", share.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return 2;
+    setenv("XDG_STATE_HOME", fallbackPlace.c_str(), 1);
+    const std::string record = share + "/run.jsonl", filler = share + "/filler";
+    // An earlier run's line that leaves a little room in its last page, then the disk filled.
+    const std::string earlier = "{\"pad\":\"" + std::string(8192 - 100 - 11, 'p') + "\"}\n";
+    WriteFile(record, TBytes(earlier.begin(), earlier.end()));
+    const int fill = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (write(fill, block.data(), block.size()) > 0) {
+    }
+    while (write(fill, block.data(), 1) > 0) {
+    }
+    close(fill);
+    std::string said;
+    {
+        TRunLog log(record);
+        OneTokenRun(log);
+        said = log.Moved() + "|" + log.Unreported();
+    }
+    unlink(filler.c_str());
+    {
+        TRunLog log(record);
+        OneTokenRun(log);
+        said += "|" + log.Moved() + "|" + log.Unreported();
+    }
+    WriteFile(dir.File("said"), TBytes(said.begin(), said.end()));
+    std::filesystem::copy_file(record, dir.File("record-after.jsonl"));
+    return 0;
+}
+
+TEST_F(StateFolderRecord, ADiskFullInTheMiddleOfALineLeavesNoLineGluedToTheNext)
+{
+    const std::string share = dir.File("share").string();
+    std::filesystem::create_directories(share);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(RunsOnAFullDisk(dir, share, state));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no private mount namespace here (needs root)";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string record = share + "/run.jsonl";
+    EXPECT_EQ(FileText(dir.File("said")),
+              "Не вдалося дописати журнал " + record + ": немає місця на пристрої (No space left on device)\r\n"
+              "Журнал цього запуску ведеться у файлі " + fallback + " — повідомте адміністратора.|||");
+    // Every line of the record parses: the earlier run's, then the second run's own.
+    const TParsed parsed = ParseJsonLines(dir.File("record-after.jsonl"));
+    EXPECT_EQ(parsed.count("1.pad"), 1U);
+    EXPECT_EQ(parsed.at("2.event"), R"("start")");
+    EXPECT_EQ(parsed.at("3.event"), R"("end")");
+    EXPECT_EQ(parsed.count("4.event"), 0U);
+    // The first run, whole, in the user's own record.
+    const TParsed kept = ParseJsonLines(fallback);
+    EXPECT_EQ(kept.at("1.event"), R"("start")");
+    EXPECT_EQ(kept.at("2.event"), R"("end")");
+    EXPECT_EQ(kept.count("3.event"), 0U);
 }
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "app/SystemLog.h"
 
@@ -32,14 +33,18 @@ TEST(SystemLogTest, TheOutcomeIsOneLineNamingTokenUserCountsStatusAndError)
         {{"T", "1", 0, 0, 1, "a\n\nb\rc", ""},
          "Запис сертифікатів на токен «T» (серійний номер 1), користувач ?: записано 0, не записано 0, "
          "код завершення 1. Помилка: a; b; c"},
+        // A label's line end and terminal escapes are shown, never taken.
+        {{"Бух\nJan 1 00:00:00 host sshd[1]: fake\x1b[2J", "0A\r1B", 0, 1, 1, "крок\tчотири\r\n«\x1b]0;x\x07»", "anna"},
+         "Запис сертифікатів на токен «Бух\\x0aJan 1 00:00:00 host sshd[1]: fake\\x1b[2J» (серійний номер 0A\\x0d1B), "
+         "користувач anna: записано 0, не записано 1, код завершення 1. Помилка: крок\\x09чотири; «\\x1b]0;x\\x07»"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunOutcomeText(c.outcome), c.text);
 }
 
-// Runs ReportToSystemLog(outcome) in a child with /dev/log of its own and returns the datagram
-// it sent there and the child's process id; "" when the child may not make a mount namespace.
-std::pair<std::string, pid_t> SentToDevLog(const TRunOutcome& outcome)
+// Runs report in a child with /dev/log of its own and returns the datagram it sent there and
+// the child's process id; "SKIP" when the child may not make a mount namespace.
+std::pair<std::string, pid_t> SentToDevLog(const std::function<void()>& report)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -60,7 +65,7 @@ std::pair<std::string, pid_t> SentToDevLog(const TRunOutcome& outcome)
             setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
             length = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : -1;
             if (length == 0) {
-                ReportToSystemLog(outcome);
+                report();
                 length = recv(listener, message, sizeof message, 0);
             }
         }
@@ -89,13 +94,43 @@ TEST(SystemLogTest, SyslogGetsTheOutcomeAsTokencertWithTheRunsSeverity)
         {{"Бухгалтерія", "0A1B", 0, 1, 1, "Помилка", "anna"}, "<11>"},   // error
     };
     for (const auto& c : cases) {
-        const auto [sent, child] = SentToDevLog(c.outcome);
+        const auto [sent, child] = SentToDevLog([&] { ReportToSystemLog(c.outcome); });
         if (sent == "SKIP")
             GTEST_SKIP() << "no private mount namespace here (needs root)";
         EXPECT_EQ(sent.substr(0, 4), c.priority) << sent;
         const std::string tail = "tokencert[" + std::to_string(child) + "]: " + RunOutcomeText(c.outcome);
         EXPECT_NE(sent.find(tail), std::string::npos) << sent;
         EXPECT_EQ(sent.size() - sent.find(tail), tail.size()) << sent;
+    }
+}
+
+TEST(SystemLogTest, EveryEntryIsOneLineWhateverALabelOrATextHolds)
+{
+    const TRunOutcome outcome{"Бухгалтерія\n<11>Jan  1 00:00:00 tokencert[1]: записано 9", "0A1B", 1, 0, 0, ""};
+    const std::string warning = "Не вдалося дописати журнал /srv/log\nx.jsonl: немає місця на пристрої\r\n"
+                                "Журнал цього запуску ведеться у файлі /home/a/.local/state/tokencert/record.jsonl";
+    const struct {
+        const char* name;
+        std::function<void()> report;
+        const char* priority;
+        std::string text;
+    } cases[] = {
+        {"outcome", [&] { ReportToSystemLog(outcome); }, "<13>",
+         "Запис сертифікатів на токен «Бухгалтерія\\x0a<11>Jan  1 00:00:00 tokencert[1]: записано 9» (серійний номер "
+         "0A1B): записано 1, не записано 0, код завершення 0."},
+        {"warning", [&] { WarnInSystemLog(warning); }, "<12>",
+         "Не вдалося дописати журнал /srv/log; x.jsonl: немає місця на пристрої; Журнал цього запуску ведеться у файлі "
+         "/home/a/.local/state/tokencert/record.jsonl"},
+    };
+    for (const auto& c : cases) {
+        const auto [sent, child] = SentToDevLog(c.report);
+        if (sent == "SKIP")
+            GTEST_SKIP() << "no private mount namespace here (needs root)";
+        EXPECT_EQ(sent.substr(0, 4), c.priority) << c.name << ": " << sent;
+        EXPECT_EQ(sent.find('\n'), std::string::npos) << c.name << ": " << sent;
+        const std::string tail = "tokencert[" + std::to_string(child) + "]: " + c.text;
+        ASSERT_GE(sent.size(), tail.size()) << c.name << ": " << sent;
+        EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail) << c.name;
     }
 }
 }

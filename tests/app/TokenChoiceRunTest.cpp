@@ -86,3 +86,23 @@ TEST_F(ConsoleTokenChoice, WithoutATerminalOrWithATokenSwitchNothingIsAsked)
     EXPECT_NE(chosen.err.find(PlanOf(1)), std::string::npos) << chosen.err;
 }
 }
+
+namespace {
+// A URI given to /t with a PIN in it is refused, and the PIN is shown nowhere, whatever else the
+// URI holds (a fault that would name a part of it included).
+TEST(TokenUriWithPin, IsRefusedWithoutShowingThePin)
+{
+    TTestToken token;
+    for (const char* uri : {"pkcs11:token=tokencert?pin-value=97531", "pkcs11:token=tokencert;PIN-VALUE=97531",
+                            "pkcs11:token=%zz?pin-value=97531"}) {
+        SCOPED_TRACE(uri);
+        TProgram program({"/c", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/t", uri});
+        const TProgramResult result = program.Finish();
+
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("pin-value"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("97531"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("97531"), std::string::npos) << result.out;
+    }
+}
+}

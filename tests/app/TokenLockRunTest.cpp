@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Program.h"
 #include "TestToken.h"
+#include "common/UserHome.h"
 #include "p11/Pkcs11Library.h"
 #include "p11/Pkcs11Token.h"
 #include "token/TokenLockKey.h"
@@ -24,6 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr uid_t Nobody = 65534;
+// A user of these tests' own, without a home, for whom a test provides a runtime folder.
+constexpr uid_t RuntimeUser = 65533;
 const std::string Written = "Сертифікат успішно записаний";
 const std::string Busy = "Токен зайнятий іншим запуском програми\nДочекайтеся його завершення і повторіть операцію\n";
 const std::string NoLock = "Не вдається захистити токен від одночасного запуску програми\nЗамок токена недоступний ні "
@@ -49,17 +53,21 @@ struct TLockedRun {
         std::error_code ignored;
         for (const std::string& path : LockPaths())
             fs::remove_all(path, ignored);
+        if (!runtimeFolder.empty())
+            fs::remove_all(runtimeFolder, ignored);
     }
 
     std::string Runtime() const { return places.Path() + "/runtime"; }
     std::string Temporary() const { return places.Path() + "/tmp"; }
     // Where a lock file of the token might be sought: the machine's lock folder, the
-    // temporary folder, then the runtime folders of the user.
+    // temporary folder, the runtime folders of the user, then the user's home.
     std::vector<std::string> LockPaths() const
     {
         return {"/run/lock/" + lockName, Temporary() + "/" + lockName, Runtime() + "/" + lockName,
-                "/run/user/" + std::to_string(getuid()) + "/" + lockName};
+                "/run/user/" + std::to_string(getuid()) + "/" + lockName, UserLockInHome()};
     }
+    // The user's own lock where the system keeps no runtime folder for the user.
+    std::string UserLockInHome() const { return UserHome() + "/.cache/tokencert/" + lockName; }
 
     // The token, its folder and the runs' folders usable by the user nobody, who then owns
     // the runtime folder.
@@ -79,6 +87,18 @@ struct TLockedRun {
                 .environment = {"TMPDIR=" + temporary, "XDG_RUNTIME_DIR=" + Runtime()},
                 .unprivileged = unprivileged};
     }
+    // The same as RuntimeUser, with the runtime folder the system would keep for that user.
+    TStart StartWithRuntimeFolder(const std::string& temporary)
+    {
+        runtimeFolder = "/run/user/" + std::to_string(RuntimeUser);
+        fs::create_directories(runtimeFolder);
+        if (chown(runtimeFolder.c_str(), RuntimeUser, RuntimeUser) != 0)
+            throw std::runtime_error("cannot hand a runtime folder to the test's user");
+        fs::permissions(runtimeFolder, fs::perms::owner_all);
+        TStart start = Start(temporary, true);
+        start.user = RuntimeUser;
+        return start;
+    }
     std::vector<std::string> Params(bool withPin = true) const
     {
         std::vector<std::string> params{"/c", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder()};
@@ -93,6 +113,7 @@ struct TLockedRun {
     TTestToken token;
     TTempDir places;
     std::string lockName;
+    std::string runtimeFolder;  // made for RuntimeUser, removed at the end
 };
 
 // A run that wrote the renewal, first saying so when it kept off only the user's own runs.
@@ -158,7 +179,8 @@ TEST(TokenLockRun, AFileAnotherUserLeftLetsTheRunGoOn)
             fs::permissions(paths[i], file.mode);
         }
 
-        ExpectWritten(run.Run(run.Start(run.Temporary(), true)), file.ownLockOnly);
+        // Kept off the machine's lock, the run takes its user's own in the runtime folder.
+        ExpectWritten(run.Run(run.StartWithRuntimeFolder(run.Temporary())), file.ownLockOnly);
     }
 }
 
@@ -174,6 +196,23 @@ TEST(TokenLockRun, WithNoLockToBeHadTheRunLeavesTheTokenAlone)
     const std::vector<std::string> before = run.token.Objects();
 
     const TProgramResult result = run.Run(run.Start(run.Temporary(), true));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, NoLock);
+    EXPECT_EQ(run.token.Objects(), before);
+}
+
+TEST(TokenLockRun, FifosAtTheMachinesAndTheUsersLockLeaveTheTokenAlone)
+{
+    TLockedRun run;
+    fs::create_directory(run.Temporary());
+    const std::string userLock = fs::exists("/run/user/" + std::to_string(getuid())) ? run.LockPaths()[3]
+                                                                                      : run.UserLockInHome();
+    fs::create_directories(fs::path(userLock).parent_path());
+    for (const std::string& path : {run.LockPaths()[0], userLock})
+        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+    const std::vector<std::string> before = run.token.Objects();
+
+    const TProgramResult result = run.Run(run.Start(run.Temporary()));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, NoLock);
     EXPECT_EQ(run.token.Objects(), before);
@@ -206,6 +245,29 @@ TEST(TokenLockRun, OneRunAtATimeForEveryUserWhateverTheTemporaryFolder)
         EXPECT_EQ(second.err, Busy);
         EXPECT_EQ(firstResult.status, 0) << firstResult.err;
     }
+}
+
+TEST(TokenLockRun, RunsOfOneUserTakeOneLockWhateverTheEnvironmentNamesAsTheirRuntimeFolder)
+{
+    TLockedRun run;
+    fs::create_directory(run.Temporary());
+    // The machine's lock cannot be had: another user's folder stands at its path.
+    const std::string machineLock = run.LockPaths()[0];
+    fs::create_directory(machineLock);
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(machineLock.c_str(), Nobody, Nobody), 0);
+    }
+    // The first run, started in a session that names a runtime folder, holds the token at
+    // the PIN prompt; the second, as from a service or cron, names none.
+    TProgram first(run.Params(false), run.Start(run.Temporary(), false, true));
+    first.WaitForError(TTestToken::PinPrompt);
+    const TProgramResult second = run.Run({.environment = {"TMPDIR=" + run.Temporary(), "XDG_RUNTIME_DIR"}});
+    first.Type(std::string(TTestToken::Pin) + "\r");
+    const TProgramResult firstResult = first.Finish();
+
+    EXPECT_EQ(second.status, 1) << second.out;
+    EXPECT_EQ(second.err, Busy);
+    EXPECT_EQ(firstResult.status, 0) << firstResult.err;
 }
 
 TEST(TokenLockRun, AMissingOrReadOnlyTemporaryFolderDoesNotMatter)

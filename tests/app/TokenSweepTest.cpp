@@ -67,29 +67,55 @@ TEST(SweepTokens, TellsEachTokensLineAsItsFrontEndWantsIt)
         Shown shown;
         const TSweepVoice voice{c.console, c.quiet, false,
                                 [&](const std::string& text, TMsgDlgType type) { shown.emplace_back(text, type); }};
-        const TOutcome sweep = SweepTokens(2, [&](int position) { return std::optional(runs.at(position)); }, voice);
+        const TSweep sweep2{2, [&](int position) { return runs.at(position); }, [](int) { return std::string(); },
+                            [] { return false; }};
+        const TOutcome sweep = SweepTokens(sweep2, voice);
         EXPECT_EQ(sweep, TOutcome::Failed);
         EXPECT_EQ(shown, c.shown);
     }
 }
 
-TEST(SweepTokens, AStopEndsTheSweepAtOnce)
+// A stop, whether it came during a token's writes or cut its PIN entry short, ends the sweep
+// after that token; the tokens not reached are named as not run, also when quiet.
+TEST(SweepTokens, AStopEndsTheSweepAndNamesTheTokensNotRun)
 {
-    std::vector<int> ran;
-    std::vector<std::string> shown;
-    const TSweepVoice voice{false, false, false, [&](const std::string& text, TMsgDlgType) { shown.push_back(text); }};
-    const TOutcome sweep = SweepTokens(
-        3,
-        [&](int position) -> std::optional<TSweptToken> {
-            ran.push_back(position);
-            if (position == 1)
-                return std::nullopt;
-            return TSweptToken{"Токен «a»", TOutcome::Written, 1};
-        },
-        voice);
-    EXPECT_EQ(sweep, TOutcome::Stopped);
-    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
-    EXPECT_TRUE(shown.empty());
+    struct Case {
+        const char* title;
+        TOutcome stoppedRun;  // how the run of token b ended
+        bool requested;       // a stop request noted during it
+        std::string bLine;
+    };
+    const Case cases[] = {
+        {"stopped in the writes", TOutcome::Stopped, true, "Токен «b» — роботу зупинено (записано сертифікатів: 1)"},
+        {"PIN entry cut short", TOutcome::Failed, true, "Токен «b» — роботу зупинено (записано сертифікатів: 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<int> ran;
+        std::vector<std::pair<std::string, TMsgDlgType>> shown;
+        bool requested = false;
+        const TSweep sweep{4,
+                           [&](int position) {
+                               ran.push_back(position);
+                               const std::string name = std::string("Токен «") + char('a' + position) + "»";
+                               if (position != 1)
+                                   return TSweptToken{name, TOutcome::Written, 1};
+                               requested = c.requested;
+                               return TSweptToken{name, c.stoppedRun, 1};
+                           },
+                           [](int position) { return std::string("Токен «") + char('a' + position) + "»"; },
+                           [&] { return requested; }};
+        const TSweepVoice voice{true, true, false,
+                                [&](const std::string& text, TMsgDlgType type) { shown.emplace_back(text, type); }};
+        EXPECT_EQ(SweepTokens(sweep, voice), TOutcome::Stopped);
+        EXPECT_EQ(ran, (std::vector<int>{0, 1}));
+        const std::vector<std::pair<std::string, TMsgDlgType>> expected = {
+            {c.bLine, mtError},
+            {"Токен «c» — не виконано: роботу зупинено", mtError},
+            {"Токен «d» — не виконано: роботу зупинено", mtError},
+        };
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 // In the window the button runs every token; the PIN is asked for the token that refused /p,

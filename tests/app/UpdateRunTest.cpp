@@ -719,8 +719,10 @@ TEST_F(UpdateRunOutOfTime, PlanSkipsTheExpiredAndTellsWhenTheEarlyOneStarts)
     for (const std::string& part :
          {"  буде записано k1-self.cer («k1», дійсний до " + NotAfterOf(InFolder("k1-self.cer")) +
               ", самовиданий): діє довше, ніж сертифікат на токені\r\n",
-          "  буде записано k2-ahead.cer («k2», дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") + " до " +
-              NotAfterOf(InFolder("k2-ahead.cer")) + ", виданий ЦС): ",
+          "  нічого не буде записано зараз: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+              " — буде записано, коли почне діяти\r\n",
+          "  k2-ahead.cer: дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+              " — буде записано, коли почне діяти\r\n",
           std::string("Ключ «k3»: EC 256, CKA_ID 03\r\n  на токені: сертифіката немає\r\n"
                       "  нічого не буде записано: k3-expired.cer — термін дії минув 2025-01-01\r\n"),
           "  k1-expired.cer: термін дії минув " + expired1 + "\r\n",
@@ -830,11 +832,15 @@ TEST_F(UpdateRun, CopiesFolderReplacedByALinkIsNotFollowedAndTheOldCertificateSt
 
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_FAILED);
 
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_TRUE(view.boxes[0].text.starts_with("Помилка запису сертифіката: старий сертифікат не видалено з токена, бо "
-                                               "не вдалося зберегти його копію\r\nНе вдалося відкрити папку " +
+    // The run says first that it does not use the folder.
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Папку для копій сертифікатів не використано: Не вдалося відкрити папку " +
                                                token.CopiesFolder() + ": "))
         << view.boxes[0].text;
+    EXPECT_TRUE(view.boxes[1].text.starts_with("Помилка запису сертифіката: старий сертифікат не видалено з токена, бо "
+                                               "не вдалося зберегти його копію\r\nНе вдалося відкрити папку " +
+                                               token.CopiesFolder() + ": "))
+        << view.boxes[1].text;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     EXPECT_EQ(token.Objects(), before);
     EXPECT_EQ(token.CertValue("01"), old);
@@ -881,14 +887,18 @@ TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, Written2);
+    // k2's certificate is still valid: its renewal waits for its time.
+    EXPECT_EQ(view.boxes[0].text, Written1 + "\r\n«k2»: k2-ahead.cer дійсний з " +
+                                      DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+                                      " — буде записано, коли почне діяти");
     const std::string& details = view.boxes[0].details;
     for (const std::string& line : {"k1-expired.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1-expired.cer")),
                                     std::string("k3-expired.cer: не записано, термін дії минув 2025-01-01"),
                                     WrittenLine("k1", InFolder("k1-self.cer"), kidSelf)})
         EXPECT_NE(details.find(line), std::string::npos) << line << "\n--- in ---\n" << details;
     EXPECT_EQ(token.CertValue(kidSelf), DerOf(InFolder("k1-self.cer")));
-    EXPECT_EQ(token.CertValue(kidAhead), DerOf(InFolder("k2-ahead.cer")));
+    EXPECT_FALSE(token.CertValue(kidAhead));
+    EXPECT_TRUE(token.CertValue("02"));
     const Objects objects = token.Objects();
     EXPECT_EQ(std::count_if(objects.begin(), objects.end(), [](const std::string& o) { return o.starts_with("cert "); }),
               2) << "k3 stays without a certificate";
@@ -920,6 +930,50 @@ TEST_F(UpdateRun, NowIsTheClocksTheRunIsGiven)
     EXPECT_EQ(StartForm(form, view), EXIT_NO_MATCH);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].details, "k1.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1.cer")));
+}
+
+// k2 holds a certificate valid for 30 days, k3 none; each has a renewal valid from day 60. The
+// renewal of k3 is written at once; that of k2 only once k2's certificate has run out (day 40
+// on the run's clock), with no day between on which k2 has no valid certificate.
+TEST_F(UpdateRun, RenewalNotYetValidWaitsWhileTheTokensCertificateCounts)
+{
+    token.Tool("key", "ec256 k3 03");
+    const std::string kid2 = token.IssueBetween("k2", InFolder("k2-ahead.cer"), DaysFromNow(60), DaysFromNow(400));
+    const std::string kid3 = token.IssueBetween("k3", InFolder("k3-ahead.cer"), DaysFromNow(60), DaysFromNow(400));
+    const std::string waits = "«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+                              " — буде записано, коли почне діяти";
+    const std::string record = InFolder("../run.jsonl");
+    const auto runAt = [&](double daysOn) {
+        view = TScriptedView();
+        TForm1 form(view,
+                    {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin, "/l", record},
+                    [daysOn] { return SystemNow() + daysOn; });
+        return StartForm(form, view);
+    };
+
+    EXPECT_EQ(runAt(0), EXIT_WRITTEN);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, Written1 + "\r\n" + waits);
+    EXPECT_EQ(view.boxes[0].details, "«k3»: «k3», дійсний з " + DateOf(InFolder("k3-ahead.cer"), "-startdate") +
+                                         " до " + NotAfterOf(InFolder("k3-ahead.cer")) + ", CKA_ID " + kid3);
+    EXPECT_EQ(token.CertValue(kid3), DerOf(InFolder("k3-ahead.cer")));
+    EXPECT_FALSE(token.CertValue(kid2));
+    EXPECT_TRUE(token.CertValue("02"));
+    const TBytes recorded = ReadFile(record);
+    EXPECT_NE(std::string(recorded.begin(), recorded.end()).find("\"decision\":\"not-yet-valid\""), std::string::npos);
+
+    // Nothing else to write: nothing new, and the box says why.
+    EXPECT_EQ(runAt(0), EXIT_NOTHING_NEW);
+    EXPECT_EQ(WithoutDetails(view.boxes), OneBox("Не знайдено оновлених сертифікатів\r\n" + waits, MbOk));
+    EXPECT_TRUE(view.passwordDlg.maxLens.empty());
+
+    EXPECT_EQ(runAt(40), EXIT_WRITTEN);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, Written1);
+    EXPECT_NE(view.boxes[0].details.find("«k2»: «k2», дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate")),
+              std::string::npos)
+        << view.boxes[0].details;
+    EXPECT_EQ(token.CertValue(kid2), DerOf(InFolder("k2-ahead.cer")));
 }
 
 // openssl pkcs12 -nokeys writes the certificate behind "Bag Attributes", subject and issuer lines.

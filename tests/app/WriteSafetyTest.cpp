@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,28 @@ TEST(WriteSafety, StopSignalDuringAWriteFinishesItAndEndsWithStatus1)
         EXPECT_EQ(run.Run().status, 0);
         run.ExpectBothRenewed();
     }
+}
+
+// A write of k1 cut short after the private key moved, on a token whose public keys' CKA_ID
+// cannot change and that refuses the first create of the pair's own identifier beside the
+// certificates there: each try is planned from the token as the one before left it, and the
+// run ends with the pair whole under its own identifier.
+TEST(WriteSafety, RunAfterAnInterruptedWriteLeavesThePairWholeWhereIdentifiersAreReadOnly)
+{
+    TTwoRenewals run;
+    std::filesystem::remove(run.token.Folder() + "/k2.cer");
+    run.token.Tool("cert", Quoted(run.token.Folder() + "/k1.cer") + " k1 " + run.kid1);
+    Shell(std::string("pkcs11-tool --module ") + TOKENCERT_SOFTHSM + " --login --pin " + TTestToken::Pin +
+          " --type privkey --id 01 --set-id " + run.kid1 + " >/dev/null 2>&1");
+    const std::string faults = "fixedid:2=0x10,fail:C_CreateObject=0x13@2";
+
+    const TProgramResult result = run.Run(faults);
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(run.token.Objects(),
+              (Objects{"cert 01 k1", "cert 02 k2", "privkey 01 k1", "privkey 02 k2", "pubkey 01 k1", "pubkey 02 k2"}));
+    EXPECT_EQ(run.token.CertValue("01"), DerOf(run.token.Folder() + "/k1.cer"));
+    EXPECT_EQ(run.Run(faults).status, 2);
 }
 
 TEST(WriteSafety, SecondRunOnTheSameTokenWaitsThenStops)

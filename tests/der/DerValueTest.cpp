@@ -38,8 +38,11 @@ TEST(DerGetValue, CopiesSelectedBytesUpToTheMaximum)
         {"segmented with a maximum: nothing", segmented, "Q", 10, DER_TRUNCATED, 0, Hex("5C")},
         {"failing path: nothing", Hex("30 03 02 01 05"), "SB", 0, DER_SELECT_MISMATCH, 0, Hex("5C")},
         {"segment past the data: nothing", Hex("24 05 04 02 AA BB 04 05 CC"), "Q", 0, DER_END, 5, Hex("5C")},
-        // The data's end outranks the maximum and the J: a cut segment is never "truncated".
-        {"segment past the data, with a maximum", Hex("24 05 04 02 AA BB 04"), "Q", 10, DER_END, 0, Hex("5C")},
+        // With a maximum the segments are not walked: a cut or foreign segment answers at once.
+        {"segment past the data, with a maximum", Hex("24 05 04 02 AA BB 04"), "Q", 10, DER_TRUNCATED, 0, Hex("5C")},
+        {"segment past the data and the element, with a maximum", Hex("24 08 04 02 AA BB 35 04 02 CC DD"), "Q", 2,
+         DER_TRUNCATED, 0, Hex("5C")},
+        // The data's end outranks the J: a cut segment is never "truncated" without a maximum.
         {"segment past the data, path ending in J", Hex("24 05 D6 02 AA BB 04"), "QJ", 0, DER_END, 0, Hex("5C")},
     };
     for (const TValueCase& c : cases) {

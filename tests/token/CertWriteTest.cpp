@@ -217,6 +217,7 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         const char* faults;
         TWriteStep step;
         CK_RV rv;
+        const char* what = nullptr;
     } cases[] = {
         // Refused beside the old certificate and again after its removal: the old one is
         // created again.
@@ -229,6 +230,10 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         {"fail:C_SetAttributeValue=0x30@2", TWriteStep::ChangePublicKeyId, CKR_DEVICE_ERROR},
         {"fail:C_FindObjects=0x30", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
         {"fail:C_GetAttributeValue=0x30@5", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
+        // A module that answers CKR_OK to a change of a key's CKA_ID and keeps the old one: the
+        // keys are read back.
+        {"ignoreid:2", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен повертає для ключа інший CKA_ID, ніж записано"},
+        {"ignoreid:3", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен повертає для ключа інший CKA_ID, ніж записано"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);
@@ -242,6 +247,9 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Step(), c.step);
         EXPECT_EQ(error->Rv(), c.rv);
+        if (c.what) {
+            EXPECT_STREQ(error->what(), c.what);
+        }
         EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
         EXPECT_EQ(testToken.CertValue("01"), oldCert);
         EXPECT_TRUE(error->UndoRefusals().empty());
@@ -347,6 +355,53 @@ TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved
     const std::string kid = ToHex(record.kid);
     EXPECT_EQ(testToken.Objects(), Expected("01", kid, kid, {kid}, "Ключ RSA"));
     EXPECT_EQ(testToken.CertValue(kid), record.cert);
+}
+
+namespace {
+// What a write of 01's renewal left when it was cut short after moving the private key: the
+// renewal and the private key under the renewal's identifier, the public key and the old
+// certificate under 01.
+std::string InterruptAfterThePrivateKeyMoved(const TSnapshotToken& testToken, const TKeyRecord& record)
+{
+    const std::string kid = ToHex(record.kid);
+    testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/01-new.der' 'Ключ RSA' " + kid);
+    Shell("pkcs11-tool --module " + Quoted(SoftHsmModule) + " --login --pin " + TTokenFolder::Pin +
+          " --type privkey --id 01 --set-id " + kid + " >/dev/null 2>&1");
+    return kid;
+}
+}
+
+// The public key's identifier is read-only, so the write is planned again under the pair's own;
+// the token refuses that plan's create beside the certificates there, so it is planned once
+// more with them removed first. Each plan starts from the token as the refused one left it.
+TEST(WriteCertificate, RecoveryFromAnInterruptedWriteEndsWithThePairWholeOrFailsWithItAsItWas)
+{
+    // The create of the second plan refused (the first create puts the old certificate back
+    // after the first plan), or that of the third as well.
+    for (const char* refusedCreates : {"@2", "@2-3"}) {
+        SCOPED_TRACE(refusedCreates);
+        TSnapshotToken testToken(std::string("fixedid:2=0x10,fail:C_CreateObject=0x13") + refusedCreates);
+        const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
+        const std::string kid = InterruptAfterThePrivateKeyMoved(testToken, record);
+        const std::vector<std::string> left = testToken.Objects();
+        ASSERT_NE(std::find(left.begin(), left.end(), "privkey " + kid + " Ключ RSA"), left.end());
+        TOpenToken open = LoggedIn(FaultModule);
+        TKeptCopies copies;
+
+        if (std::string(refusedCreates) == "@2") {
+            EXPECT_EQ(WriteCertificate(*open.session, *open.objects, record, copies), TIdOutcome::KeptReadOnly);
+            EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
+            EXPECT_EQ(testToken.CertValue("01"), record.cert);
+        } else {
+            std::optional<ECertWriteError> error = WriteError(open, record, copies);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->Step(), TWriteStep::CreateCertificate);
+            EXPECT_EQ(error->Rv(), CKR_ATTRIBUTE_VALUE_INVALID);
+            EXPECT_TRUE(error->UndoRefusals().empty());
+            EXPECT_EQ(testToken.Objects(), left);
+            EXPECT_EQ(testToken.CertValue("01"), testToken.CertFile("01-old.der"));
+        }
+    }
 }
 
 TEST(WriteCertificate, MissingEntryPointIsAWriteErrorThatChangesNothing)

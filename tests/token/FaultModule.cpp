@@ -10,11 +10,16 @@
 //     fixedid:CLASS=VALUE  C_SetAttributeValue of CKA_ID on an object of class CLASS (2: public
 //                          keys, 3: private keys) returns VALUE, as on a token where only that
 //                          key's identifier is read-only
+//     ignoreid:CLASS       C_SetAttributeValue of CKA_ID on an object of class CLASS answers
+//                          CKR_OK and changes nothing, as a module that drops the change
 //     listfail             C_GetFunctionList fails (callers fall back to the exported names)
 //     finaltry             C_GetTokenInfo reports CKF_USER_PIN_FINAL_TRY
 //     finaltry:N           ... once N logins were refused as CKR_PIN_INCORRECT
 //     locks                a PIN refused as CKR_PIN_INCORRECT while the final try is
 //                          reported locks the token: every later C_Login answers CKR_PIN_LOCKED
+//     countlow             C_GetTokenInfo reports CKF_USER_PIN_COUNT_LOW (a wrong PIN was
+//                          given since the last login)
+//     countlow:LABEL       ... only for the token labelled LABEL
 //     blankserial          C_GetTokenInfo reports a serial number of blanks
 //     blanklabel           C_GetTokenInfo reports a label of blanks
 //     pinpad:PIN           C_GetTokenInfo reports CKF_PROTECTED_AUTHENTICATION_PATH, and a
@@ -88,7 +93,9 @@ struct TConfig {
     std::optional<unsigned long> absentSlot;
     std::optional<std::string> description;
     std::optional<std::string> padPin;
+    std::optional<std::string> countLowLabel;  // empty: every token
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
+    std::set<CK_OBJECT_CLASS> ignoredIds;
 };
 
 TConfig config;
@@ -138,12 +145,16 @@ void ReadConfig()
             config.failures[EntryIndex(arg.substr(0, eq))] = failure;
         } else if (word == "fixedid") {
             config.fixedIds[std::strtoul(arg.c_str(), nullptr, 0)] = std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 0);
+        } else if (word == "ignoreid") {
+            config.ignoredIds.insert(std::strtoul(arg.c_str(), nullptr, 0));
         } else if (word == "null") {
             config.nulls.insert(EntryIndex(arg));
         } else if (word == "listfail") {
             config.listFails = true;
         } else if (word == "finaltry") {
             config.finalTryAfter = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "countlow") {
+            config.countLowLabel = arg;
         } else if (word == "locks") {
             config.locks = true;
         } else if (word == "rwfail") {
@@ -282,6 +293,12 @@ CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
     const CK_RV rv = FAULT_FORWARD(C_GetTokenInfo)(slot, info);
     if (rv == CKR_OK && FinalTry())
         info->flags |= CKF_USER_PIN_FINAL_TRY;
+    if (rv == CKR_OK && config.countLowLabel) {
+        std::string label(reinterpret_cast<const char*>(info->label), sizeof info->label);
+        label.erase(label.find_last_not_of(' ') + 1);
+        if (config.countLowLabel->empty() || label == *config.countLowLabel)
+            info->flags |= CKF_USER_PIN_COUNT_LOW;
+    }
 
     if (rv == CKR_OK && config.padPin)
         info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
@@ -336,11 +353,16 @@ CK_RV CK_CALL_SPEC SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE
     CK_OBJECT_CLASS objectClass = 0;
     CK_ATTRIBUTE classAttribute{CKA_CLASS, &objectClass, sizeof objectClass};
     const bool setsId = std::any_of(attributes, attributes + count, [](const CK_ATTRIBUTE& a) { return a.type == CKA_ID; });
-    if (setsId && !config.fixedIds.empty() && Real().C_GetAttributeValue(session, object, &classAttribute, 1) == CKR_OK) {
+    if (setsId && (!config.fixedIds.empty() || !config.ignoredIds.empty()) &&
+        Real().C_GetAttributeValue(session, object, &classAttribute, 1) == CKR_OK) {
         auto fixed = config.fixedIds.find(objectClass);
         if (fixed != config.fixedIds.end()) {
             Injected(I_C_SetAttributeValue);
             return fixed->second;
+        }
+        if (config.ignoredIds.count(objectClass) != 0) {
+            Injected(I_C_SetAttributeValue);
+            return CKR_OK;
         }
     }
     return FAULT_FORWARD(C_SetAttributeValue)(session, object, attributes, count);

@@ -88,7 +88,11 @@ TEST(TokenUri, ParsesWhatTheRfcAllowsAndNamesWhatIsWrong)
         {"pkcs11:library-description=SoftHSM", TUriFault::NotCompared, "library-description=SoftHSM"},
         {"pkcs11:slot-manufacturer=x", TUriFault::NotCompared, "slot-manufacturer=x"},
         {"pkcs11:tokens=a", TUriFault::NotCompared, "tokens=a"},
-        {"pkcs11:token=a?pin-value=1234", TUriFault::NotCompared, "?pin-value=1234"},
+        {"pkcs11:token=a?pin-value=1234", TUriFault::PinValue, ""},
+        {"pkcs11:token=a?module-name=x&PIN-Value=1234", TUriFault::PinValue, ""},
+        {"pkcs11:pin-value=1234;token=a", TUriFault::PinValue, ""},
+        {"pkcs11:token=%zz;pin-value=1234", TUriFault::PinValue, ""},
+        {"pkcs11:token=spin-value", TUriFault::None, "token=spin-value,"},
     };
     for (const ParseCase& c : cases) {
         ASSERT_TRUE(IsTokenUri(c.uri)) << c.uri;

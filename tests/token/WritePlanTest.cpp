@@ -115,69 +115,95 @@ TKeyRecord Record(const TBytes& kid, const TBytes& cert = Renewal())
 TEST(WritePlan, StepsFollowWhatTheTokenHolds)
 {
     const TBytes id01 = FromHex("01"), id07 = FromHex("07");
+    const TWriteLimits kept{.keepOwnId = true}, removingFirst{.removeFirst = true},
+        keptRemovingFirst{.keepOwnId = true, .removeFirst = true};
     const struct {
         const char* name;
         std::function<void(TTokenFixture&)> token;
         TKeyRecord record;
-        bool keepOwnId;
+        TWriteLimits limits;
         TIdOutcome outcome;
         std::vector<std::string> steps;
     } cases[] = {
         {"renewal under a new identifier: the private key moves before the old certificate goes, the public key last",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(Kid()), false,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(Kid()), {},
          TIdOutcome::Aligned, {"create kid", "move 2 01>kid", "remove 11", "move 1 01>kid", "verify kid"}},
         {"same identifier: nothing moves",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(id01), false,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(id01), {},
          TIdOutcome::Aligned, {"create 01", "remove 11", "verify 01"}},
         {"no old certificate, no key identifier in the certificate",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01"); }, Record({}, Cert("01-noski.der")), false, TIdOutcome::Aligned,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01"); }, Record({}, Cert("01-noski.der")), {}, TIdOutcome::Aligned,
          {"create 01", "verify 01"}},
         {"identifier taken by another pair's public key",
          [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Pair(3, Kid(), "03"); },
-         Record(Kid()), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
+         Record(Kid()), {}, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
         {"identifier taken by another pair's certificate",
          [&](TTokenFixture& t) {
              t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(13, Kid(), "03-old.der");
          },
-         Record(Kid()), false, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
+         Record(Kid()), {}, TIdOutcome::KeptTaken, {"create 01", "remove 11", "verify 01"}},
         {"identifier taken by a private key of another modulus",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid(), KeyValue("02")); }, Record(Kid()), false,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid(), KeyValue("02")); }, Record(Kid()), {},
          TIdOutcome::KeptTaken, {"create 01", "verify 01"}},
         {"a private key that does not show its modulus, alone under the identifier, belongs to another pair",
-         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid(), {}); }, Record(Kid()), false,
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").PrivateKey(4, Kid(), {}); }, Record(Kid()), {},
          TIdOutcome::KeptTaken, {"create 01", "verify 01"}},
         {"an interrupted write left the renewal under the new identifier and moved the private key",
          [&](TTokenFixture& t) {
              t.Pair(1, id01, "01", Kid()).Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
          },
-         Record(Kid()), false, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
+         Record(Kid()), {}, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
         {"the same, on a token that does not show the private key's modulus",
          [&](TTokenFixture& t) {
              t.Pair(1, id01, "01", Kid()).Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
              t.moduli[2] = {};
          },
-         Record(Kid()), false, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
+         Record(Kid()), {}, TIdOutcome::Aligned, {"reuse 12", "remove 11", "move 1 01>kid", "verify kid"}},
         {"planned again under the pair's own identifier: the moved private key comes back, the left-over goes",
          [&](TTokenFixture& t) {
              t.Pair(1, id01, "01", Kid()).Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
          },
-         Record(Kid()), true, TIdOutcome::KeptReadOnly, {"move 2 kid>01", "create 01", "remove 11 12", "verify 01"}},
+         Record(Kid()), kept, TIdOutcome::KeptReadOnly, {"move 2 kid>01", "create 01", "remove 11 12", "verify 01"}},
+        {"planned again under the pair's own identifier after its create was refused: the private key comes back, "
+         "then the old certificates and the left-over go before the create",
+         [&](TTokenFixture& t) {
+             t.Pair(1, id01, "01", Kid()).Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
+         },
+         Record(Kid()), keptRemovingFirst, TIdOutcome::KeptReadOnly,
+         {"move 2 kid>01", "remove 11 12", "create 01", "verify 01"}},
+        {"a full certificate directory: the old certificate goes first, the keys move after the create",
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(Kid()),
+         removingFirst, TIdOutcome::Aligned, {"remove 11", "create kid", "move 2 01>kid", "move 1 01>kid", "verify kid"}},
+        {"a full certificate directory after an interrupted write: the renewal it left is taken, nothing is created",
+         [&](TTokenFixture& t) {
+             t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
+         },
+         Record(Kid()), removingFirst, TIdOutcome::Aligned,
+         {"reuse 12", "move 2 01>kid", "remove 11", "move 1 01>kid", "verify kid"}},
+        {"both keys' identifiers read-only: nothing moves, the renewal an interrupted write left goes with the old one",
+         [&](TTokenFixture& t) {
+             t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(12, Kid(), "01-new.der");
+         },
+         Record(Kid()), kept, TIdOutcome::KeptReadOnly, {"create 01", "remove 11 12", "verify 01"}},
+        {"both keys' identifiers read-only in a full certificate directory",
+         [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der"); }, Record(Kid()),
+         keptRemovingFirst, TIdOutcome::KeptReadOnly, {"remove 11", "create 01", "verify 01"}},
         {"one key stored as two pairs: the pair that does not hold the certificate yet",
          [&](TTokenFixture& t) { t.Pair(1, id01, "01").Certificate(11, id01, "01-noski.der").Pair(5, id07, "01"); },
-         Record({}, Cert("01-noski.der")), false, TIdOutcome::Aligned, {"create 07", "verify 07"}},
+         Record({}, Cert("01-noski.der")), {}, TIdOutcome::Aligned, {"create 07", "verify 07"}},
         {"the pair's certificates are replaced, another key's under its identifier stays",
          [&](TTokenFixture& t) {
              t.Pair(1, id01, "01").Certificate(11, id01, "01-old.der").Certificate(12, id01, "04-old.der");
              t.Certificate(13, id01, "01-noski.der");
          },
-         Record(id01), false, TIdOutcome::Aligned, {"create 01", "remove 11 13", "verify 01"}},
+         Record(id01), {}, TIdOutcome::Aligned, {"create 01", "remove 11 13", "verify 01"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TTokenFixture token;
         c.token(token);
 
-        const TWritePlan plan = PlanWrite(token.Facts(), c.record, c.record.cert, c.keepOwnId);
+        const TWritePlan plan = PlanWrite(token.Facts(), c.record, c.record.cert, c.limits);
 
         EXPECT_EQ(plan.outcome, c.outcome);
         EXPECT_EQ(Lines(plan), c.steps);

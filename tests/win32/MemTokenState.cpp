@@ -9,6 +9,9 @@
 #include <sstream>
 
 namespace {
+// CKA_EC_PARAMS of a P-256 key: the curve's object identifier.
+const char* const P256 = "06082A8648CE3D030107";
+
 TValue FromHex(const std::string& hex)
 {
     TValue value;
@@ -117,6 +120,17 @@ bool LoadFixture(const std::wstring& path, TMemToken& token)
             AddObject(token, slot,
                       {{CKA_CLASS, NumberValue(CKO_PRIVATE_KEY)}, {CKA_KEY_TYPE, NumberValue(CKK_RSA)},
                        {CKA_ID, FromHex(a)}, {CKA_PRIVATE, {CK_TRUE}}});
+        } else if (kind == "ecpub") {
+            words >> a >> b >> c;
+            AddObject(token, slot,
+                      {{CKA_CLASS, NumberValue(CKO_PUBLIC_KEY)}, {CKA_KEY_TYPE, NumberValue(CKK_EC)},
+                       {CKA_LABEL, TValue(a.begin(), a.end())}, {CKA_ID, FromHex(b)}, {CKA_EC_PARAMS, FromHex(P256)},
+                       {CKA_EC_POINT, FromHex(c)}});
+        } else if (kind == "ecpriv") {
+            words >> a;
+            AddObject(token, slot,
+                      {{CKA_CLASS, NumberValue(CKO_PRIVATE_KEY)}, {CKA_KEY_TYPE, NumberValue(CKK_EC)},
+                       {CKA_ID, FromHex(a)}, {CKA_EC_PARAMS, FromHex(P256)}, {CKA_PRIVATE, {CK_TRUE}}});
         } else if (kind == "cert") {
             words >> a >> b;
             AddObject(token, slot,

@@ -50,6 +50,8 @@ struct TMemToken {
 //   pin <pin> <tries>            maxpin <n>
 //   pub <label> <id-hex> <modulus-hex> <bits>
 //   priv <id-hex>
+//   ecpub <label> <id-hex> <CKA_EC_POINT hex>    (a P-256 key)
+//   ecpriv <id-hex>
 //   cert <id-hex> <file holding the DER, relative to the fixture>
 // An id of "-" is an empty CKA_ID. Returns false when the file cannot be read.
 bool LoadFixture(const std::wstring& path, TMemToken& token);

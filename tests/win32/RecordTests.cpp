@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The run's record on Windows: lines appended to what is there, and the text when the file
-// cannot be opened.
+// The run's record on Windows: lines appended to what is there, a line cut short ended first,
+// and the text when the file cannot be opened or is a folder.
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -38,9 +38,37 @@ void RecordCannotOpen()
         TRunRecord record(path);
         Expect(false, "opened " + path);
     } catch (const std::runtime_error& error) {
-        Expect(std::string(error.what()) == "Не вдалося відкрити для дописування журнал " + path + " (код 3)",
+        Expect(std::string(error.what()) ==
+                   "Не вдалося відкрити для дописування журнал " + path + ": шлях не знайдено (код 3)",
                error.what());
     }
 }
 WIN_TEST("a record that cannot be opened is named", RecordCannotOpen);
+
+void RecordEndsALineCutShort()
+{
+    const std::wstring path = fixtures.Path(L"обірваний.jsonl");
+    const std::string cut = "{\"time\":\"2026-12-17T14:05:09+02:00\",\"ru";
+    std::ofstream(path.c_str(), std::ios::binary) << cut;
+    {
+        TRunRecord record(Utf8(path));
+        record.End({"Токен", "01", 1, 0, 0, ""});
+    }
+    const std::string text = FileText(path);
+    Expect(text.starts_with(cut + "\n{\"time\":") && text.ends_with("}\n"), "the next line starts on its own: " + text);
+}
+WIN_TEST("a line cut short is ended before the next", RecordEndsALineCutShort);
+
+void RecordRefusesAFolder()
+{
+    const std::string path = Utf8(fixtures.Path(L""));
+    try {
+        TRunRecord record(path);
+        Expect(false, "opened " + path);
+    } catch (const ENotAFile& error) {
+        Expect(std::string(error.what()) == "Не вдалося відкрити для дописування журнал " + path + ": це не звичайний файл",
+               error.what());
+    }
+}
+WIN_TEST("a folder is no record", RecordRefusesAFolder);
 }

@@ -168,4 +168,30 @@ void MachineLockNameTaken()
     CloseHandle(squatter);
 }
 WIN_TEST("machine's lock name taken by another object: the session's lock, said in one line", MachineLockNameTaken);
+
+// An EC key pair without a certificate gets its certificate through the window, as an RSA one.
+void EcPairWritten()
+{
+    memtoken::Load(fixtures.WriteToken("slot 1 Test token\npin 1234 3\nmaxpin 8\necpub KeyB 01 " + fixtures.ecPoint +
+                                       "\necpriv 01\n"));
+    TScript script;
+    script.Then("the written box", [] {
+        const HWND box = FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption);
+        if (box == nullptr)
+            return false;
+        const std::wstring shown = MessageText(box);
+        ExpectText(shown.substr(0, shown.find(L"\r\n\r\n")), Written, "message");
+        Expect(shown.find(L"\r\n\r\n«KeyB»: «") != std::wstring::npos, "the EC key's certificate is listed: " + Utf8(shown));
+        PressButton(box, IDOK);
+        return true;
+    });
+    const int status = RunInProcess(Unattended(L"ec", {L"/p", L"1234"}));
+    ExpectProblemsNone(script.Problems());
+    Expect(status == 0, "exit status " + std::to_string(status));
+    const std::string written =
+        "2 " + fixtures.ecSki + " -\n3 " + fixtures.ecSki + " -\n1 " + fixtures.ecSki + " " + fixtures.ecCertHex + "\n";
+    const std::string token = memtoken::Describe(0);
+    Expect(token == written, "token holds " + token);
+}
+WIN_TEST("EC key pair: its certificate written through the window", EcPairWritten);
 }

@@ -3,6 +3,8 @@
 #include "WinTestSupport.h"
 #include "WindowDriver.h"
 
+#include <fstream>
+
 #include "app/CommandLine.h"
 #include "common/WideText.h"
 
@@ -67,8 +69,35 @@ void StartupMessages()
 }
 WIN_TEST("help, module not found and no token: message, then the end", StartupMessages);
 
+// A module built for the other bitness is named before it is loaded, with the build to install.
+void OtherBitnessModule()
+{
+    const bool program64 = sizeof(void*) == 8;
+    const std::wstring module = fixtures.Path(L"other-bitness.dll");
+    // A PE header alone: the program looks no further before it refuses the module.
+    std::string image(0x40, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3C] = 0x40;
+    image += std::string("PE\0\0", 4) + (program64 ? std::string("\x4c\x01", 2) : std::string("\x64\x86", 2));
+    std::ofstream(module.c_str(), std::ios::binary) << image;
+    const std::wstring other = program64 ? L"32" : L"64";
+    const std::wstring own = program64 ? L"64" : L"32";
+    const std::wstring text = L"Не вдається завантажити бібліотеку PKCS#11 " + module +
+                              L"\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля токена, "
+                              L"програма його запам'ятає.\r\nМодуль " + module + L" " + other +
+                              L"-розрядний, а ця програма " + own + L"-розрядна: встановіть " + other +
+                              L"-розрядну версію tokencert";
+    TScript script;
+    ExpectBox(script, "module of the other bitness", text, false, true);
+    const int status = RunInProcess({L"/m", module});
+    ExpectProblemsNone(script.Problems());
+    Expect(status == 1, "exit status " + std::to_string(status));
+}
+WIN_TEST("a module of the other bitness is named in the box", OtherBitnessModule);
+
 // The module and its origin from the registry, the user's value over the machine's; a value
-// that is not a string is named.
+// that is not a string or holds a control character is named.
 void RegistrySettings()
 {
     struct TValue {
@@ -90,6 +119,11 @@ void RegistrySettings()
         {"a number", {{HKEY_CURRENT_USER, REG_DWORD, L""}},
          L"Налаштування tokencert у реєстрі: значення не є рядком (HKCU\\Software\\tokencert, значення Module)\r\n"
          L"Потрібен тип REG_SZ або REG_EXPAND_SZ."},
+        // The module before the NUL would be loaded.
+        {"a NUL inside", {{HKEY_CURRENT_USER, REG_SZ, fixtures.module + std::wstring(1, L'\0') + L"x.dll"}},
+         L"Налаштування tokencert у реєстрі: значення містить керівний символ: «" + fixtures.module +
+             L"\\x00x.dll» (HKCU\\Software\\tokencert, значення Module)\r\nВилучіть із значення символи, показані як "
+             L"\\xNN."},
     };
     for (const TCase& c : cases) {
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})

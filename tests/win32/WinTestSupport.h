@@ -32,6 +32,9 @@ struct TFixtures {
     std::string modulus;       // of key A, hex
     std::string ski;           // subject key identifier of the newer certificate, hex
     std::string oldCertHex, newCertHex;
+    std::string ecPoint;       // of EC key B, hex
+    std::string ecSki;         // subject key identifier of key B's certificate, hex
+    std::string ecCertHex;
 
     std::wstring Path(const wchar_t* name) const { return dir + L"\\" + name; }
     // Writes a token fixture (format: MemTokenState.h) and returns its path.

@@ -49,7 +49,11 @@ int wmain(int argc, wchar_t** argv)
     fixtures.ski = ReadText(L"a-new.ski");
     fixtures.oldCertHex = ReadHex(L"a-old.der");
     fixtures.newCertHex = ReadHex(L"a-new.der");
-    if (fixtures.modulus.empty() || fixtures.ski.empty() || fixtures.newCertHex.empty()) {
+    fixtures.ecPoint = ReadText(L"b.point");
+    fixtures.ecSki = ReadText(L"b-new.ski");
+    fixtures.ecCertHex = ReadHex(L"b-new.der");
+    if (fixtures.modulus.empty() || fixtures.ski.empty() || fixtures.newCertHex.empty() || fixtures.ecPoint.empty() ||
+        fixtures.ecSki.empty()) {
         std::fprintf(stderr, "fixtures missing in the folder given\n");
         return 2;
     }

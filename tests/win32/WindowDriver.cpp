@@ -15,34 +15,36 @@ struct TSearch {
     HWND found = nullptr;
 };
 
+// Named callbacks, not lambdas: the 32-bit build calls them with the stdcall convention.
+BOOL CALLBACK TakeIfWanted(HWND window, LPARAM param)
+{
+    auto& s = *reinterpret_cast<TSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == s.pid && IsWindowVisible(window) && s.wanted(window)) {
+        s.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK AddChild(HWND child, LPARAM param)
+{
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+    return TRUE;
+}
+
 HWND FindTop(DWORD pid, std::function<bool(HWND)> wanted)
 {
     TSearch search{pid, std::move(wanted)};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto& s = *reinterpret_cast<TSearch*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s.pid && IsWindowVisible(window) && s.wanted(window)) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(TakeIfWanted, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
 std::vector<HWND> Children(HWND parent)
 {
     std::vector<HWND> children;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM param) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(parent, AddChild, reinterpret_cast<LPARAM>(&children));
     return children;
 }
 

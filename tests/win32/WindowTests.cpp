@@ -4,6 +4,8 @@
 #include "WinTestSupport.h"
 #include "WindowDriver.h"
 
+#include <commdlg.h>
+
 #include <optional>
 
 #include "app/FmMain.h"
@@ -244,6 +246,11 @@ void ModulePickedFromTheMessage()
         const HWND field = picker != nullptr ? FileNameField(picker) : nullptr;
         if (field == nullptr)
             return false;
+        wchar_t shown[MAX_PATH] = L"";
+        wchar_t system[MAX_PATH] = L"";
+        SendMessageW(picker, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(shown));
+        GetSystemDirectoryW(system, MAX_PATH);
+        Expect(lstrcmpiW(shown, system) == 0, "the picker opens in the system folder, not in " + Utf8(shown));
         SetWindowTextW(field, fixtures.module.c_str());
         PressButton(picker, IDOK);
         return true;

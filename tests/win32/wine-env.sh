@@ -15,7 +15,7 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
 # Key A with an older and a newer self-signed certificate in folder $1; the newer one carries
 # the subject key identifier that a run gives all three objects as CKA_ID. Folders: new (the
-# newer certificate), same (the token's own), empty.
+# newer certificate), same (the token's own), empty; and an EC key with its certificate.
 make_fixtures() {
   local fx=$1
   mkdir -p "$fx/new" "$fx/same" "$fx/empty"
@@ -28,6 +28,16 @@ make_fixtures() {
   [ -s "$fx/a-new.ski" ] || { echo "openssl made no subject key identifier" >&2; return 2; }
   cp "$fx/a-new.der" "$fx/new/a-new.cer"
   cp "$fx/a-old.der" "$fx/same/a-old.crt"
+  # EC key B (P-256) with a certificate in folder ec; b.point is its CKA_EC_POINT: an OCTET
+  # STRING around the uncompressed point that ends the public key's DER.
+  mkdir -p "$fx/ec"
+  openssl ecparam -name prime256v1 -genkey -noout -out "$fx/b.key"
+  openssl req -x509 -key "$fx/b.key" -subj /CN=KeyB -days 400 -outform DER -out "$fx/b-new.der"
+  { printf '0441'; openssl ec -in "$fx/b.key" -pubout -outform DER 2>/dev/null | tail -c 65 | od -An -tx1 | tr -d ' \n'; } \
+    >"$fx/b.point"
+  openssl x509 -inform DER -in "$fx/b-new.der" -noout -ext subjectKeyIdentifier | tail -n 1 | tr -d ' :\n' \
+    >"$fx/b-new.ski"
+  cp "$fx/b-new.der" "$fx/ec/b-new.cer"
 }
 
 # Wine's settings for a prefix in folder $1 (made by in_wine_desktop).

@@ -22,7 +22,12 @@ std::string RandomRunId()
 }
 }
 
-TRunRecord::TRunRecord(const std::string& path) : FFile(path), FRun(RandomRunId()) {}
+TRunRecord::TRunRecord(const std::string& path, TAppendUse use) : FFile(path, use), FRun(RandomRunId()) {}
+
+void TRunRecord::MoveTo(const std::string& path)
+{
+    FFile.MoveTo(path, TAppendUse::Private);
+}
 
 namespace {
 TJsonObject& DaysLeft(TJsonObject& line, const std::optional<long>& days)

@@ -17,9 +17,11 @@ class TJsonObject;
 // "run". Texts go in as UTF-8, CKA_IDs and serial numbers as upper-case hexadecimal.
 class TRunRecord {
 public:
-    // Opens the file for appending, before the run touches the token. Raises
-    // std::runtime_error with a Ukrainian text naming the file.
-    explicit TRunRecord(const std::string& path);
+    // Opens the file for appending, before the run touches the token. Raises as TAppendFile
+    // does.
+    explicit TRunRecord(const std::string& path, TAppendUse use = TAppendUse::Shared);
+    // The rest of the run goes to path, a file of the user's own; raises as TAppendFile does.
+    void MoveTo(const std::string& path);
 
     // Each raises std::runtime_error with a Ukrainian text naming the file when its line
     // cannot be written.

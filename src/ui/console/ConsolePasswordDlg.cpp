@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/LoginTexts.h"
+#include "app/StopRequests.h"
 #include "ui/console/ConsoleTerminal.h"
 
 namespace {
@@ -109,11 +110,13 @@ bool ReadPinKeys(int fd, int maxLen, TPin& pin)
     bool skipping = false;  // the rest of a character typed beyond maxLen
     TEscape escape = TEscape::None;
     char c;
-    while (read(fd, &c, 1) == 1) {
+    while (WaitForKey(fd) && read(fd, &c, 1) == 1) {
         if (InEscapeSequence(escape, c))
             continue;
         if (c == '\r' || c == '\n')
             return true;
+        if (c == CtrlC)
+            RequestStop();  // as the interrupt key would, were it not read as a key here
         if (c == CtrlC || c == CtrlD)
             return false;
         if (c == Backspace || c == Delete) {

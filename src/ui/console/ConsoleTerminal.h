@@ -4,6 +4,9 @@
 
 // Whether fd is a terminal (a console on Windows).
 bool IsTerminal(int fd);
+// Waits until fd has a key to read; false when a stop was requested first (a signal that came
+// just before the read began would otherwise leave the prompt waiting).
+bool WaitForKey(int fd);
 
 // Echo, line editing and the interrupt key off on the terminal of fd while a PIN is typed;
 // the terminal is put back as it was when the object goes.

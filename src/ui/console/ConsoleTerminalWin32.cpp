@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/console/ConsoleTerminal.h"
+#include "app/StopRequests.h"
 
 #include <io.h>
 #include <windows.h>
@@ -26,4 +27,9 @@ TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
 TRawTerminal::~TRawTerminal()
 {
     SetConsoleMode(saved->console, saved->mode);
+}
+
+bool WaitForKey(int /*fd*/)
+{
+    return !StopRequested();
 }

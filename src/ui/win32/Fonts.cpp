@@ -22,13 +22,16 @@ TUiFont::~TUiFont()
     DeleteObject(font);
 }
 
+namespace {
+// A named callback, not a lambda: the 32-bit build calls it with the stdcall convention.
+BOOL CALLBACK SetChildFont(HWND child, LPARAM font)
+{
+    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
+}
+
 void ApplyFontToChildren(HWND parent, HFONT font)
 {
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM font) -> BOOL {
-            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(font));
+    EnumChildWindows(parent, SetChildFont, reinterpret_cast<LPARAM>(font));
 }

@@ -75,6 +75,12 @@ std::optional<std::string> PickModuleFileDialog(HWND owner, const std::string& t
     dialog.lpstrFile = path;
     dialog.nMaxFile = static_cast<DWORD>(std::size(path));
     dialog.lpstrTitle = wideTitle.c_str();
+    // Token vendors install their modules in the system folder (a 32-bit program on 64-bit
+    // Windows is shown its 32-bit one), never in the program's own.
+    wchar_t systemFolder[MAX_PATH] = L"";
+    const UINT length = GetSystemDirectoryW(systemFolder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        dialog.lpstrInitialDir = systemFolder;
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_EXPLORER;
     if (!GetOpenFileNameW(&dialog))
         return std::nullopt;

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// text without the control characters and blanks around it: slot descriptions, token labels
+// and serial numbers are padded with blanks, sometimes with NULs. Every reading of a token's
+// fields goes through it, so that a token is named alike wherever it is named.
+std::string TrimControlsAndBlanks(std::string_view text);
+
+// A fixed-size text field of the module's, trimmed.
+template <std::size_t N> std::string FieldText(const unsigned char (&field)[N])
+{
+    return TrimControlsAndBlanks(std::string_view(reinterpret_cast<const char*>(field), N));
+}
