@@ -21,7 +21,8 @@ std::vector<TExpiryWarning> ExpiryWarnings(const TRunPlan& plan, double now, int
     const std::string tokenName = token.label.empty() ? token.serial : token.label;
     std::vector<TExpiryWarning> warnings;
     for (const TKeyRun& key : plan.keys) {
-        if (key.key.cert.empty() || key.decision == TKeyDecision::Write)
+        // A renewal to write now, or one that waits for its first day, is the renewal in the folder.
+        if (key.key.cert.empty() || key.decision == TKeyDecision::Write || key.decision == TKeyDecision::NotYetValid)
             continue;
         const std::optional<long> days = DaysLeftAt(key.key.cert, now);
         if (!days || *days < 0 || *days > warnDays)

@@ -436,9 +436,9 @@ void TForm1::RecordModuleFailure(const std::string& text)
 {
     try {
         TRunLog log(recordPath);
-        log.Start({moduleChoice.module, moduleChoice.origin, {}, {}, {}});
+        log.Start({moduleChoice.module, moduleChoice.origin, {}, {}, {}, view.FolderText(), HasSwitch("-n")});
         log.Error({{}, std::nullopt, {}, text});
-        log.End({{}, {}, 0, 0, StatusOf(TOutcome::StartupFailed), {}});
+        log.End({{}, {}, 0, 0, StatusOf(TOutcome::StartupFailed), {}, UserName()});
     } catch (const std::exception&) {
         // The box has named the failure already; a record that cannot be written adds nothing.
     }

@@ -145,9 +145,11 @@ TEST_F(RecordRun, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
         int status;
         std::vector<std::string> events;
     } cases[] = {
-        {"plan only", {"/n"}, 0, {R"("start")", R"("decision")", R"("decision")", R"("end")"}},
+        {"plan only", {"/n"}, 0,
+         {R"("start")", R"("certificate")", R"("certificate")", R"("decision")", R"("decision")", R"("end")"}},
         {"write", {"/q", "/p", TTestToken::Pin}, 0,
-         {R"("start")", R"("decision")", R"("decision")", R"("write")", R"("write")", R"("end")"}},
+         {R"("start")", R"("certificate")", R"("certificate")", R"("decision")", R"("decision")", R"("write")",
+          R"("write")", R"("end")"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(state);

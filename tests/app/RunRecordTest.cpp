@@ -294,8 +294,8 @@ TEST(RunRecordTest, ALineCutShortIsEndedBeforeTheNextLineStarts)
             WriteFile(file, TBytes(c.before.begin(), c.before.end()));
         {
             TRunRecord record(file.string());
-            record.End({"T", "01", 0, 0, 2, ""});
-            record.End({"T", "01", 0, 0, 2, ""});
+            record.End({"T", "01", 0, 0, 2, "", "anna"});
+            record.End({"T", "01", 0, 0, 2, "", "anna"});
         }
         const std::string text = FileText(file);
         ASSERT_TRUE(text.starts_with(c.before + c.between + "{\"time\":")) << c.name << ": " << text;
@@ -341,8 +341,8 @@ public:
 
 void OneTokenRun(TRunLog& log)
 {
-    log.Start({"/usr/lib/m.so", "/m", "Бухгалтерія", "0A1B", "M"});
-    log.End({"Бухгалтерія", "0A1B", 1, 0, 0, ""});
+    log.Start({"/usr/lib/m.so", "/m", "Бухгалтерія", "0A1B", "M", "/certs", false});
+    log.End({"Бухгалтерія", "0A1B", 1, 0, 0, "", "anna"});
 }
 
 TEST_F(StateFolderRecord, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)

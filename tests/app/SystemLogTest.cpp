@@ -106,7 +106,7 @@ TEST(SystemLogTest, SyslogGetsTheOutcomeAsTokencertWithTheRunsSeverity)
 
 TEST(SystemLogTest, EveryEntryIsOneLineWhateverALabelOrATextHolds)
 {
-    const TRunOutcome outcome{"Бухгалтерія\n<11>Jan  1 00:00:00 tokencert[1]: записано 9", "0A1B", 1, 0, 0, ""};
+    const TRunOutcome outcome{"Бухгалтерія\n<11>Jan  1 00:00:00 tokencert[1]: записано 9", "0A1B", 1, 0, 0, "", "anna"};
     const std::string warning = "Не вдалося дописати журнал /srv/log\nx.jsonl: немає місця на пристрої\r\n"
                                 "Журнал цього запуску ведеться у файлі /home/a/.local/state/tokencert/record.jsonl";
     const struct {
@@ -117,7 +117,7 @@ TEST(SystemLogTest, EveryEntryIsOneLineWhateverALabelOrATextHolds)
     } cases[] = {
         {"outcome", [&] { ReportToSystemLog(outcome); }, "<13>",
          "Запис сертифікатів на токен «Бухгалтерія\\x0a<11>Jan  1 00:00:00 tokencert[1]: записано 9» (серійний номер "
-         "0A1B): записано 1, не записано 0, код завершення 0."},
+         "0A1B), користувач anna: записано 1, не записано 0, код завершення 0."},
         {"warning", [&] { WarnInSystemLog(warning); }, "<12>",
          "Не вдалося дописати журнал /srv/log; x.jsonl: немає місця на пристрої; Журнал цього запуску ведеться у файлі "
          "/home/a/.local/state/tokencert/record.jsonl"},

@@ -932,9 +932,10 @@ TEST_F(UpdateRun, NowIsTheClocksTheRunIsGiven)
     EXPECT_EQ(view.boxes[0].details, "k1.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1.cer")));
 }
 
-// k2 holds a certificate valid for 30 days, k3 none; each has a renewal valid from day 60. The
-// renewal of k3 is written at once; that of k2 only once k2's certificate has run out (day 40
-// on the run's clock), with no day between on which k2 has no valid certificate.
+// k2 holds a certificate valid for OldCertDays (60), k3 none; each has a renewal valid from day
+// 60. The renewal of k3 is written at once; that of k2 only once k2's certificate has run out
+// (day 61 on the run's clock), with no day between on which k2 has no valid certificate. The
+// renewal that waits is the folder's renewal: k2 is not warned of as running out.
 TEST_F(UpdateRun, RenewalNotYetValidWaitsWhileTheTokensCertificateCounts)
 {
     token.Tool("key", "ec256 k3 03");
@@ -967,10 +968,16 @@ TEST_F(UpdateRun, RenewalNotYetValidWaitsWhileTheTokensCertificateCounts)
     EXPECT_EQ(WithoutDetails(view.boxes), OneBox("Не знайдено оновлених сертифікатів\r\n" + waits, MbOk));
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
 
-    EXPECT_EQ(runAt(40), EXIT_WRITTEN);
+    EXPECT_EQ(runAt(TTestToken::OldCertDays - 10), EXIT_NOTHING_NEW);
+    ASSERT_FALSE(view.boxes.empty());
+    EXPECT_EQ(view.boxes.back().text, "Не знайдено оновлених сертифікатів\r\n" + waits);
+    for (const auto& box : view.boxes)
+        EXPECT_EQ(box.text.find("«k2» на токені"), std::string::npos) << box.text;
+
+    EXPECT_EQ(runAt(TTestToken::OldCertDays + 1), EXIT_WRITTEN);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, Written1);
-    EXPECT_NE(view.boxes[0].details.find("«k2»: «k2», дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate")),
+    EXPECT_NE(view.boxes[0].details.find("«k2»: «k2», дійсний до " + NotAfterOf(InFolder("k2-ahead.cer"))),
               std::string::npos)
         << view.boxes[0].details;
     EXPECT_EQ(token.CertValue(kid2), DerOf(InFolder("k2-ahead.cer")));
