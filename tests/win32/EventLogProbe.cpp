@@ -5,7 +5,7 @@
 
 int wmain()
 {
-    ReportToSystemLog({"Probe-Token", "SN-42", 2, 0, 0, ""});
-    ReportToSystemLog({"Probe-Token", "SN-42", 0, 1, 1, "Probe-Error"});
+    ReportToSystemLog({"Probe-Token", "SN-42", 2, 0, 0, "", "probe"});
+    ReportToSystemLog({"Probe-Token", "SN-42", 0, 1, 1, "Probe-Error", "probe"});
     return 0;
 }

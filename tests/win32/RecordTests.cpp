@@ -52,7 +52,7 @@ void RecordEndsALineCutShort()
     std::ofstream(path.c_str(), std::ios::binary) << cut;
     {
         TRunRecord record(Utf8(path));
-        record.End({"Токен", "01", 1, 0, 0, ""});
+        record.End({"Токен", "01", 1, 0, 0, "", "anna"});
     }
     const std::string text = FileText(path);
     Expect(text.starts_with(cut + "\n{\"time\":") && text.ends_with("}\n"), "the next line starts on its own: " + text);
