@@ -19,7 +19,7 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 make_fixtures() {
   local fx=$1
   mkdir -p "$fx/new" "$fx/same" "$fx/empty"
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$fx/a.key" -subj /CN=KeyA -days 30 -outform DER \
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$fx/a.key" -subj /CN=KeyA -days 60 -outform DER \
     -out "$fx/a-old.der" 2>/dev/null
   openssl req -x509 -key "$fx/a.key" -subj /CN=KeyA -days 400 -outform DER -out "$fx/a-new.der"
   openssl rsa -in "$fx/a.key" -noout -modulus | cut -d= -f2 >"$fx/a.modulus"
