@@ -106,7 +106,8 @@ public:
     {
         std::map<std::pair<std::string, std::string>, std::size_t> tokenAt;
         std::vector<const TRunLines*> latestRun, latestRead;
-        for (const auto& [key, lines] : runs) {
+        for (const auto& entry : runs) {
+            const TRunLines& lines = entry.second;  // a plain name: lambdas below take it
             if (!lines.run)
                 continue;
             const auto token = std::make_pair(lines.label, lines.serial);
