@@ -64,20 +64,24 @@ struct TLoginCase {
     bool typed = true;  // the dialog's answers are typed by a person (not a pipe or a file)
 };
 
+// Logs in as the run does; false when the login ended the run (ESilentAbort).
+bool LogsIn(TLoginToken& open, const TLoginSources& sources, TLoginPort& port)
+{
+    try {
+        EnsureLogin(*open.token, *open.session, sources, port);
+        return true;
+    } catch (const ESilentAbort&) {
+        return false;
+    }
+}
+
 void RunCase(const TLoginCase& c)
 {
     SCOPED_TRACE(c.title);
     TLoginToken open(c.faults);
     TScriptedPort port(c.dialogPins);
     const TPin pin(c.commandLinePin != nullptr ? c.commandLinePin : "");
-    bool aborted = false;
-    try {
-        EnsureLogin(*open.token, *open.session, {c.commandLinePin != nullptr ? &pin : nullptr, c.unattended, c.typed},
-                    port);
-    } catch (const ESilentAbort&) {
-        aborted = true;
-    }
-    EXPECT_EQ(aborted, !c.loggedIn);
+    EXPECT_EQ(LogsIn(open, {c.commandLinePin != nullptr ? &pin : nullptr, c.unattended, c.typed}, port), c.loggedIn);
     EXPECT_EQ(open.session->GetLoggedIn(), c.loggedIn);
     EXPECT_EQ(port.errors, c.errors);
     EXPECT_EQ(port.notices, c.notices);
@@ -158,13 +162,7 @@ TEST(EnsureLogin, APinNobodyTypedIsSentOnce)
             TScriptedPort port(c.lines);
             const TPin given(c.givenPin != nullptr ? c.givenPin : "");
             const TLoginSources sources{c.givenPin != nullptr ? &given : nullptr, false, false};
-            bool aborted = false;
-            try {
-                EnsureLogin(*open.token, *open.session, sources, port);
-            } catch (const ESilentAbort&) {
-                aborted = true;
-            }
-            EXPECT_EQ(aborted, !c.loggedIn);
+            EXPECT_EQ(LogsIn(open, sources, port), c.loggedIn);
             EXPECT_EQ(port.asked.size(), c.linesRead);
             errors = port.errors;
         }
@@ -202,13 +200,7 @@ TEST(EnsureLogin, SweepPinSparesAWornToken)
         const TPin given(TTestToken::Pin);
         TLoginSources sources{&given, c.unattended, !c.unattended};
         sources.spareWornToken = c.spare;
-        bool aborted = false;
-        try {
-            EnsureLogin(*open.token, *open.session, sources, port);
-        } catch (const ESilentAbort&) {
-            aborted = true;
-        }
-        EXPECT_EQ(aborted, !c.loggedIn);
+        EXPECT_EQ(LogsIn(open, sources, port), c.loggedIn);
         EXPECT_EQ(open.session->GetLoggedIn(), c.loggedIn);
         EXPECT_EQ(port.asked.size(), c.asked);
         const std::string error = c.error(ReadTokenName(*open.token));
