@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "app/RunText.h"
-#include "app/StateFiles.h"
+#include "host/StateFiles.h"
 #include "token/TokenFieldText.h"
 
 namespace {

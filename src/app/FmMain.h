@@ -11,7 +11,7 @@
 #include "app/ModuleChoice.h"
 #include "app/Outcome.h"
 #include "app/RunText.h"
-#include "app/Settings.h"
+#include "host/Settings.h"
 #include "app/View.h"
 #include "common/Clock.h"
 #include "common/Pin.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "host/Settings.h"
 
 // The token vendor's module, loaded when nothing else names one.
 #ifdef _WIN32

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/record/RecordHistory.h"
+#include "record/RecordHistory.h"
 
 // The office at a glance: what the records of many runs tell of each token, most urgent first.
 

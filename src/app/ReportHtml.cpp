@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/OfficeReport.h"
-#include "app/Settings.h"
+#include "host/Settings.h"
 
 namespace {
 // Everything from a record is outside input (a token's label is whatever was written to it).

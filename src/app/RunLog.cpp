@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "app/RunText.h"
-#include "app/StateFiles.h"
-#include "app/SystemLog.h"
+#include "host/StateFiles.h"
+#include "record/SystemLog.h"
 #include "certs/CertFacts.h"
 #include "folder/FileSystem.h"
 

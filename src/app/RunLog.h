@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/KeyRun.h"
-#include "app/record/RunRecord.h"
+#include "record/RunRecord.h"
 
 // The record of the runs one start of the update makes, one token run after another; without
 // a file to write to it records nothing. A record that cannot be opened or cannot take a line

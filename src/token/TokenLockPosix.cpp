@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "common/UserHome.h"
+#include "host/UserHome.h"
 #include "token/TokenLockScope.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "app/CertArchive.h"
-#include "app/StateFiles.h"
+#include "host/StateFiles.h"
 
 namespace fs = std::filesystem;
 

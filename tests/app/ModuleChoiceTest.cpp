@@ -12,7 +12,7 @@
 
 #include "TestSupport.h"
 #include "app/ModuleChoice.h"
-#include "app/Settings.h"
+#include "host/Settings.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -20,12 +20,6 @@ using Args = std::vector<std::string>;
 void WriteText(const std::filesystem::path& file, const std::string& text)
 {
     WriteFile(file, TBytes(text.begin(), text.end()));
-}
-
-std::string ReadText(const std::filesystem::path& file)
-{
-    const TBytes bytes = ReadFile(file);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // XDG_CONFIG_HOME pointed at a folder of the test's own.

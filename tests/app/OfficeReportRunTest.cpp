@@ -11,7 +11,7 @@
 
 #include "Program.h"
 #include "TestToken.h"
-#include "app/record/ThisMachine.h"
+#include "record/ThisMachine.h"
 
 namespace {
 using Args = std::vector<std::string>;

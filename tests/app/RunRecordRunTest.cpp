@@ -13,7 +13,7 @@
 #include "JsonLines.h"
 #include "Program.h"
 #include "TestToken.h"
-#include "app/record/JsonObject.h"
+#include "record/JsonObject.h"
 
 namespace {
 using Args = std::vector<std::string>;
@@ -70,12 +70,6 @@ int LineOf(const TParsed& parsed, const std::string& event, const std::string& l
     return 0;
 }
 
-std::string FileText(const std::filesystem::path& file)
-{
-    const TBytes bytes = ReadFile(file);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 TEST_F(RecordRun, RecordsEveryEventOfTheRunAndNeverThePin)
 {
     const std::filesystem::path record = temp.File("run.jsonl");
@@ -104,7 +98,7 @@ TEST_F(RecordRun, RecordsEveryEventOfTheRunAndNeverThePin)
     EXPECT_EQ(parsed.at("8.status"), "0");
     EXPECT_EQ(parsed.at("12.decision"), R"("identical")");
     EXPECT_EQ(parsed.at("14.status"), "2");
-    const std::string text = FileText(record);
+    const std::string text = ReadText(record);
     EXPECT_EQ(text.find(RecordPin), std::string::npos);
     const std::string hex = ToHex(TBytes(RecordPin, RecordPin + std::string(RecordPin).size()));
     EXPECT_EQ(text.find(hex), std::string::npos);
@@ -117,7 +111,7 @@ TEST_F(RecordRun, LogSettingServesWhenNoSwitchNamesARecord)
     const TStart start{.environment = {"XDG_CONFIG_HOME=" + temp.Path()}};
 
     const TProgramResult bySetting = TProgram(Params({"/n"}), start).Finish();
-    const std::string settingBefore = FileText(setting);
+    const std::string settingBefore = ReadText(setting);
     const TProgramResult bySwitch = TProgram(Params({"/n", "/l", named.string()}), start).Finish();
 
     EXPECT_EQ(bySetting.status, 0) << bySetting.err;
@@ -126,7 +120,7 @@ TEST_F(RecordRun, LogSettingServesWhenNoSwitchNamesARecord)
                                         R"("decision")", R"("decision")",    R"("end")"};
     EXPECT_EQ(Events(ParseJsonLines(setting)), plan);
     EXPECT_EQ(Events(ParseJsonLines(named)), plan);
-    EXPECT_EQ(FileText(setting), settingBefore);
+    EXPECT_EQ(ReadText(setting), settingBefore);
 }
 
 // A record the user cannot append to never stops a renewal: the run's lines go to the user's
@@ -182,7 +176,7 @@ TEST_F(RecordRun, ARecordTheUserMayNotAppendToGivesWayToTheUsersOwn)
     EXPECT_EQ(result.err, "Не вдалося відкрити для дописування журнал " + record +
                               ": доступ заборонено (Permission denied)\nЖурнал цього запуску ведеться у файлі " + state +
                               "/tokencert/record.jsonl — повідомте адміністратора.\n");
-    EXPECT_EQ(FileText(record), "");
+    EXPECT_EQ(ReadText(record), "");
     EXPECT_EQ(Events(ParseJsonLines(state + "/tokencert/record.jsonl")).back(), R"("end")");
 }
 

@@ -16,7 +16,7 @@
 
 #include "Program.h"
 #include "TestToken.h"
-#include "common/UserHome.h"
+#include "host/UserHome.h"
 #include "p11/Pkcs11Library.h"
 #include "p11/Pkcs11Token.h"
 #include "token/TokenLockKey.h"

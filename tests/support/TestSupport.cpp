@@ -78,6 +78,12 @@ TBytes ReadFile(const fs::path& fileName)
     return TBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string ReadText(const fs::path& fileName)
+{
+    const TBytes bytes = ReadFile(fileName);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 void WriteFile(const fs::path& fileName, const TBytes& data)
 {
     std::ofstream file(fileName, std::ios::binary);

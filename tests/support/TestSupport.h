@@ -33,6 +33,7 @@ std::string Capture(const std::string& commandLine);
 std::string Quoted(const std::string& text);
 // The whole file; raises when it cannot be read, so that a missing fixture fails its test.
 TBytes ReadFile(const std::filesystem::path& fileName);
+std::string ReadText(const std::filesystem::path& fileName);
 void WriteFile(const std::filesystem::path& fileName, const TBytes& data);
 TBytes FromHex(const std::string& hex);
 std::string ToHex(const TBytes& bytes);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reports one run that wrote and one that failed to the Application event log, for
 // event-log-checks to watch under Wine.
-#include "app/SystemLog.h"
+#include "record/SystemLog.h"
 
 int wmain()
 {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "WinTestSupport.h"
-#include "app/record/RunRecord.h"
+#include "record/RunRecord.h"
 
 namespace {
 std::string FileText(const std::wstring& path)

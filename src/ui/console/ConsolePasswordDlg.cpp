@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "app/LoginTexts.h"
-#include "app/StopRequests.h"
+#include "host/StopRequests.h"
 #include "ui/console/ConsoleTerminal.h"
 
 namespace {

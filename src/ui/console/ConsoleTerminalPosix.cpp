@@ -9,7 +9,7 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "app/StopRequests.h"
+#include "host/StopRequests.h"
 
 namespace {
 // Signals that end the program while the PIN is typed; the terminal must get its echo back

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/console/ConsoleTerminal.h"
-#include "app/StopRequests.h"
+#include "host/StopRequests.h"
 
 #include <io.h>
 #include <windows.h>

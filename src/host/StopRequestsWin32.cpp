@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: Apache-2.0
+#include <windows.h>
+
+#include "host/StopRequests.h"
+
+namespace {
+BOOL WINAPI NoteStop(DWORD)
+{
+    RequestStop();
+    return TRUE;
+}
+}
+
+void ListenForStops()
+{
+    SetConsoleCtrlHandler(NoteStop, TRUE);
+}
+
+void StopListening()
+{
+    SetConsoleCtrlHandler(NoteStop, FALSE);
+}
