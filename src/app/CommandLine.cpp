@@ -64,6 +64,11 @@ std::string GetSwitchValue(const std::vector<std::string>& args, std::string_vie
     return std::string(SwitchValueIn(args, name));
 }
 
+std::optional<std::string> GivenSwitchValue(const std::vector<std::string>& args, std::string_view name)
+{
+    return HasSwitch(args, name) ? std::optional(GetSwitchValue(args, name)) : std::nullopt;
+}
+
 std::string_view SwitchValueIn(const std::vector<std::string>& args, std::string_view name)
 {
     std::size_t last = 0;

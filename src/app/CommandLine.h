@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@ bool HasSwitch(const std::vector<std::string>& args, std::string_view name);
 // The parameter after the last occurrence of switch name, as given; empty when absent or last.
 // The value of another switch is never taken for a switch ("/p /f" is a PIN "/f").
 std::string GetSwitchValue(const std::vector<std::string>& args, std::string_view name);
+// The same, none when the switch is absent: a value that goes over the settings.
+std::optional<std::string> GivenSwitchValue(const std::vector<std::string>& args, std::string_view name);
 // The same without a copy: a view into args.
 std::string_view SwitchValueIn(const std::vector<std::string>& args, std::string_view name);
 // Positions of the parameters that follow a switch name (its values, secrets included).

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/CommandLine.h"
+#include "host/SettingsPrecedence.h"
 
 std::vector<std::string> P11KitProxyPlaces()
 {
@@ -23,11 +24,12 @@ std::vector<std::string> P11KitProxyPlaces()
 TModuleChoice ChooseModule(const std::vector<std::string>& args, const TSettingsLayers& settings,
                            const std::vector<std::string>& proxyPlaces)
 {
-    if (HasSwitch(args, "-m"))
-        return {GetSwitchValue(args, "-m"), "параметр /m"};
-    for (const TSettings* layer : {&settings.user, &settings.machine})
-        if (layer->module)
-            return {layer->module->value, "налаштування " + layer->module->where};
+    const TChosenSetting module =
+        ChooseSetting(GivenSwitchValue(args, "-m"), settings.user.module, settings.machine.module);
+    if (module.layer == TSettingLayer::CommandLine)
+        return {module.value, "параметр /m"};
+    if (module.layer != TSettingLayer::None)
+        return {module.value, "налаштування " + module.where};
     for (const std::string& place : proxyPlaces) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(place, ec))

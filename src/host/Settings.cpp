@@ -2,6 +2,7 @@
 #include "host/Settings.h"
 
 #include "common/Utf8Text.h"
+#include "host/SettingsPrecedence.h"
 
 namespace {
 std::string_view Trimmed(std::string_view text)
@@ -56,17 +57,17 @@ TSettings ParseSettings(std::string_view text, const std::string& fileName)
 
 int WarnDaysSetting(const TSettingsLayers& settings)
 {
-    const std::optional<TSetting>& days = settings.user.warnDays ? settings.user.warnDays : settings.machine.warnDays;
-    if (!days)
+    const TChosenSetting days = ChooseSetting(std::nullopt, settings.user.warnDays, settings.machine.warnDays);
+    if (days.layer == TSettingLayer::None)
         return DefaultWarnDays;
     constexpr int MostDays = 3650;
     int value = 0;
-    const bool digits = !days->value.empty() && days->value.size() <= 4 &&
-                        days->value.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits = !days.value.empty() && days.value.size() <= 4 &&
+                        days.value.find_first_not_of("0123456789") == std::string::npos;
     if (digits)
-        value = std::stoi(days->value);
+        value = std::stoi(days.value);
     if (!digits || value > MostDays)
-        throw EBadSetting("Хибна кількість днів для попередження про закінчення сертифіката (" + days->where + "): «" +
-                          days->value + "»\r\nВкажіть ціле число від 0 до " + std::to_string(MostDays) + ".");
+        throw EBadSetting("Хибна кількість днів для попередження про закінчення сертифіката (" + days.where + "): «" +
+                          days.value + "»\r\nВкажіть ціле число від 0 до " + std::to_string(MostDays) + ".");
     return value;
 }
