@@ -86,6 +86,21 @@ private:
     TPin FPin;
 };
 
+// The run ended with outcome, its plan deciding decision for the token's one key pair.
+::testing::AssertionResult EndedWith(const std::optional<TTokenRunResult>& run, TOutcome outcome,
+                                     TKeyDecision decision)
+{
+    if (!run)
+        return ::testing::AssertionFailure() << "the run ended without a message of its own";
+    if (run->outcome != outcome)
+        return ::testing::AssertionFailure() << "outcome " << static_cast<int>(run->outcome);
+    if (run->plan.keys.size() != 1)
+        return ::testing::AssertionFailure() << run->plan.keys.size() << " key pairs planned";
+    if (run->plan.keys[0].decision != decision)
+        return ::testing::AssertionFailure() << "decision " << static_cast<int>(run->plan.keys[0].decision);
+    return ::testing::AssertionSuccess();
+}
+
 // A throw-away token with the key pair k1 (EC P-256, CKA_ID 01) and its old certificate, and
 // runs on it through module.
 class TokenRun : public ::testing::Test {
@@ -133,11 +148,8 @@ TEST_F(TokenRun, WritesTheRenewalAndTellsThePortAsItGoes)
 
     const std::optional<TTokenRunResult> run = Run(pins);
 
-    ASSERT_TRUE(run.has_value());
+    ASSERT_TRUE(EndedWith(run, TOutcome::Written, TKeyDecision::Write));
     const TTokenRunResult& result = *run;
-    EXPECT_EQ(result.outcome, TOutcome::Written);
-    ASSERT_EQ(result.plan.keys.size(), 1u);
-    EXPECT_EQ(result.plan.keys[0].decision, TKeyDecision::Write);
     ASSERT_TRUE(result.plan.keys[0].written.has_value());
     EXPECT_EQ(token.CertValue(kid), DerOf(file));
     EXPECT_EQ(port.started, std::vector<std::string>{TokenNameText(Name())});
@@ -159,11 +171,8 @@ TEST_F(TokenRun, NothingNewNeedsNoPinAndWritesNothing)
 
     const std::optional<TTokenRunResult> run = Run(pins);
 
-    ASSERT_TRUE(run.has_value());
+    ASSERT_TRUE(EndedWith(run, TOutcome::NothingNew, TKeyDecision::Identical));
     const TTokenRunResult& result = *run;
-    EXPECT_EQ(result.outcome, TOutcome::NothingNew);
-    ASSERT_EQ(result.plan.keys.size(), 1u);
-    EXPECT_EQ(result.plan.keys[0].decision, TKeyDecision::Identical);
     ASSERT_EQ(port.boxes.size(), 1u);
     EXPECT_EQ(port.boxes[0].text, NothingNewText(result.plan));
     EXPECT_EQ(port.boxes[0].type, mtInformation);
@@ -208,8 +217,7 @@ TEST_F(TokenRun, AWrongGivenPinIsSentOnceAndOnlyAPersonIsAskedAfterIt)
         EXPECT_EQ(port.prompts, std::vector<std::string>(c.prompts, PinPromptText(Name())));
         ASSERT_FALSE(port.boxes.empty());
         if (c.written) {
-            ASSERT_TRUE(result.has_value());
-            EXPECT_EQ(result->outcome, TOutcome::Written);
+            EXPECT_TRUE(EndedWith(result, TOutcome::Written, TKeyDecision::Write));
             EXPECT_EQ(port.boxes.front(), (TToldBox{WrongPinText(false), mtError, ""}));
             EXPECT_EQ(token.CertValue(kid), DerOf(file));
         } else {
@@ -232,10 +240,8 @@ TEST_F(TokenRun, ARefusedWriteKeepsTheOldCertificateAndSaysWhy)
 
     const std::optional<TTokenRunResult> run = Run(pins, {}, TOKENCERT_FAULT_MODULE);
 
-    ASSERT_TRUE(run.has_value());
+    ASSERT_TRUE(EndedWith(run, TOutcome::Failed, TKeyDecision::Write));
     const TTokenRunResult& result = *run;
-    EXPECT_EQ(result.outcome, TOutcome::Failed);
-    ASSERT_EQ(result.plan.keys.size(), 1u);
     EXPECT_TRUE(result.plan.keys[0].failure.has_value());
     EXPECT_FALSE(result.plan.keys[0].written.has_value());
     ASSERT_EQ(port.boxes.size(), 1u);
