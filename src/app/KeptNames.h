@@ -9,21 +9,21 @@
 // the write.
 class TKeptNames : public TCertificateKeeper {
 public:
-    explicit TKeptNames(TCertificateKeeper& keeper) : keeper(keeper) {}
+    explicit TKeptNames(TCertificateKeeper& keeper) : FKeeper(keeper) {}
 
     std::string Keep(const TKeptCertificate& certificate) override
     {
-        names.push_back(keeper.Keep(certificate));
-        return names.back();
+        FNames.push_back(FKeeper.Keep(certificate));
+        return FNames.back();
     }
     void MarkNotPutBack(const std::string& name, const TKeptCertificate& certificate) override
     {
-        keeper.MarkNotPutBack(name, certificate);
+        FKeeper.MarkNotPutBack(name, certificate);
     }
 
-    const std::vector<std::string>& Names() const { return names; }
+    const std::vector<std::string>& Names() const { return FNames; }
 
 private:
-    TCertificateKeeper& keeper;
-    std::vector<std::string> names;
+    TCertificateKeeper& FKeeper;
+    std::vector<std::string> FNames;
 };

@@ -30,7 +30,7 @@ std::string LineFault(const std::string& path, int number, const std::string& wh
 }
 }
 
-TPinList::TPinList(const std::string& path) : path(path)
+TPinList::TPinList(const std::string& path) : FPath(path)
 {
     TPin content;
     ReadOwnerOnlyFile(path, content);
@@ -58,7 +58,7 @@ TPinList::TPinList(const std::string& path) : path(path)
                 throw std::runtime_error(LineFault(
                     path, number, "PKCS#11 URI не називає токен (хибний, називає об'єкт або містить ПІН-код)."));
         }
-        lines.push_back({number, token, std::make_unique<TPin>(pin)});
+        FLines.push_back({number, token, std::make_unique<TPin>(pin)});
     }
 }
 
@@ -68,7 +68,7 @@ const TPin* TPinList::PinFor(const std::vector<TTokenEntry>& entries, int positi
 {
     const TTokenEntry& entry = entries.at(static_cast<std::size_t>(position));
     std::vector<const TLine*> naming;
-    for (const TLine& line : lines) {
+    for (const TLine& line : FLines) {
         if (IsTokenUri(line.token)) {
             const std::vector<int> fitting = FindTokensByUri(entries, ParseTokenUri(line.token));
             if (fitting == std::vector<int>{position})
@@ -83,7 +83,7 @@ const TPin* TPinList::PinFor(const std::vector<TTokenEntry>& entries, int positi
         std::string numbers;
         for (const TLine* line : naming)
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(line->number);
-        throw std::runtime_error("Файл ПІН-кодів «" + path + "»: токен названо в кількох рядках (" + numbers +
+        throw std::runtime_error("Файл ПІН-кодів «" + FPath + "»: токен названо в кількох рядках (" + numbers +
                                  "), тому ПІН-код йому не надіслано. Залиште для токена один рядок.");
     }
     return naming.empty() ? nullptr : naming.front()->pin.get();

@@ -27,8 +27,8 @@ public:
 
 private:
     struct TLine;
-    std::string path;
-    std::vector<TLine> lines;
+    std::string FPath;
+    std::vector<TLine> FLines;
 };
 
 // The file's bytes into content: a regular file, opened without following a link and without

@@ -5,13 +5,13 @@
 
 #include "app/FmMain.h"
 
-TInlineFormHost::TInlineFormHost(std::function<bool()> autoStartPosted) : autoStartPosted(std::move(autoStartPosted))
+TInlineFormHost::TInlineFormHost(std::function<bool()> autoStartPosted) : FAutoStartPosted(std::move(autoStartPosted))
 {
 }
 
 void TInlineFormHost::ShowAndRun(const std::function<void()>& autoStart)
 {
-    if (autoStartPosted())
+    if (FAutoStartPosted())
         autoStart();
 }
 

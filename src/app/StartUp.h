@@ -20,7 +20,7 @@ public:
     void ShowAndRun(const std::function<void()>& autoStart) override;
 
 private:
-    std::function<bool()> autoStartPosted;
+    std::function<bool()> FAutoStartPosted;
 };
 
 // The main window's start, the same in every front-end: FormCreate, where /? ends the program
