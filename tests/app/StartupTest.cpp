@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FormRun.h"
+#include "app/LoginTexts.h"
 #include "TestToken.h"
 #include "app/CommandLine.h"
 #include "common/Version.h"
@@ -144,6 +145,16 @@ TEST_F(UserSettings, ABadSettingIsNamedAndNothingIsLoaded)
     EXPECT_EQ(view.boxes, OneBox("Невідомий ключ налаштувань (" + File() + ", рядок 2): «mdule»\r\n"
                                  "Відомі ключі: module, folder, log, warn-days.", MbOk | MbIconError));
     EXPECT_TRUE(view.tokens.empty());
+    EXPECT_TRUE(view.closed);
+}
+
+// The start stops at its first failure: the PIN list is read before the settings.
+TEST_F(UserSettings, AStartThatFailsTwiceTellsItsFirstFailureAlone)
+{
+    Write("mdule=" TOKENCERT_SOFTHSM "\n");
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/pins", temp.Path() + "/pins", "/p", "1234"});
+    EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
+    EXPECT_EQ(view.boxes, OneBox(PinSwitchesTogetherText, MbOk | MbIconError));
     EXPECT_TRUE(view.closed);
 }
 
