@@ -81,7 +81,7 @@ TPKCS11Attribute IdAttribute(const TBytes& id)
 class TCertWrite {
 public:
     TCertWrite(TPKCS11Session& session, TTokenObjects& objects, const TKeyRecord& record, TCertificateKeeper& keeper)
-        : session(session), objects(objects), record(record), keeper(keeper), cert(record.cert)
+        : FSession(session), FObjects(objects), FRecord(record), FKeeper(keeper), FCert(record.cert)
     {
     }
 
@@ -91,7 +91,7 @@ public:
     {
         TWriteLimits limits;
         for (;;) {
-            const TWritePlan plan = PlanWrite(Facts(), record, cert, limits);
+            const TWritePlan plan = PlanWrite(Facts(), FRecord, FCert, limits);
             try {
                 Execute(plan);
                 return plan.outcome;
@@ -126,28 +126,27 @@ private:
     // public keys with the record's key value (the pair's own, or the pairs that one key is
     // stored as) and the record's. Every certificate the plan weighs (the pair's old ones, one
     // left by an interrupted write, another pair's under the new identifier) is under one of
-    // them, so a token with many other certificates needs only these read.
+    // them, so a token with many other certificates needs only these read. Then the moduli
+    // the plan compares, each read once for the run.
     TWriteFacts Facts()
     {
-        TWriteFacts facts{objects.PublicKeys(), {}, {}, [this](const TPrivateKeyObject& key) { return Modulus(key); }};
+        TWriteFacts facts{FObjects.PublicKeys(), {}, {}};
         std::vector<TBytes> ids;
-        if (!record.kid.empty())
-            ids.push_back(record.kid);
+        if (!FRecord.kid.empty())
+            ids.push_back(FRecord.kid);
         for (const TPublicKeyObject& key : facts.publicKeys)
-            if (SameBytes(key.value.value, record.pubkey) &&
+            if (SameBytes(key.value.value, FRecord.pubkey) &&
                 std::none_of(ids.begin(), ids.end(), [&](const TBytes& id) { return SameBytes(id, key.id); }))
                 ids.push_back(key.id);
-        facts.certificates = objects.CertificatesWithIds(ids);
-        facts.privateKeys = objects.PrivateKeys();
+        facts.certificates = FObjects.CertificatesWithIds(ids);
+        std::vector<TPrivateKeyObject>& privateKeys = FObjects.PrivateKeys();
+        facts.privateKeys = privateKeys;
+        const std::vector<CK_OBJECT_HANDLE> wanted = ModuliToRead(facts, FRecord, FCert);
+        for (TPrivateKeyObject& key : privateKeys)
+            if (std::find(wanted.begin(), wanted.end(), key.handle) != wanted.end())
+                FObjects.Modulus(key);
+        facts.privateKeys = privateKeys;
         return facts;
-    }
-
-    TBytes Modulus(const TPrivateKeyObject& key)
-    {
-        for (TPrivateKeyObject& known : objects.PrivateKeys())
-            if (known.handle == key.handle)
-                return objects.Modulus(known);
-        return {};
     }
 
     // The plan's steps, in its order (see PlanWrite for why). A refused step takes back
@@ -162,12 +161,12 @@ private:
                 keysMoved = true;
                 break;
             case TPlannedStep::CreateCertificate: {
-                TPKCS11AttributeTemplate attributes = CertificateTemplate(record.name, step.id, cert);
-                newCertificate = Create(attributes);
+                TPKCS11AttributeTemplate attributes = CertificateTemplate(FRecord.name, step.id, FCert);
+                FNewCertificate = Create(attributes);
                 break;
             }
             case TPlannedStep::ReuseCertificate:
-                newCertificate = step.handle;
+                FNewCertificate = step.handle;
                 break;
             case TPlannedStep::RemoveCertificates:
                 for (const TCertificateObject& certificate : plan.oldCertificates)
@@ -185,15 +184,15 @@ private:
     void Verify(const TBytes& id, const std::vector<CK_OBJECT_HANDLE>& keys)
     {
         TPKCS11AttributeTemplate certificate;
-        certificate.Add(CKA_VALUE).SetValueAsByteArray(cert);
+        certificate.Add(CKA_VALUE).SetValueAsByteArray(FCert);
         certificate.Add(CKA_ID).SetValueAsByteArray(id);
         TPKCS11AttributeTemplate keyId;
         keyId.Add(CKA_ID).SetValueAsByteArray(id);
         Step(TWriteStep::Verify, [&] {
-            if (!session.Object(newCertificate).HasValues(certificate))
+            if (!FSession.Object(FNewCertificate).HasValues(certificate))
                 throw ETokenError("токен повертає для записаного сертифіката інші значення, ніж записано");
             for (CK_OBJECT_HANDLE key : keys)
-                if (!session.Object(key).HasValues(keyId))
+                if (!FSession.Object(key).HasValues(keyId))
                     throw ETokenError("токен повертає для ключа інший CKA_ID, ніж записано");
         });
     }
@@ -201,9 +200,9 @@ private:
     CK_OBJECT_HANDLE Create(TPKCS11AttributeTemplate& attributes)
     {
         CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE;
-        Step(TWriteStep::CreateCertificate, [&] { handle = session.CreateObject(attributes).Handle(); });
-        objects.Added(Created(handle, attributes));
-        undo.push_back({TWriteStep::CreateCertificate, {}, [this, handle] { DestroyCertificate(handle); }});
+        Step(TWriteStep::CreateCertificate, [&] { handle = FSession.CreateObject(attributes).Handle(); });
+        FObjects.Added(Created(handle, attributes));
+        FUndo.push_back({TWriteStep::CreateCertificate, {}, [this, handle] { DestroyCertificate(handle); }});
         return handle;
     }
 
@@ -215,7 +214,7 @@ private:
             if (kept.value.empty())
                 throw ETokenError("the token does not show the certificate's value");
             try {
-                name = keeper.Keep(kept);
+                name = FKeeper.Keep(kept);
             } catch (const ETokenError&) {
                 throw;
             } catch (const std::exception& error) {
@@ -223,12 +222,12 @@ private:
             }
         });
         Step(TWriteStep::RemoveOldCertificate, [&] { DestroyCertificate(certificate.handle); });
-        undo.push_back({TWriteStep::RemoveOldCertificate, name, [this, certificate, kept, name] {
+        FUndo.push_back({TWriteStep::RemoveOldCertificate, name, [this, certificate, kept, name] {
                             try {
                                 TPKCS11AttributeTemplate saved = SavedCertificate(certificate);
                                 TCertificateObject again = certificate;
-                                again.handle = session.CreateObject(saved).Handle();
-                                objects.Added(std::move(again));
+                                again.handle = FSession.CreateObject(saved).Handle();
+                                FObjects.Added(std::move(again));
                             } catch (const ETokenError&) {
                                 MarkNotPutBack(name, kept);
                                 throw;
@@ -239,7 +238,7 @@ private:
     void MarkNotPutBack(const std::string& name, const TKeptCertificate& kept)
     {
         try {
-            keeper.MarkNotPutBack(name, kept);
+            FKeeper.MarkNotPutBack(name, kept);
         } catch (const std::exception&) {
             // The message names the copy all the same, for the user to put it back.
         }
@@ -247,25 +246,25 @@ private:
 
     void DestroyCertificate(CK_OBJECT_HANDLE handle)
     {
-        session.DestroyObject(session.Object(handle));
-        objects.Removed(handle);
+        FSession.DestroyObject(FSession.Object(handle));
+        FObjects.Removed(handle);
     }
 
     // Sets the identifier of the key handle from from to target; the inventory follows.
     void ChangeId(TWriteStep step, CK_OBJECT_HANDLE handle, const TBytes& from, const TBytes& target)
     {
         Step(step, [&] { SetId(handle, target); });
-        undo.push_back({step, {}, [this, handle, from] { SetId(handle, from); }});
+        FUndo.push_back({step, {}, [this, handle, from] { SetId(handle, from); }});
     }
 
     void SetId(CK_OBJECT_HANDLE handle, const TBytes& id)
     {
         TPKCS11Attribute attribute = IdAttribute(id);
-        session.Object(handle).SetAttribute(attribute);
-        for (TPublicKeyObject& key : objects.PublicKeys())
+        FSession.Object(handle).SetAttribute(attribute);
+        for (TPublicKeyObject& key : FObjects.PublicKeys())
             if (key.handle == handle)
                 key.id = id;
-        for (TPrivateKeyObject& key : objects.PrivateKeys())
+        for (TPrivateKeyObject& key : FObjects.PrivateKeys())
             if (key.handle == handle)
                 key.id = id;
     }
@@ -284,9 +283,9 @@ private:
     std::vector<TUndoRefusal> Undo()
     {
         std::vector<TUndoRefusal> refusals;
-        while (!undo.empty()) {
-            TUndoStep last = std::move(undo.back());
-            undo.pop_back();
+        while (!FUndo.empty()) {
+            TUndoStep last = std::move(FUndo.back());
+            FUndo.pop_back();
             try {
                 last.takeBack();
             } catch (const ETokenError& error) {
@@ -303,13 +302,13 @@ private:
         std::function<void()> takeBack;
     };
 
-    TPKCS11Session& session;
-    TTokenObjects& objects;
-    const TKeyRecord& record;
-    TCertificateKeeper& keeper;
-    const TBytes cert;
-    CK_OBJECT_HANDLE newCertificate = CK_INVALID_HANDLE;
-    std::vector<TUndoStep> undo;
+    TPKCS11Session& FSession;
+    TTokenObjects& FObjects;
+    const TKeyRecord& FRecord;
+    TCertificateKeeper& FKeeper;
+    const TBytes FCert;
+    CK_OBJECT_HANDLE FNewCertificate = CK_INVALID_HANDLE;
+    std::vector<TUndoStep> FUndo;
 };
 }
 

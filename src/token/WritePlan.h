@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-#include <functional>
 #include <vector>
 
 #include "common/KeyRecord.h"
@@ -9,13 +8,12 @@
 
 // What a write needs to know of the token, as plain values: the keys, the certificates under
 // the identifiers the write looks at (those of the public keys with the record's key value,
-// and the record's identifier), and the modulus of a private key, asked only where a pair
-// has to be told from another.
+// and the record's identifier), and, read before the plan is made, the modulus of each private
+// key that ModuliToRead names (TPrivateKeyObject::modulus; empty where the token shows none).
 struct TWriteFacts {
     std::vector<TPublicKeyObject> publicKeys;
     std::vector<TPrivateKeyObject> privateKeys;
     std::vector<TCertificateObject> certificates;
-    std::function<TBytes(const TPrivateKeyObject&)> modulus;
 };
 
 // One step of a write, in the order the steps run.
@@ -51,9 +49,16 @@ struct TWritePlan {
     std::vector<TPlannedStep> steps;
 };
 
+// The private keys whose modulus the plan for record.cert compares with the pair's: only where
+// a private key has to be told from another pair's, which on most tokens is nowhere. Raises
+// ECertWriteError (FindKeys) when the token has no public key with the record's key value.
+[[nodiscard]] std::vector<CK_OBJECT_HANDLE> ModuliToRead(const TWriteFacts& facts, const TKeyRecord& record,
+                                                         const TBytes& cert);
+
 // The steps that store the certificate record.cert (its DER element) beside the key pair
 // whose public key value is record.pubkey, moving the pair to record.kid, within limits.
-// Raises ECertWriteError (FindKeys) when the pair cannot be found or told from another.
+// Raises ECertWriteError (FindKeys) when the pair cannot be found or told from another; it
+// reads nothing, so it fails on nothing else.
 //
 // Every order of steps a write runs is one this function makes, from the token as facts show
 // it at that moment. A write that is refused takes back what it changed and, where it may go
