@@ -113,7 +113,7 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
 
         EXPECT_EQ(WriteCertificate(*open.session, *open.objects, record, copies), TIdOutcome::Aligned);
 
-        const std::string kid = ToHex(record.kid);
+        const std::string kid = HexDigits(record.kid);
         EXPECT_EQ(testToken.Objects(), Expected(id, kid, kid, {kid}, record.name));
         EXPECT_EQ(testToken.CertValue(kid), cert);
         // The old certificate, where the pair had one, was kept before it went.
@@ -170,7 +170,7 @@ TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdSta
 
     EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
 
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     std::vector<std::string> expected = Expected("01", kid, kid, {kid}, "Ключ RSA");
     expected.push_back("cert 01 CA");
     std::sort(expected.begin(), expected.end());
@@ -184,7 +184,7 @@ TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
     TKeyRecord record = Record(testToken, "04", testToken.CertFile("04-new.der"));
     record.name.clear();
     ASSERT_EQ(Write(open, record), TIdOutcome::Aligned);
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     const std::vector<std::string> objects = testToken.Objects();
     EXPECT_NE(std::find(objects.begin(), objects.end(), "cert " + kid + " "), objects.end());
 }
@@ -352,7 +352,7 @@ TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved
 
     EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
 
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     EXPECT_EQ(testToken.Objects(), Expected("01", kid, kid, {kid}, "Ключ RSA"));
     EXPECT_EQ(testToken.CertValue(kid), record.cert);
 }
@@ -363,7 +363,7 @@ namespace {
 // certificate under 01.
 std::string InterruptAfterThePrivateKeyMoved(const TSnapshotToken& testToken, const TKeyRecord& record)
 {
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/01-new.der' 'Ключ RSA' " + kid);
     Shell("pkcs11-tool --module " + Quoted(SoftHsmModule) + " --login --pin " + TTokenFolder::Pin +
           " --type privkey --id 01 --set-id " + kid + " >/dev/null 2>&1");
@@ -425,7 +425,7 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
     // Another pair's certificate under the renewal's identifier.
     const std::string certs = std::string(TOKEN_SNAPSHOT_DIR) + "/certs/";
-    testToken.Tool("cert", "'" + certs + "03-old.der' 'EC P-256' " + ToHex(record.kid));
+    testToken.Tool("cert", "'" + certs + "03-old.der' 'EC P-256' " + HexDigits(record.kid));
     TTempDir temp;
     Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout /dev/null -subj /CN=CA "
           "-days 30 -outform DER -out '" + temp.Path() + "/ca.der' 2>/dev/null");
@@ -439,7 +439,7 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
     ASSERT_EQ(keys.size(), Labels.size());
     for (const TKeyRecord& key : keys) {
-        const std::string id = ToHex(key.kid);
+        const std::string id = HexDigits(key.kid);
         SCOPED_TRACE(id);
         const bool holds = id == "01" || id == "03" || id == "05" || id == "06";
         EXPECT_EQ(key.cert, holds ? testToken.CertFile(id + "-old.der") : TBytes{});
@@ -451,5 +451,5 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     ASSERT_EQ(copies.kept.size(), 1u);
     EXPECT_EQ(copies.kept[0].value, testToken.CertFile("01-old.der"));
     EXPECT_EQ(copies.kept[0].label, "Ключ RSA");
-    EXPECT_EQ(testToken.CertValue(ToHex(record.kid)), testToken.CertFile("03-old.der"));
+    EXPECT_EQ(testToken.CertValue(HexDigits(record.kid)), testToken.CertFile("03-old.der"));
 }

@@ -12,7 +12,7 @@ namespace {
 const TKeyRecord* KeyWithId(const std::vector<TKeyRecord>& keys, const std::string& idHex)
 {
     for (const TKeyRecord& key : keys)
-        if (ToHex(key.kid) == idHex)
+        if (HexDigits(key.kid) == idHex)
             return &key;
     return nullptr;
 }
@@ -48,7 +48,7 @@ TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
         EXPECT_EQ(key->name, c.name);
         EXPECT_EQ(key->algOid, c.algOid);
         EXPECT_EQ(key->keylen, c.keylen);
-        EXPECT_EQ(ToHex(key->pubkey), ToHex(testToken.Witness(c.id)));
+        EXPECT_EQ(HexDigits(key->pubkey), HexDigits(testToken.Witness(c.id)));
         EXPECT_EQ(key->cert, c.hasCert ? testToken.CertFile(std::string(c.id) + "-old.der") : TBytes{});
         EXPECT_TRUE(key->params.empty());
         EXPECT_TRUE(key->privkey.empty());
@@ -106,7 +106,7 @@ TEST(KeyInventory, ModulesThatDoNotAnswerABatchGiveTheSameKeys)
         for (const TKeyRecord& expected : plain) {
             SCOPED_TRACE(expected.name);
             // Each copy of the token may list its objects in another order.
-            const TKeyRecord* key = KeyWithId(keys, ToHex(expected.kid));
+            const TKeyRecord* key = KeyWithId(keys, HexDigits(expected.kid));
             ASSERT_NE(key, nullptr);
             EXPECT_EQ(key->name, expected.name);
             EXPECT_EQ(key->pubkey, expected.pubkey);

@@ -69,7 +69,7 @@ struct TTokenFixture {
 
 std::string Name(const TBytes& id)
 {
-    return SameBytes(id, Kid()) ? "kid" : ToHex(id);
+    return SameBytes(id, Kid()) ? "kid" : HexDigits(id);
 }
 
 // The plan as lines: "move H FROM>TO", "create ID", "reuse H", "remove H...", "verify ID".

@@ -11,6 +11,7 @@
 #include <cwchar>
 
 #include "MemTokenState.h"
+#include "common/Bytes.h"
 
 #define MEMTOKEN_EXPORT extern "C" __declspec(dllexport)
 
@@ -382,7 +383,7 @@ MEMTOKEN_EXPORT int MemTokenDescribe(CK_SLOT_ID id, char* text, int size)
         for (const TMemObject& object : slot->objects) {
             const auto text = [&object](CK_ATTRIBUTE_TYPE type) {
                 const auto it = object.attrs.find(type);
-                return it == object.attrs.end() ? std::string("-") : Hex(it->second);
+                return it == object.attrs.end() || it->second.empty() ? std::string("-") : HexDigits(it->second, true);
             };
             lines += std::to_string(object.Number(CKA_CLASS)) + " " + text(CKA_ID) + " " + text(CKA_VALUE) + "\n";
         }
