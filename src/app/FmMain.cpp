@@ -595,7 +595,7 @@ void TForm1::RunOnToken(int slotIndex, TTokenRun& run)
     TFolderScan folder = LoadCertificates();
     // An unattended run follows the token list at once: the token is still the one listed.
     const TTokenEntry* listed = Unattended() ? ListedEntry(slotIndex) : nullptr;
-    TOpenedToken open(listed ? ListedToken(*lib, *listed) : GetSlotToken(*lib, slotIndex));
+    TOpenedToken open(listed ? ListedToken(*lib, *listed) : lib->GetSlotByArrayIdx(slotIndex).GetToken());
     if (!HasSwitch("-q"))
         view.RunStarts(TokenNameText(ReadTokenName(open.Token())));
     // Held until the run ends, writes included.

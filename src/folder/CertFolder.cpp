@@ -127,11 +127,3 @@ TFolderScan ScanCertFolder(const std::string& folder)
     SortByFileName(scan.skipped);
     return scan;
 }
-
-std::vector<TBytes> LoadCertificates(const std::string& folder)
-{
-    std::vector<TBytes> certs;
-    for (TFolderCertificate& cert : ScanCertFolder(folder).certs)
-        certs.push_back(std::move(cert.der));
-    return certs;
-}

@@ -76,27 +76,7 @@ TTokenName ReadTokenName(TPKCS11Token& token)
     return {FieldText(info.label), FieldText(info.serialNumber)};
 }
 
-std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex)
-{
-    return lib.GetSlotByArrayIdx(slotIndex).GetToken();
-}
-
 std::unique_ptr<TPKCS11Token> ListedToken(TPKCS11Library& lib, const TTokenEntry& entry)
 {
     return lib.GetSlotByArrayIdx(entry.slotIndex).ListedToken(entry.tokenInfo);
-}
-
-std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token)
-{
-    return token.OpenSession(CKF_SERIAL_SESSION | CKF_RW_SESSION);
-}
-
-std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token)
-{
-    return token.OpenSession(CKF_SERIAL_SESSION);
-}
-
-void CloseSession(TPKCS11Session& session)
-{
-    (void)session.CloseSession();
 }

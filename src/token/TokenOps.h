@@ -45,19 +45,10 @@ struct TTokenName {
 };
 TTokenName ReadTokenName(TPKCS11Token& token);
 
-// The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
-std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
 // The token of entry as the list has just seen it, its information as the list read it:
 // asks the module nothing. For a run that follows the list at once; later, the slot may
 // hold another token.
 std::unique_ptr<TPKCS11Token> ListedToken(TPKCS11Library& lib, const TTokenEntry& entry);
-// A read-write session on token, or a read-only one for runs that write nothing; the
-// module's refusal raises (a write-protected token refuses read-write sessions only).
-[[nodiscard]] std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
-[[nodiscard]] std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token);
-// Closes session; a refusal is not an error: a session the module no longer knows (the token
-// pulled, the module restarted) is as good as closed.
-void CloseSession(TPKCS11Session& session);
 
 // The key pairs of the token with their certificates, read afresh into objects; a refusal of
 // the module raises.
@@ -70,6 +61,5 @@ struct TPinState {
     bool pinPad = false;    // CKF_PROTECTED_AUTHENTICATION_PATH: the PIN is typed on the reader
     CK_ULONG maxPinLen = 0;
 };
-// Read fresh from the module, the token's caching setting left as found; all clear when the
-// token information cannot be read.
+// Read fresh from the module; all clear when the token information cannot be read.
 TPinState ReadPinState(TPKCS11Token& token);

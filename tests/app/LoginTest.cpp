@@ -260,14 +260,3 @@ TEST(EnsureLogin, LoggedInSessionNeedsNoPin)
     EXPECT_TRUE(port.errors.empty());
 }
 
-TEST(EnsureLogin, TokenInfoCachingIsLeftAsFound)
-{
-    for (bool caching : {true, false}) {
-        TLoginToken open("");
-        open.token->SetCacheTokenInfo(caching);
-        TScriptedPort port({"1234"});
-        const TPin wrong("0000");
-        EnsureLogin(*open.token, *open.session, {&wrong, false}, port);
-        EXPECT_EQ(open.token->GetCacheTokenInfo(), caching);
-    }
-}

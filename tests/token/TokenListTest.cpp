@@ -96,9 +96,9 @@ TEST(TokenList, SlotsWithoutTokenAreLeftOutButKeepTheirIndex)
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].slotIndex, 1);
-    EXPECT_NO_THROW(GetSlotToken(*lib, 1));
+    EXPECT_NO_THROW(lib->GetSlotByArrayIdx(1).GetToken());
     try {
-        GetSlotToken(*lib, 0);
+        lib->GetSlotByArrayIdx(0).GetToken();
         FAIL() << "a slot without token gave a token";
     } catch (const ETokenError& error) {
         EXPECT_STREQ(error.what(), "Token not present");
