@@ -30,6 +30,7 @@
 #include "common/Errors.h"
 #include "common/Pin.h"
 #include "common/Wipe.h"
+#include "p11/ModuleStartError.h"
 
 namespace {
 // The login asks through the PIN dialog, reports through the main window's message box and
@@ -239,11 +240,7 @@ void TForm1::FormShow()
             settings = ReadSettings();
             moduleChoice = ChooseModule(args, settings, P11KitProxyPlaces());
             warnDays = WarnDaysSetting(settings);
-            try {
-                LoadTokenList();
-            } catch (const std::exception& e) {
-                lastP11Msg = e.what();
-            }
+            StartModule();
         } catch (const EBadSetting& e) {
             settingError = e.what();
         }
@@ -265,7 +262,7 @@ void TForm1::WMAutoStart()
 {
     Dispatch([&] {
         view.Repaint();
-        if (!settingError.empty() || !pinListError.empty() || (!lib && !ModuleFromUser())) {
+        if (!settingError.empty() || !pinListError.empty() || (!lib && moduleRefusal == CKR_OK && !ModuleFromUser())) {
             outcome = TOutcome::StartupFailed;
             for (const std::string& error : {settingError, pinListError})
                 if (!error.empty())
@@ -275,8 +272,8 @@ void TForm1::WMAutoStart()
         }
         if (view.SelectedToken() < 0) {
             outcome = TOutcome::StartupFailed;
-            if (const CK_RV rv = ModuleStartRefusal(*lib))
-                MessageDlgE(ModuleStartRefusedText(rv), mtError, mbOK, 0);
+            if (moduleRefusal != CKR_OK)
+                MessageDlgE(ModuleStartRefusedText(moduleRefusal), mtError, mbOK, 0);
             else
                 MessageDlgE(NoTokensText, mtError, mbOK, 0);
             view.Close();
@@ -415,12 +412,9 @@ bool TForm1::ModuleFromUser()
         if (!file)
             continue;
         moduleChoice = PickedModule(*file);
-        try {
-            LoadTokenList();
-        } catch (const std::exception& e) {
-            lastP11Msg = e.what();
+        StartModule();
+        if (!lib && moduleRefusal == CKR_OK)
             continue;
-        }
         try {
             RememberModule(*file);
         } catch (const std::exception& e) {
@@ -441,6 +435,20 @@ void TForm1::RecordModuleFailure(const std::string& text)
         log.End({{}, {}, 0, 0, StatusOf(TOutcome::StartupFailed), {}, UserName()});
     } catch (const std::exception&) {
         // The box has named the failure already; a record that cannot be written adds nothing.
+    }
+}
+
+void TForm1::StartModule()
+{
+    try {
+        LoadTokenList();
+    } catch (const TModuleStartError& e) {
+        if (e.Cause() == TModuleStartCause::InitializeRefused)
+            moduleRefusal = e.Rv();
+        else
+            lastP11Msg = e.what();
+    } catch (const std::exception& e) {
+        lastP11Msg = e.what();
     }
 }
 

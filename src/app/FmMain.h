@@ -68,6 +68,9 @@ private:
     bool Unattended() const;
     std::string GetSwitchValue(const char* name) const;
 
+    // Starts the chosen module and lists its tokens. A module that does not start leaves lib
+    // empty and says why in lastP11Msg, or in moduleRefusal when it refused C_Initialize.
+    void StartModule();
     void LoadTokenList();
     bool ModuleFromUser();
     void RecordModuleFailure(const std::string& text);
@@ -118,6 +121,7 @@ private:
     TTokenObjects* objects = nullptr;
     int slotAtHand = -1;
     std::string lastP11Msg;
+    CK_RV moduleRefusal = CKR_OK;
     TModuleChoice moduleChoice;
     std::string recordPath;  // /l, else the log setting; empty for no record
     std::unique_ptr<TRunLog> runLog;  // while the update runs

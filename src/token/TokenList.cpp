@@ -18,14 +18,10 @@ std::string EntryText(const TTokenEntry& entry)
 
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName)
 {
-    if (!lib) {
+    if (!lib)
         lib = std::make_unique<TPKCS11Library>(moduleName);
-        // The answer is kept for ModuleStartRefusal, which lets pass the one of a module that is
-        // already initialised: that changes nothing.
-        (void)lib->Initialize();
-    } else {
+    else
         lib->ClearSlotCache();
-    }
     std::vector<TTokenEntry> entries;
     const int count = lib->GetCountSlots();
     for (int i = 0; i < count; ++i) {
@@ -50,12 +46,6 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
         entries.push_back(std::move(entry));
     }
     return entries;
-}
-
-CK_RV ModuleStartRefusal(const TPKCS11Library& lib)
-{
-    const CK_RV rv = lib.InitializeRV();
-    return rv == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : rv;
 }
 
 std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted)

@@ -29,11 +29,10 @@ struct TTokenEntry {
     std::optional<CK_TOKEN_INFO> tokenInfo;
 };
 
-// Loads the module into lib on the first call (raises the loader's error text when it
-// cannot), afterwards only rereads the slots. Returns the slots that hold an initialised token.
+// Starts the module into lib on the first call (raises TModuleStartError when it cannot,
+// lib left empty), afterwards only rereads the slots. Returns the slots that hold an
+// initialised token.
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName);
-// The CK_RV with which the module refused C_Initialize, or CKR_OK.
-[[nodiscard]] CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
 // Positions of the entries whose label or serial number is wanted (blanks around it ignored).
 [[nodiscard]] std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted);
 
