@@ -440,7 +440,7 @@ TEST_F(UpdateRun, FailedWriteStopsTheRunAndLaterRecordsAreNotTried)
     for (const char* label : {"k1", "k2", "k3"})
         kids.push_back(token.Issue(label, InFolder(std::string(label) + ".cer"), 400));
 
-    EXPECT_EQ(RunWithFaults("fail:C_CreateObject=0x30@2", {"/p", TTestToken::Pin}), EXIT_FAILED);
+    EXPECT_EQ(RunWithFaults("fail:C_CreateObject[CKO_CERTIFICATE#2]=0x30", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_TRUE(view.boxes[0].text.starts_with("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\nКод: 00000030\r\nКлюч: k"));

@@ -75,7 +75,7 @@ TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
     } cases[] = {
         {"fail:C_FindObjects=0x30", CKR_DEVICE_ERROR},
         {"fail:C_FindObjectsInit=0x32", CKR_DEVICE_REMOVED},
-        {"fail:C_GetAttributeValue=0x30@3", CKR_DEVICE_ERROR},
+        {"fail:C_GetAttributeValue[CKO_PUBLIC_KEY#3]=0x30", CKR_DEVICE_ERROR},
         {"null:C_GetAttributeValue", CKR_FUNCTION_NOT_SUPPORTED},
     };
     for (const auto& c : cases) {
