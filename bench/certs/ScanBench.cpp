@@ -74,9 +74,9 @@ void BM_ScanFolder(benchmark::State& state)
     const std::string folder = TheFolder().folder.Path();
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto certs = LoadCertificates(folder);
-        found = certs.size();
-        benchmark::DoNotOptimize(certs.data());
+        const TFolderScan scan = ScanCertFolder(folder);
+        found = scan.certs.size();
+        benchmark::DoNotOptimize(scan.certs.data());
     }
     state.counters["certs"] = static_cast<double>(found);
 }

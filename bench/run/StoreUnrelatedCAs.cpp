@@ -92,8 +92,8 @@ int main(int argc, char** argv)
         const std::vector<TTokenEntry> entries = LoadTokenList(lib, argv[1]);
         if (entries.empty())
             throw std::runtime_error("no token");
-        const std::unique_ptr<TPKCS11Token> token = GetSlotToken(*lib, entries.front().slotIndex);
-        const std::unique_ptr<TPKCS11Session> session = OpenRWSession(*token);
+        const std::unique_ptr<TPKCS11Token> token = lib->GetSlotByArrayIdx(entries.front().slotIndex).GetToken();
+        const std::unique_ptr<TPKCS11Session> session = token->OpenSession(CKF_SERIAL_SESSION | CKF_RW_SESSION);
         if (session->Login(CKU_USER, &pin) != CKR_OK)
             throw std::runtime_error("login refused");
         for (long i = 1; i <= count; ++i) {

@@ -19,6 +19,7 @@
 #include "common/Errors.h"
 #include "common/Pin.h"
 #include "common/Wipe.h"
+#include "p11/ModuleStartError.h"
 #include "folder/CertFolder.h"
 #include "host/Settings.h"
 #include "host/SettingsPrecedence.h"
@@ -140,15 +141,8 @@ void TForm1::FormShow()
             settings = ReadSettings();
             FModuleChoice = ChooseModule(FArgs, settings, P11KitProxyPlaces());
             FWarnDays = WarnDaysSetting(settings);
-            try {
-                LoadTokenList();
-            } catch (const std::exception& e) {
-                // A module that loaded but cannot list its slots lists no token.
-                if (FLib)
-                    NoTokenListed();
-                else
-                    StartFails(TStartFailureKind::ModuleNotLoaded, e.what());
-            }
+            if (const std::optional<std::string> detail = StartModule())
+                StartFails(TStartFailureKind::ModuleNotLoaded, *detail);
         } catch (const EBadSetting& e) {
             StartFails(TStartFailureKind::Setting, e.what());
         }
@@ -316,10 +310,8 @@ bool TForm1::ModuleFromUser(std::string detail)
         if (!file)
             continue;
         FModuleChoice = PickedModule(*file);
-        try {
-            LoadTokenList();
-        } catch (const std::exception& e) {
-            detail = e.what();
+        if (const std::optional<std::string> notLoaded = StartModule()) {
+            detail = *notLoaded;
             continue;
         }
         try {
@@ -343,6 +335,23 @@ void TForm1::RecordModuleFailure(const std::string& text)
     } catch (const std::exception&) {
         // The box has named the failure already; a record that cannot be written adds nothing.
     }
+}
+
+std::optional<std::string> TForm1::StartModule()
+{
+    try {
+        LoadTokenList();
+    } catch (const TModuleStartError& e) {
+        if (e.Cause() != TModuleStartCause::InitializeRefused)
+            return e.what();
+        StartFails(TStartFailureKind::NoToken, ModuleStartRefusedText(e.Rv()));
+    } catch (const std::exception& e) {
+        if (!FLib)
+            return e.what();
+        // A module that loaded but cannot list its slots lists no token.
+        NoTokenListed();
+    }
+    return std::nullopt;
 }
 
 void TForm1::LoadTokenList()
@@ -374,10 +383,7 @@ void TForm1::LoadTokenList()
 
 void TForm1::NoTokenListed()
 {
-    if (const CK_RV refusal = ModuleStartRefusal(*FLib))
-        StartFails(TStartFailureKind::NoToken, ModuleStartRefusedText(refusal));
-    else
-        StartFails(TStartFailureKind::NoToken, NoTokensText);
+    StartFails(TStartFailureKind::NoToken, NoTokensText);
 }
 
 TOutcome TForm1::UpdateCertificates()

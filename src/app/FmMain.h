@@ -60,9 +60,11 @@ private:
 
     // The start fails for failure, unless it failed already: the first failure is the one told.
     void StartFails(TStartFailureKind kind, const std::string& text);
+    // Starts the chosen module and fills the token list; the loader's words when the module
+    // would not load. A module that refused C_Initialize or lists no token fails the start.
+    std::optional<std::string> StartModule();
     // Fills the token list and chooses the token; the start fails when there is none to choose.
     void LoadTokenList();
-    // The module lists no token: it may have refused to start.
     void NoTokenListed();
     // The module could not be loaded (detail: the loader's words): says which and why, and in
     // a window lets the user pick another until one loads (true; it is then the user's

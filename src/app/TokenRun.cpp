@@ -82,7 +82,7 @@ void TTokenRun::RunOnToken(TTokenRunResult& result)
         throw std::runtime_error(FolderErrorText(FFolder.state, FOptions.folder));
     // An unattended run follows the token list at once: the token is still the one listed.
     const bool followsList = FOptions.unattended && FToken.entry;
-    TOpenedToken open(followsList ? ListedToken(FLibrary, *FToken.entry) : GetSlotToken(FLibrary, FToken.slotIndex));
+    TOpenedToken open(followsList ? ListedToken(FLibrary, *FToken.entry) : FLibrary.GetSlotByArrayIdx(FToken.slotIndex).GetToken());
     if (!FOptions.quiet)
         FPort.RunStarts(TokenNameText(ReadTokenName(open.Token())));
     // Held until the run ends, writes included.

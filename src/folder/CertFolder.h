@@ -34,5 +34,3 @@ struct TFolderScan {
 // Reads the folder's "*.c*", "*.pem" and "*.der" files of 151 to 7999 bytes and keeps those
 // holding a certificate, each certificate once; names every other entry with its reason.
 TFolderScan ScanCertFolder(const std::string& folder);
-// The certificates of ScanCertFolder alone.
-std::vector<TBytes> LoadCertificates(const std::string& folder);

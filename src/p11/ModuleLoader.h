@@ -10,8 +10,16 @@
 // Before loading: when the module file is built for a processor of the other bitness, which
 // no process of this program can load, the user's message saying which build to install.
 [[nodiscard]] std::optional<std::string> ModuleArchitectureMismatch(const std::string& fileName);
-// The loaded module, or null when the file cannot be loaded.
-[[nodiscard]] void* LoadModule(const std::string& fileName);
+
+// The loaded module, or how the system refused it.
+struct TModuleLoad {
+    void* module = nullptr;
+    bool fileMissing = false;  // no file where the name points
+    int systemCode = 0;        // the system's error code; 0 where it gives none
+    std::string systemText;    // the loader's own words; empty where it gives none
+};
+// fileName is not empty.
+[[nodiscard]] TModuleLoad LoadModule(const std::string& fileName);
 // The address the module exports under name, or null.
 [[nodiscard]] void* ModuleSymbol(void* module, const char* name);
 void UnloadModule(void* module);

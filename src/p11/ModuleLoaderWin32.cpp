@@ -83,16 +83,25 @@ std::optional<std::string> ModuleArchitectureMismatch(const std::string& fileNam
     return machine ? ArchitectureMismatchText(fileName, *machine, ProgramMachine()) : std::nullopt;
 }
 
-void* LoadModule(const std::string& fileName)
+TModuleLoad LoadModule(const std::string& fileName)
 {
     const std::wstring name = Widen(fileName);
+    TModuleLoad load;
     // A bare name is looked for in the program's folder and the system folders only, never in
-    // the current folder, where anyone could have put a file of that name.
-    if (IsBareName(name))
-        return LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    // A path is loaded as given; the libraries it needs may sit beside it.
-    return LoadLibraryExW(LoadedPath(name).c_str(), nullptr,
-                          LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
+    // the current folder, where anyone could have put a file of that name. A path is loaded as
+    // given; the libraries it needs may sit beside it.
+    load.module = IsBareName(name) ? LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
+                                   : LoadLibraryExW(LoadedPath(name).c_str(), nullptr,
+                                                    LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
+    if (load.module != nullptr)
+        return load;
+    load.systemCode = static_cast<int>(GetLastError());
+    // Windows answers alike when a library the module needs is missing: the file decides.
+    std::error_code ec;
+    load.fileMissing = IsBareName(name) ? FoundBareName(name).empty()
+                                        : std::filesystem::status(std::filesystem::path(LoadedPath(name)), ec).type() ==
+                                              std::filesystem::file_type::not_found;
+    return load;
 }
 
 void* ModuleSymbol(void* module, const char* name)

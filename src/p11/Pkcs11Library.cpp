@@ -2,6 +2,7 @@
 #include "p11/Pkcs11Library.h"
 
 #include "p11/ModuleLoader.h"
+#include "p11/ModuleStartError.h"
 #include "p11/Pkcs11Token.h"
 
 namespace {
@@ -28,22 +29,28 @@ bool HasRequiredEntries(const CK_FUNCTION_LIST& list)
 
 TPKCS11Library::TPKCS11Library(const std::string& fileName) : TPKCS11API(FList)
 {
+    const std::string notLoaded = "Unable to locate/load PKCS#11 library: " + fileName;
+    // An empty name would load the program itself.
+    if (fileName.empty())
+        throw TModuleStartError(TModuleStartCause::FileMissing, fileName, notLoaded);
     if (const std::optional<std::string> mismatch = ModuleArchitectureMismatch(fileName))
-        throw ETokenError(*mismatch);
-    void* module = LoadModule(fileName);
-    if (module == nullptr)
-        throw ETokenError("Unable to locate/load PKCS#11 library: " + fileName);
-    FList = ReadEntryPoints(module);
+        throw TModuleStartError(TModuleStartCause::WrongArchitecture, fileName, *mismatch);
+    const TModuleLoad load = LoadModule(fileName);
+    if (load.module == nullptr)
+        throw TModuleStartError(load.fileMissing ? TModuleStartCause::FileMissing : TModuleStartCause::NotLoaded,
+                                fileName, notLoaded, CKR_GENERAL_ERROR, load.systemCode, load.systemText);
+    FList = ReadEntryPoints(load.module);
     if (!HasRequiredEntries(FList)) {
-        UnloadModule(module);
-        throw ETokenError("Library specified doesn't support the PKCS#11 API");
+        UnloadModule(load.module);
+        throw TModuleStartError(TModuleStartCause::NotAModule, fileName,
+                                "Library specified doesn't support the PKCS#11 API");
     }
-}
-
-bool TPKCS11Library::Initialize()
-{
-    FInitRV = P11_CALL(C_Initialize, nullptr);
-    return FInitRV == CKR_OK;
+    // A module that refused to start stays loaded: what its C_Initialize began cannot be known
+    // to be over. One that another part of the process started already serves as it is.
+    const CK_RV rv = P11_CALL(C_Initialize, nullptr);
+    if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED)
+        throw TModuleStartError(TModuleStartCause::InitializeRefused, fileName,
+                                ETokenError::Refused("C_Initialize", rv).what(), rv);
 }
 
 void TPKCS11Library::ClearSlotCache()

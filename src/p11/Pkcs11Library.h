@@ -31,20 +31,16 @@ private:
     CK_SLOT_ID FSlotID;
 };
 
-// A loaded module. It is never finalised nor unloaded: other code of the process may hold
+// A started module. It is never finalised nor unloaded: other code of the process may hold
 // its entry points, and many modules cannot be loaded twice.
 class TPKCS11Library : public TPKCS11API {
 public:
-    // Loads fileName; raises the loader's error text when the file cannot be loaded or
-    // lacks one of the entry points every run needs.
+    // Starts the module fileName: loads it, reads its entry points and calls C_Initialize
+    // without arguments. Raises TModuleStartError when any of that fails.
     explicit TPKCS11Library(const std::string& fileName);
     TPKCS11Library(const TPKCS11Library&) = delete;
     TPKCS11Library& operator=(const TPKCS11Library&) = delete;
 
-    // C_Initialize without arguments.
-    [[nodiscard]] bool Initialize();
-    // What the last Initialize returned (CKR_OK before any).
-    CK_RV InitializeRV() const { return FInitRV; }
     // Forgets the slot list so that the next use reads it afresh.
     void ClearSlotCache();
     // Number of slots, with or without a token; 0 when the module cannot list them.
@@ -56,6 +52,5 @@ private:
     const std::vector<CK_SLOT_ID>& Slots();
 
     CK_FUNCTION_LIST FList{};
-    CK_RV FInitRV = CKR_OK;
     std::optional<std::vector<CK_SLOT_ID>> FSlots;
 };

@@ -125,17 +125,6 @@ TBytes TPKCS11Object::GetAttributeAsBytes(CK_ATTRIBUTE_TYPE type)
     return ReadOne(type).value_or(TBytes{});
 }
 
-std::string TPKCS11Object::GetAttributeAsStr(CK_ATTRIBUTE_TYPE type)
-{
-    TBytes value = GetAttributeAsBytes(type);
-    return std::string(value.begin(), value.end());
-}
-
-CK_ULONG TPKCS11Object::GetAttributeAsLong(CK_ATTRIBUTE_TYPE type)
-{
-    return AttributeNumber(GetAttributeAsBytes(type));
-}
-
 CK_ULONG AttributeNumber(const TBytes& value)
 {
     CK_ULONG number = 0;

@@ -34,10 +34,6 @@ public:
     ReadAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types, std::size_t sizeHint);
     // The value of type; empty when the object has none.
     TBytes GetAttributeAsBytes(CK_ATTRIBUTE_TYPE type);
-    // The value's bytes as text (UTF-8 on the token).
-    std::string GetAttributeAsStr(CK_ATTRIBUTE_TYPE type);
-    // The value's first CK_ULONG; 0 when there is none or it is shorter.
-    CK_ULONG GetAttributeAsLong(CK_ATTRIBUTE_TYPE type);
     // True when every attribute of expected reads back exactly so; one call.
     [[nodiscard]] bool HasValues(TPKCS11AttributeTemplate& expected);
     void SetAttribute(TPKCS11Attribute& attribute);

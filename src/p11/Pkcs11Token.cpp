@@ -5,7 +5,7 @@
 
 bool TPKCS11Token::GetTokenInfo(CK_TOKEN_INFO& info)
 {
-    if (FCacheTokenInfo && FTokenInfo) {
+    if (FTokenInfo) {
         info = *FTokenInfo;
         return true;
     }
@@ -16,16 +16,8 @@ bool TPKCS11Token::ReadTokenInfo(CK_TOKEN_INFO& info)
 {
     if (P11_CALL(C_GetTokenInfo, FSlotID, &info) != CKR_OK)
         return false;
-    if (FCacheTokenInfo)
-        FTokenInfo = info;
+    FTokenInfo = info;
     return true;
-}
-
-void TPKCS11Token::SetCacheTokenInfo(bool cache)
-{
-    FCacheTokenInfo = cache;
-    if (!cache)
-        FTokenInfo.reset();
 }
 
 bool TPKCS11Token::GetLoginRequired()

@@ -17,14 +17,10 @@ public:
     }
 
     CK_SLOT_ID SlotID() const { return FSlotID; }
-    // The token information; while caching is on, the copy of the last successful read.
+    // The token information: the copy of the last successful read.
     [[nodiscard]] bool GetTokenInfo(CK_TOKEN_INFO& info);
-    // The token information fresh from the module, never the copy; while caching is on, it
-    // becomes the copy.
+    // The token information fresh from the module, never the copy; it becomes the copy.
     [[nodiscard]] bool ReadTokenInfo(CK_TOKEN_INFO& info);
-    bool GetCacheTokenInfo() const { return FCacheTokenInfo; }
-    // Turning caching off forgets the copy.
-    void SetCacheTokenInfo(bool cache);
     // Whether the token asks for a login; false when the token information cannot be read.
     bool GetLoginRequired();
     // A session with flags; the module's refusal raises.
@@ -32,6 +28,5 @@ public:
 
 private:
     CK_SLOT_ID FSlotID;
-    bool FCacheTokenInfo = true;
     std::optional<CK_TOKEN_INFO> FTokenInfo;
 };

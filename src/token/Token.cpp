@@ -3,6 +3,6 @@
 
 void TOpenedToken::OpenSession(bool readOnly)
 {
-    session = readOnly ? OpenReadSession(*token) : OpenRWSession(*token);
-    objects = std::make_unique<TTokenObjects>(*session);
+    FSession = FToken->OpenSession(readOnly ? CKF_SERIAL_SESSION : CKF_SERIAL_SESSION | CKF_RW_SESSION);
+    FObjects = std::make_unique<TTokenObjects>(*FSession);
 }

@@ -19,7 +19,7 @@
 // lets the token go.
 class TOpenedToken {
 public:
-    explicit TOpenedToken(std::unique_ptr<TPKCS11Token> token) : token(std::move(token)) {}
+    explicit TOpenedToken(std::unique_ptr<TPKCS11Token> token) : FToken(std::move(token)) {}
     TOpenedToken(const TOpenedToken&) = delete;
     TOpenedToken& operator=(const TOpenedToken&) = delete;
 
@@ -27,14 +27,14 @@ public:
     // write-protected token refuses read-write sessions only); the module's refusal raises.
     void OpenSession(bool readOnly);
 
-    TPKCS11Token& Token() { return *token; }
+    TPKCS11Token& Token() { return *FToken; }
     // After OpenSession.
-    TPKCS11Session& Session() { return *session; }
-    TTokenObjects& Objects() { return *objects; }
+    TPKCS11Session& Session() { return *FSession; }
+    TTokenObjects& Objects() { return *FObjects; }
 
 private:
     // Destroyed bottom up: the session closes itself as it goes.
-    std::unique_ptr<TPKCS11Token> token;
-    std::unique_ptr<TPKCS11Session> session;
-    std::unique_ptr<TTokenObjects> objects;
+    std::unique_ptr<TPKCS11Token> FToken;
+    std::unique_ptr<TPKCS11Session> FSession;
+    std::unique_ptr<TTokenObjects> FObjects;
 };

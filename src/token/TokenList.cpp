@@ -18,14 +18,10 @@ std::string EntryText(const TTokenEntry& entry)
 
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName)
 {
-    if (!lib) {
+    if (!lib)
         lib = std::make_unique<TPKCS11Library>(moduleName);
-        // The answer is kept for ModuleStartRefusal, which lets pass the one of a module that is
-        // already initialised: that changes nothing.
-        (void)lib->Initialize();
-    } else {
+    else
         lib->ClearSlotCache();
-    }
     std::vector<TTokenEntry> entries;
     const int count = lib->GetCountSlots();
     for (int i = 0; i < count; ++i) {
@@ -52,12 +48,6 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
     return entries;
 }
 
-CK_RV ModuleStartRefusal(const TPKCS11Library& lib)
-{
-    const CK_RV rv = lib.InitializeRV();
-    return rv == CKR_CRYPTOKI_ALREADY_INITIALIZED ? CKR_OK : rv;
-}
-
 std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted)
 {
     const std::string name = TrimControlsAndBlanks(wanted);
@@ -76,27 +66,7 @@ TTokenName ReadTokenName(TPKCS11Token& token)
     return {FieldText(info.label), FieldText(info.serialNumber)};
 }
 
-std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex)
-{
-    return lib.GetSlotByArrayIdx(slotIndex).GetToken();
-}
-
 std::unique_ptr<TPKCS11Token> ListedToken(TPKCS11Library& lib, const TTokenEntry& entry)
 {
     return lib.GetSlotByArrayIdx(entry.slotIndex).ListedToken(entry.tokenInfo);
-}
-
-std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token)
-{
-    return token.OpenSession(CKF_SERIAL_SESSION | CKF_RW_SESSION);
-}
-
-std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token)
-{
-    return token.OpenSession(CKF_SERIAL_SESSION);
-}
-
-void CloseSession(TPKCS11Session& session)
-{
-    (void)session.CloseSession();
 }

@@ -29,11 +29,10 @@ struct TTokenEntry {
     std::optional<CK_TOKEN_INFO> tokenInfo;
 };
 
-// Loads the module into lib on the first call (raises the loader's error text when it
-// cannot), afterwards only rereads the slots. Returns the slots that hold an initialised token.
+// Starts the module into lib on the first call (raises TModuleStartError when it cannot,
+// lib left empty), afterwards only rereads the slots. Returns the slots that hold an
+// initialised token.
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName);
-// The CK_RV with which the module refused C_Initialize, or CKR_OK.
-[[nodiscard]] CK_RV ModuleStartRefusal(const TPKCS11Library& lib);
 // Positions of the entries whose label or serial number is wanted (blanks around it ignored).
 [[nodiscard]] std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted);
 
@@ -45,19 +44,10 @@ struct TTokenName {
 };
 TTokenName ReadTokenName(TPKCS11Token& token);
 
-// The token in the slot at slotIndex; raises "Token not present" when the slot is empty.
-std::unique_ptr<TPKCS11Token> GetSlotToken(TPKCS11Library& lib, int slotIndex);
 // The token of entry as the list has just seen it, its information as the list read it:
 // asks the module nothing. For a run that follows the list at once; later, the slot may
 // hold another token.
 std::unique_ptr<TPKCS11Token> ListedToken(TPKCS11Library& lib, const TTokenEntry& entry);
-// A read-write session on token, or a read-only one for runs that write nothing; the
-// module's refusal raises (a write-protected token refuses read-write sessions only).
-[[nodiscard]] std::unique_ptr<TPKCS11Session> OpenRWSession(TPKCS11Token& token);
-[[nodiscard]] std::unique_ptr<TPKCS11Session> OpenReadSession(TPKCS11Token& token);
-// Closes session; a refusal is not an error: a session the module no longer knows (the token
-// pulled, the module restarted) is as good as closed.
-void CloseSession(TPKCS11Session& session);
 
 // The key pairs of the token with their certificates, read afresh into objects; a refusal of
 // the module raises.
@@ -70,6 +60,5 @@ struct TPinState {
     bool pinPad = false;    // CKF_PROTECTED_AUTHENTICATION_PATH: the PIN is typed on the reader
     CK_ULONG maxPinLen = 0;
 };
-// Read fresh from the module, the token's caching setting left as found; all clear when the
-// token information cannot be read.
+// Read fresh from the module; all clear when the token information cannot be read.
 TPinState ReadPinState(TPKCS11Token& token);

@@ -19,7 +19,7 @@ const std::string Locked = "ПІН-код пристрою заблокован�
 // Answers the PIN dialog from a list (nothing left = cancel) and keeps what it was told.
 class TScriptedPort : public TLoginPort {
 public:
-    explicit TScriptedPort(std::deque<std::string> pins) : pins(std::move(pins)) {}
+    explicit TScriptedPort(std::deque<std::string> answers) : pins(std::move(answers)) {}
     bool AskPin(int maxLen, TPin& pin) override
     {
         asked.push_back(maxLen);
@@ -260,14 +260,3 @@ TEST(EnsureLogin, LoggedInSessionNeedsNoPin)
     EXPECT_TRUE(port.errors.empty());
 }
 
-TEST(EnsureLogin, TokenInfoCachingIsLeftAsFound)
-{
-    for (bool caching : {true, false}) {
-        TLoginToken open("");
-        open.token->SetCacheTokenInfo(caching);
-        TScriptedPort port({"1234"});
-        const TPin wrong("0000");
-        EnsureLogin(*open.token, *open.session, {&wrong, false}, port);
-        EXPECT_EQ(open.token->GetCacheTokenInfo(), caching);
-    }
-}

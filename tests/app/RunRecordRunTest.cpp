@@ -100,7 +100,7 @@ TEST_F(RecordRun, RecordsEveryEventOfTheRunAndNeverThePin)
     EXPECT_EQ(parsed.at("14.status"), "2");
     const std::string text = ReadText(record);
     EXPECT_EQ(text.find(RecordPin), std::string::npos);
-    const std::string hex = ToHex(TBytes(RecordPin, RecordPin + std::string(RecordPin).size()));
+    const std::string hex = HexDigits(TBytes(RecordPin, RecordPin + std::string(RecordPin).size()));
     EXPECT_EQ(text.find(hex), std::string::npos);
 }
 

@@ -44,7 +44,7 @@ struct TLockedRun {
         token.Issue("k1", token.Folder() + "/k1.cer", 400);
         std::unique_ptr<TPKCS11Library> lib;
         const std::vector<TTokenEntry> entries = LoadTokenList(lib, TOKENCERT_SOFTHSM);
-        lockName = TokenLockKey(*GetSlotToken(*lib, entries.at(0).slotIndex)) + ".lock";
+        lockName = TokenLockKey(*lib->GetSlotByArrayIdx(entries.at(0).slotIndex).GetToken()) + ".lock";
         fs::create_directory(Runtime());
         fs::permissions(Runtime(), fs::perms::owner_all);
     }

@@ -440,7 +440,7 @@ TEST_F(UpdateRun, FailedWriteStopsTheRunAndLaterRecordsAreNotTried)
     for (const char* label : {"k1", "k2", "k3"})
         kids.push_back(token.Issue(label, InFolder(std::string(label) + ".cer"), 400));
 
-    EXPECT_EQ(RunWithFaults("fail:C_CreateObject=0x30@2", {"/p", TTestToken::Pin}), EXIT_FAILED);
+    EXPECT_EQ(RunWithFaults("fail:C_CreateObject[CKO_CERTIFICATE#2]=0x30", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_TRUE(view.boxes[0].text.starts_with("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\nКод: 00000030\r\nКлюч: k"));
@@ -547,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
         NothingToWrite{"StrangerAndOlderQuietly", StrangerAndOlder, {"/q"}, EXIT_NO_MATCH,
                        OneBox(NoMatch, MbOk | MbIconError)},
         NothingToWrite{"EmptyFolder", [](UpdateRun&) {}, {}, EXIT_NO_MATCH, OneBox(NoMatch, MbOk | MbIconError)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(UpdateRunOnEmptyToken, SaysNoKeyAfterLookingAgainLoggedIn)
 {
@@ -879,8 +879,9 @@ TEST_P(UpdateRunBesidePairWithoutPublicKey, KeepsTheIdentifier)
 INSTANTIATE_TEST_SUITE_P(Pairs, UpdateRunBesidePairWithoutPublicKey,
                          ::testing::Values(PairWithoutPublicKey{"rsa2048", true}, PairWithoutPublicKey{"ec256", true},
                                            PairWithoutPublicKey{"rsa2048", false}, PairWithoutPublicKey{"ec256", false}),
-                         [](const ::testing::TestParamInfo<PairWithoutPublicKey>& info) {
-                             return std::string(info.param.type) + (info.param.withCertificate ? "WithCertificate" : "Alone");
+                         [](const ::testing::TestParamInfo<PairWithoutPublicKey>& testInfo) {
+                             return std::string(testInfo.param.type) +
+                                    (testInfo.param.withCertificate ? "WithCertificate" : "Alone");
                          });
 TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
 {

@@ -131,7 +131,7 @@ TEST(WriteSafety, RunAfterAnInterruptedWriteLeavesThePairWholeWhereIdentifiersAr
     run.token.Tool("cert", Quoted(run.token.Folder() + "/k1.cer") + " k1 " + run.kid1);
     Shell(std::string("pkcs11-tool --module ") + TOKENCERT_SOFTHSM + " --login --pin " + TTestToken::Pin +
           " --type privkey --id 01 --set-id " + run.kid1 + " >/dev/null 2>&1");
-    const std::string faults = "fixedid:2=0x10,fail:C_CreateObject=0x13@2";
+    const std::string faults = "fixedid:2=0x10,fail:C_CreateObject[CKO_CERTIFICATE#2]=0x13";
 
     const TProgramResult result = run.Run(faults);
 

@@ -51,7 +51,7 @@ T WithoutHanging(const fs::path& fifo, const std::function<T()>& run)
     return result.get();
 }
 
-TEST(LoadCertificates, NamePattern)
+TEST(ScanCertFolder, NamePattern)
 {
     const TBytes der = Fixture("rsa-ca-t2.der");
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -63,11 +63,11 @@ TEST(LoadCertificates, NamePattern)
     for (const auto& [name, collected] : cases) {
         TTempDir folder;
         WriteFile(folder.File(name), der);
-        EXPECT_EQ(LoadCertificates(folder.Path()).size(), collected ? 1u : 0u) << name;
+        EXPECT_EQ(ScanCertFolder(folder.Path()).certs.size(), collected ? 1u : 0u) << name;
     }
 }
 
-TEST(LoadCertificates, SizeBounds)
+TEST(ScanCertFolder, SizeBounds)
 {
     const TBytes der = Fixture("rsa-ca-t2.der");
     struct Case {
@@ -84,10 +84,10 @@ TEST(LoadCertificates, SizeBounds)
     for (const auto& c : cases) {
         TTempDir folder;
         WriteFile(folder.File("x.cer"), c.data);
-        const auto certs = LoadCertificates(folder.Path());
+        const auto certs = ScanCertFolder(folder.Path()).certs;
         ASSERT_EQ(certs.size(), c.collected ? 1u : 0u) << c.data.size() << " bytes";
         if (c.collected) {
-            EXPECT_EQ(certs.front(), c.certificate) << "the certificate without the padding after it";
+            EXPECT_EQ(certs.front().der, c.certificate) << "the certificate without the padding after it";
         }
     }
 }
@@ -99,7 +99,7 @@ TBytes FirstBlock(const TBytes& pem)
     return parser.Count() > 0 ? parser.items.front() : TBytes();
 }
 
-TEST(LoadCertificates, Contents)
+TEST(ScanCertFolder, Contents)
 {
     const TBytes der = Fixture("ec-ku-c0.der");
     TBytes noBitString = der;
@@ -134,12 +134,12 @@ TEST(LoadCertificates, Contents)
     for (const auto& c : cases) {
         TTempDir folder;
         WriteFile(folder.File("x.cer"), c.file);
-        const auto certs = LoadCertificates(folder.Path());
+        const auto certs = ScanCertFolder(folder.Path()).certs;
         if (c.expected.empty()) {
             EXPECT_TRUE(certs.empty()) << c.what;
         } else {
             ASSERT_EQ(certs.size(), 1u) << c.what;
-            EXPECT_EQ(certs.front(), c.expected) << c.what;
+            EXPECT_EQ(certs.front().der, c.expected) << c.what;
         }
     }
 }
@@ -177,14 +177,14 @@ TEST(ScanCertFolder, OneCertificateIsTakenOnceItsOtherFilesAreDuplicates)
               (std::map<std::string, std::string>{{"b.cer", "duplicate of a.der"}, {"c.der", "duplicate of a.der"}}));
 }
 
-TEST(LoadCertificates, FolderText)
+TEST(ScanCertFolder, FolderText)
 {
     TTempDir folder;
     WriteFile(folder.File("x.cer"), Fixture("rsa-ca-t2.der"));
-    EXPECT_EQ(LoadCertificates(folder.Path()).size(), 1u);
-    EXPECT_EQ(LoadCertificates(folder.Path() + "/").size(), 1u);
-    EXPECT_TRUE(LoadCertificates(folder.Path() + "/missing").empty());
-    EXPECT_TRUE(LoadCertificates(folder.File("x.cer").string()).empty()) << "a file is no folder";
+    EXPECT_EQ(ScanCertFolder(folder.Path()).certs.size(), 1u);
+    EXPECT_EQ(ScanCertFolder(folder.Path() + "/").certs.size(), 1u);
+    EXPECT_TRUE(ScanCertFolder(folder.Path() + "/missing").certs.empty());
+    EXPECT_TRUE(ScanCertFolder(folder.File("x.cer").string()).certs.empty()) << "a file is no folder";
 }
 
 TEST(ScanCertFolder, TellsWhatBecameOfTheFolder)

@@ -64,7 +64,7 @@ TPKCS11Object EcPublicKey(TPKCS11Session& session)
 }
 }
 
-TEST(Attributes, ReadAsBytesNumbersAndTextWithTheModulesRules)
+TEST(Attributes, ReadAsBytesAndNumbersWithTheModulesRules)
 {
     TSnapshotToken testToken;
     TOpenToken open = OpenTestToken();
@@ -72,11 +72,11 @@ TEST(Attributes, ReadAsBytesNumbersAndTextWithTheModulesRules)
 
     // CKA_TOKEN is one byte: shorter than a CK_ULONG, so it reads as the number 0.
     EXPECT_EQ(ecKey.GetAttributeAsBytes(CKA_TOKEN), TBytes{CK_TRUE});
-    EXPECT_EQ(ecKey.GetAttributeAsLong(CKA_TOKEN), 0UL);
+    EXPECT_EQ(AttributeNumber(ecKey.GetAttributeAsBytes(CKA_TOKEN)), 0UL);
     // An EC key has no modulus: empty and 0.
     EXPECT_TRUE(ecKey.GetAttributeAsBytes(CKA_MODULUS).empty());
-    EXPECT_EQ(ecKey.GetAttributeAsLong(CKA_MODULUS_BITS), 0UL);
-    EXPECT_EQ(ecKey.GetAttributeAsStr(CKA_LABEL).substr(0, 3), "EC ");
+    EXPECT_EQ(AttributeNumber(ecKey.GetAttributeAsBytes(CKA_MODULUS_BITS)), 0UL);
+    EXPECT_EQ(ecKey.GetAttributeAsBytes(CKA_LABEL), (TBytes{'E', 'C', ' ', 'P', '-', '2', '5', '6'}));
 }
 
 TEST(Attributes, BatchGivesWhatTheObjectHasWhateverTheModuleAnswersToIt)

@@ -125,7 +125,7 @@ QString FullRunTest::StoredCertificateOf(const QString& id)
 {
     const std::optional<TBytes> value =
         TokenCertValue(tokenDir_.toStdString(), id.toStdString(), temp_.filePath("read.der").toStdString());
-    return QString::fromStdString(ToHex(value.value_or(TBytes{})));
+    return QString::fromStdString(HexDigits(value.value_or(TBytes{})));
 }
 
 // One certificate, the renewed one, with the key pair under its key identifier.

@@ -48,7 +48,7 @@ TEST(JsonStringTest, EscapesWhatJsonRequiresAndReplacesWhatIsNotUtf8)
         {"\x80", "\"\xEF\xBF\xBD\""},                                 // a continuation byte alone
     };
     for (const auto& c : cases)
-        EXPECT_EQ(JsonString(c.text), c.json) << ToHex(TBytes(c.text.begin(), c.text.end()));
+        EXPECT_EQ(JsonString(c.text), c.json) << HexDigits(TBytes(c.text.begin(), c.text.end()));
 }
 
 TEST(LocalTimeTextTest, NamesTheLocalTimeWithItsOffset)

@@ -100,17 +100,6 @@ TBytes FromHex(const std::string& hex)
     return bytes;
 }
 
-std::string ToHex(const TBytes& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint8_t b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-
 std::string TokenCommand(const std::string& command, const std::string& tokenDir, const std::string& args)
 {
     return Quoted(TOKENCERT_SOFTHSM_TOKEN) + " " + command + " " + Quoted(tokenDir) + " " + args;

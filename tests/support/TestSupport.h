@@ -36,7 +36,6 @@ TBytes ReadFile(const std::filesystem::path& fileName);
 std::string ReadText(const std::filesystem::path& fileName);
 void WriteFile(const std::filesystem::path& fileName, const TBytes& data);
 TBytes FromHex(const std::string& hex);
-std::string ToHex(const TBytes& bytes);
 
 // The command line running the test-token script on the token folder tokenDir; args are shell words.
 std::string TokenCommand(const std::string& command, const std::string& tokenDir, const std::string& args = "");

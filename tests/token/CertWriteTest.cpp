@@ -113,7 +113,7 @@ TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
 
         EXPECT_EQ(WriteCertificate(*open.session, *open.objects, record, copies), TIdOutcome::Aligned);
 
-        const std::string kid = ToHex(record.kid);
+        const std::string kid = HexDigits(record.kid);
         EXPECT_EQ(testToken.Objects(), Expected(id, kid, kid, {kid}, record.name));
         EXPECT_EQ(testToken.CertValue(kid), cert);
         // The old certificate, where the pair had one, was kept before it went.
@@ -170,7 +170,7 @@ TEST(WriteCertificate, EveryCertificateOfThePairIsReplacedAndOthersUnderItsIdSta
 
     EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
 
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     std::vector<std::string> expected = Expected("01", kid, kid, {kid}, "Ключ RSA");
     expected.push_back("cert 01 CA");
     std::sort(expected.begin(), expected.end());
@@ -184,7 +184,7 @@ TEST(WriteCertificate, EmptyNameGivesAnEmptyLabel)
     TKeyRecord record = Record(testToken, "04", testToken.CertFile("04-new.der"));
     record.name.clear();
     ASSERT_EQ(Write(open, record), TIdOutcome::Aligned);
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     const std::vector<std::string> objects = testToken.Objects();
     EXPECT_NE(std::find(objects.begin(), objects.end(), "cert " + kid + " "), objects.end());
 }
@@ -221,15 +221,15 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
     } cases[] = {
         // Refused beside the old certificate and again after its removal: the old one is
         // created again.
-        {"fail:C_CreateObject=0x6@1-2", TWriteStep::CreateCertificate, CKR_FUNCTION_FAILED},
-        {"fail:C_CreateObject=0x80001234@1-2", TWriteStep::CreateCertificate, 0x80001234},
+        {"fail:C_CreateObject[CKO_CERTIFICATE#1-2]=0x6", TWriteStep::CreateCertificate, CKR_FUNCTION_FAILED},
+        {"fail:C_CreateObject[CKO_CERTIFICATE#1-2]=0x80001234", TWriteStep::CreateCertificate, 0x80001234},
         // A token that takes no write: the old certificate is never removed.
         {"fail:C_CreateObject=0x30", TWriteStep::CreateCertificate, CKR_DEVICE_ERROR},
-        {"fail:C_SetAttributeValue=0x30@1", TWriteStep::ChangePrivateKeyId, CKR_DEVICE_ERROR},
-        {"fail:C_DestroyObject=0x30@1", TWriteStep::RemoveOldCertificate, CKR_DEVICE_ERROR},
-        {"fail:C_SetAttributeValue=0x30@2", TWriteStep::ChangePublicKeyId, CKR_DEVICE_ERROR},
+        {"fail:C_SetAttributeValue[CKO_PRIVATE_KEY]=0x30", TWriteStep::ChangePrivateKeyId, CKR_DEVICE_ERROR},
+        {"fail:C_DestroyObject[CKO_CERTIFICATE#1]=0x30", TWriteStep::RemoveOldCertificate, CKR_DEVICE_ERROR},
+        {"fail:C_SetAttributeValue[CKO_PUBLIC_KEY]=0x30", TWriteStep::ChangePublicKeyId, CKR_DEVICE_ERROR},
         {"fail:C_FindObjects=0x30", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
-        {"fail:C_GetAttributeValue=0x30@5", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
+        {"fail:C_GetAttributeValue[CKO_PUBLIC_KEY]=0x30", TWriteStep::FindKeys, CKR_DEVICE_ERROR},
         // A module that answers CKR_OK to a change of a key's CKA_ID and keeps the old one: the
         // keys are read back.
         {"ignoreid:2", TWriteStep::Verify, CKR_GENERAL_ERROR, "токен повертає для ключа інший CKA_ID, ніж записано"},
@@ -259,7 +259,7 @@ TEST(WriteCertificate, ARefusedStepPutsBackWhatTheWriteChanged)
 TEST(WriteCertificate, CopyThatCannotBeSavedKeepsTheOldCertificateOnTheToken)
 {
     // Beside the old one (the write removes it at the end), and refused there (it goes first).
-    for (const char* faults : {"", "fail:C_CreateObject=0x13@1"}) {
+    for (const char* faults : {"", "fail:C_CreateObject[CKO_CERTIFICATE#1]=0x13"}) {
         SCOPED_TRACE(faults);
         TSnapshotToken testToken(faults);
         TOpenToken open = LoggedIn(FaultModule);
@@ -331,7 +331,8 @@ TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
     // moved), or only the private key's.
     for (const char* faults :
          {"fail:C_SetAttributeValue=0x10", "fail:C_SetAttributeValue=0x1B", "fail:C_SetAttributeValue=0x54",
-          "fail:C_SetAttributeValue=0x10@2", "fixedid:2=0x10", "fixedid:2=0x1B", "fixedid:2=0x54", "fixedid:3=0x1B"}) {
+          "fail:C_SetAttributeValue[CKO_PUBLIC_KEY]=0x10", "fixedid:2=0x10", "fixedid:2=0x1B", "fixedid:2=0x54",
+          "fixedid:3=0x1B"}) {
         SCOPED_TRACE(faults);
         TSnapshotToken testToken(faults);
         TOpenToken open = LoggedIn(FaultModule);
@@ -346,13 +347,13 @@ TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
 
 TEST(WriteCertificate, TokenRefusingTheNewBesideTheOldGetsItAfterTheOldIsRemoved)
 {
-    TSnapshotToken testToken("fail:C_CreateObject=0x13@1");
+    TSnapshotToken testToken("fail:C_CreateObject[CKO_CERTIFICATE#1]=0x13");
     TOpenToken open = LoggedIn(FaultModule);
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
 
     EXPECT_EQ(Write(open, record), TIdOutcome::Aligned);
 
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     EXPECT_EQ(testToken.Objects(), Expected("01", kid, kid, {kid}, "Ключ RSA"));
     EXPECT_EQ(testToken.CertValue(kid), record.cert);
 }
@@ -363,7 +364,7 @@ namespace {
 // certificate under 01.
 std::string InterruptAfterThePrivateKeyMoved(const TSnapshotToken& testToken, const TKeyRecord& record)
 {
-    const std::string kid = ToHex(record.kid);
+    const std::string kid = HexDigits(record.kid);
     testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/01-new.der' 'Ключ RSA' " + kid);
     Shell("pkcs11-tool --module " + Quoted(SoftHsmModule) + " --login --pin " + TTokenFolder::Pin +
           " --type privkey --id 01 --set-id " + kid + " >/dev/null 2>&1");
@@ -378,9 +379,10 @@ TEST(WriteCertificate, RecoveryFromAnInterruptedWriteEndsWithThePairWholeOrFails
 {
     // The create of the second plan refused (the first create puts the old certificate back
     // after the first plan), or that of the third as well.
-    for (const char* refusedCreates : {"@2", "@2-3"}) {
+    for (const char* refusedCreates : {"#2", "#2-3"}) {
         SCOPED_TRACE(refusedCreates);
-        TSnapshotToken testToken(std::string("fixedid:2=0x10,fail:C_CreateObject=0x13") + refusedCreates);
+        TSnapshotToken testToken(std::string("fixedid:2=0x10,fail:C_CreateObject[CKO_CERTIFICATE") + refusedCreates +
+                                 "]=0x13");
         const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
         const std::string kid = InterruptAfterThePrivateKeyMoved(testToken, record);
         const std::vector<std::string> left = testToken.Objects();
@@ -388,7 +390,7 @@ TEST(WriteCertificate, RecoveryFromAnInterruptedWriteEndsWithThePairWholeOrFails
         TOpenToken open = LoggedIn(FaultModule);
         TKeptCopies copies;
 
-        if (std::string(refusedCreates) == "@2") {
+        if (std::string(refusedCreates) == "#2") {
             EXPECT_EQ(WriteCertificate(*open.session, *open.objects, record, copies), TIdOutcome::KeptReadOnly);
             EXPECT_EQ(testToken.Objects(), Expected("01", "01", "01", {"01"}, "Ключ RSA"));
             EXPECT_EQ(testToken.CertValue("01"), record.cert);
@@ -425,7 +427,7 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     const TKeyRecord record = Record(testToken, "01", testToken.CertFile("01-new.der"));
     // Another pair's certificate under the renewal's identifier.
     const std::string certs = std::string(TOKEN_SNAPSHOT_DIR) + "/certs/";
-    testToken.Tool("cert", "'" + certs + "03-old.der' 'EC P-256' " + ToHex(record.kid));
+    testToken.Tool("cert", "'" + certs + "03-old.der' 'EC P-256' " + HexDigits(record.kid));
     TTempDir temp;
     Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout /dev/null -subj /CN=CA "
           "-days 30 -outform DER -out '" + temp.Path() + "/ca.der' 2>/dev/null");
@@ -439,7 +441,7 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
     ASSERT_EQ(keys.size(), Labels.size());
     for (const TKeyRecord& key : keys) {
-        const std::string id = ToHex(key.kid);
+        const std::string id = HexDigits(key.kid);
         SCOPED_TRACE(id);
         const bool holds = id == "01" || id == "03" || id == "05" || id == "06";
         EXPECT_EQ(key.cert, holds ? testToken.CertFile(id + "-old.der") : TBytes{});
@@ -451,5 +453,5 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     ASSERT_EQ(copies.kept.size(), 1u);
     EXPECT_EQ(copies.kept[0].value, testToken.CertFile("01-old.der"));
     EXPECT_EQ(copies.kept[0].label, "Ключ RSA");
-    EXPECT_EQ(testToken.CertValue(ToHex(record.kid)), testToken.CertFile("03-old.der"));
+    EXPECT_EQ(testToken.CertValue(HexDigits(record.kid)), testToken.CertFile("03-old.der"));
 }

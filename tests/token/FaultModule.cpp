@@ -6,6 +6,20 @@
 //     fail:NAME=VALUE      NAME (e.g. C_CreateObject) returns VALUE (hex or decimal) instead
 //     fail:NAME=VALUE@N    ... on its N-th call only (counted from C_Initialize)
 //     fail:NAME=VALUE@N-M  ... on its N-th to M-th calls
+//     fail:NAME[ROLE]=VALUE      ... only on the calls of NAME that play ROLE, whatever
+//                          else is called between them:
+//                            CKA_X  the call's template holds attribute CKA_X
+//                                   (C_GetAttributeValue, C_SetAttributeValue,
+//                                   C_CreateObject, C_FindObjectsInit)
+//                            CKO_X  the call is about an object of class CKO_X: the object
+//                                   it reads, changes or destroys (C_GetAttributeValue,
+//                                   C_SetAttributeValue, C_DestroyObject) or the CKA_CLASS
+//                                   of its template (C_CreateObject, C_FindObjectsInit)
+//                          joined by "+" when the call plays both, e.g.
+//                          fail:C_GetAttributeValue[CKO_PUBLIC_KEY+CKA_MODULUS]=0x30
+//     fail:NAME[ROLE#N]=VALUE    ... on the N-th call in that role only (counted from
+//                          C_Initialize), e.g. fail:C_CreateObject[CKO_CERTIFICATE#2]=0x13
+//                          for the second certificate; ROLE#N-M for the N-th to M-th
 //     null:NAME            the function list carries no entry for NAME
 //     fixedid:CLASS=VALUE  C_SetAttributeValue of CKA_ID on an object of class CLASS (2: public
 //                          keys, 3: private keys) returns VALUE, as on a token where only that
@@ -57,6 +71,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "p11/Cryptoki.h"
 
@@ -76,13 +92,52 @@ const char* const EntryNames[] = {
 #undef FAULT_ENTRY_NAME
 };
 
+// The calls of a function that a failure is for; empty: all of them.
+struct TRole {
+    std::optional<CK_OBJECT_CLASS> objectClass;
+    std::optional<CK_ATTRIBUTE_TYPE> attribute;
+};
+
 struct TFailure {
+    int entry = 0;
+    TRole role;
     CK_RV rv = CKR_OK;
     unsigned firstCall = 0, lastCall = 0;  // 0: every call
+    unsigned calls = 0;                    // in its role, since C_Initialize
+};
+
+// What a call is about, as far as a role can tell.
+struct TCallRole {
+    std::optional<CK_OBJECT_CLASS> objectClass;
+    const CK_ATTRIBUTE* attributes = nullptr;
+    CK_ULONG count = 0;
+};
+
+// The names a role is spelled with.
+const std::pair<const char*, unsigned long> RoleNames[] = {
+    {"CKO_DATA", CKO_DATA},
+    {"CKO_CERTIFICATE", CKO_CERTIFICATE},
+    {"CKO_PUBLIC_KEY", CKO_PUBLIC_KEY},
+    {"CKO_PRIVATE_KEY", CKO_PRIVATE_KEY},
+    {"CKA_CLASS", CKA_CLASS},
+    {"CKA_TOKEN", CKA_TOKEN},
+    {"CKA_PRIVATE", CKA_PRIVATE},
+    {"CKA_LABEL", CKA_LABEL},
+    {"CKA_VALUE", CKA_VALUE},
+    {"CKA_CERTIFICATE_TYPE", CKA_CERTIFICATE_TYPE},
+    {"CKA_ISSUER", CKA_ISSUER},
+    {"CKA_SERIAL_NUMBER", CKA_SERIAL_NUMBER},
+    {"CKA_KEY_TYPE", CKA_KEY_TYPE},
+    {"CKA_SUBJECT", CKA_SUBJECT},
+    {"CKA_ID", CKA_ID},
+    {"CKA_MODULUS", CKA_MODULUS},
+    {"CKA_MODULUS_BITS", CKA_MODULUS_BITS},
+    {"CKA_EC_PARAMS", CKA_EC_PARAMS},
+    {"CKA_EC_POINT", CKA_EC_POINT},
 };
 
 struct TConfig {
-    std::map<int, TFailure> failures;
+    std::vector<TFailure> failures;
     std::set<int> nulls;
     bool listFails = false, vendorKey = false, batchInvalid = false, batchBare = false, locks = false,
          blankSerial = false, blankLabel = false;
@@ -99,7 +154,6 @@ struct TConfig {
 };
 
 TConfig config;
-unsigned callsPerEntry[EntryCount];       // since C_Initialize, for the failures counted by call
 unsigned long reportedCalls[EntryCount];  // since the function list was given out, for the count file
 unsigned long wrongPins = 0;
 bool locked = false;
@@ -114,12 +168,57 @@ int EntryIndex(const std::string& name)
     std::abort();
 }
 
+unsigned long RoleValue(const std::string& name)
+{
+    for (const auto& [known, value] : RoleNames)
+        if (name == known)
+            return value;
+    std::fprintf(stderr, "fault module: unknown role %s\n", name.c_str());
+    std::abort();
+}
+
+// "N" or "N-M" at text into failure's range of calls.
+void ReadCallRange(const char* text, TFailure& failure)
+{
+    char* rest = nullptr;
+    failure.firstCall = failure.lastCall = static_cast<unsigned>(std::strtoul(text, &rest, 10));
+    if (*rest == '-')
+        failure.lastCall = static_cast<unsigned>(std::strtoul(rest + 1, nullptr, 10));
+}
+
+// "NAME=VALUE@N-M" or "NAME[ROLE#N-M]=VALUE", the ranges optional.
+TFailure ReadFailure(const std::string& arg)
+{
+    const std::size_t eq = arg.find('=');
+    std::string target = arg.substr(0, eq);
+    TFailure failure;
+    char* rest = nullptr;
+    failure.rv = std::strtoul(arg.c_str() + eq + 1, &rest, 0);
+    if (*rest == '@')
+        ReadCallRange(rest + 1, failure);
+    if (const std::size_t bracket = target.find('['); bracket != std::string::npos) {
+        std::string role = target.substr(bracket + 1, target.find(']') - bracket - 1);
+        target.resize(bracket);
+        if (const std::size_t hash = role.find('#'); hash != std::string::npos) {
+            ReadCallRange(role.c_str() + hash + 1, failure);
+            role.resize(hash);
+        }
+        for (std::size_t start = 0; start <= role.size();) {
+            const std::size_t plus = std::min(role.find('+', start), role.size());
+            const std::string name = role.substr(start, plus - start);
+            (name.starts_with("CKO_") ? failure.role.objectClass : failure.role.attribute) = RoleValue(name);
+            start = plus + 1;
+        }
+    }
+    failure.entry = EntryIndex(target);
+    return failure;
+}
+
 void ReadConfig()
 {
     config = TConfig{};
     wrongPins = 0;
     locked = false;
-    std::memset(callsPerEntry, 0, sizeof callsPerEntry);
     writeCalls = 0;
     const char* text = std::getenv("P11FAULT");
     std::string all = text != nullptr ? text : "";
@@ -133,16 +232,7 @@ void ReadConfig()
         const std::size_t colon = item.find(':');
         const std::string word = item.substr(0, colon), arg = colon == std::string::npos ? "" : item.substr(colon + 1);
         if (word == "fail") {
-            const std::size_t eq = arg.find('='), at = arg.find('@');
-            TFailure failure;
-            failure.rv = std::strtoul(arg.c_str() + eq + 1, nullptr, 0);
-            if (at != std::string::npos) {
-                char* rest = nullptr;
-                failure.firstCall = failure.lastCall = static_cast<unsigned>(std::strtoul(arg.c_str() + at + 1, &rest, 10));
-                if (*rest == '-')
-                    failure.lastCall = static_cast<unsigned>(std::strtoul(rest + 1, nullptr, 10));
-            }
-            config.failures[EntryIndex(arg.substr(0, eq))] = failure;
+            config.failures.push_back(ReadFailure(arg));
         } else if (word == "fixedid") {
             config.fixedIds[std::strtoul(arg.c_str(), nullptr, 0)] = std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 0);
         } else if (word == "ignoreid") {
@@ -207,8 +297,46 @@ CK_FUNCTION_LIST& Real()
     return *real;
 }
 
+bool Plays(const TCallRole& call, const TRole& role)
+{
+    if (role.objectClass && call.objectClass != role.objectClass)
+        return false;
+    return !role.attribute || std::any_of(call.attributes, call.attributes + call.count,
+                                          [&](const CK_ATTRIBUTE& a) { return a.type == *role.attribute; });
+}
+
+bool NamesAClass(int index)
+{
+    return std::any_of(config.failures.begin(), config.failures.end(),
+                       [&](const TFailure& failure) { return failure.entry == index && failure.role.objectClass; });
+}
+
+// The class of the object a call of index is about, asked of the real module only when a failure
+// of that function names a class.
+std::optional<CK_OBJECT_CLASS> ObjectClass(int index, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object)
+{
+    CK_OBJECT_CLASS objectClass = 0;
+    CK_ATTRIBUTE attribute{CKA_CLASS, &objectClass, sizeof objectClass};
+    if (!NamesAClass(index) || Real().C_GetAttributeValue(session, object, &attribute, 1) != CKR_OK)
+        return std::nullopt;
+    return objectClass;
+}
+
+TCallRole TemplateRole(const CK_ATTRIBUTE* attributes, CK_ULONG count)
+{
+    TCallRole call{std::nullopt, attributes, count};
+    for (CK_ULONG i = 0; i < count; ++i)
+        if (attributes[i].type == CKA_CLASS && attributes[i].pValue != nullptr &&
+            attributes[i].ulValueLen == sizeof(CK_OBJECT_CLASS)) {
+            CK_OBJECT_CLASS objectClass = 0;
+            std::memcpy(&objectClass, attributes[i].pValue, sizeof objectClass);
+            call.objectClass = objectClass;
+        }
+    return call;
+}
+
 // Counts the call and tells whether it is to fail instead of being forwarded.
-std::optional<CK_RV> Injected(int index)
+std::optional<CK_RV> Injected(int index, const TCallRole& call = {})
 {
     ++reportedCalls[index];
     if (config.delayMicroseconds != 0)
@@ -221,12 +349,15 @@ std::optional<CK_RV> Injected(int index)
         kill(getpid(), config.signalNumber);
     if (writeCalls != 0 && config.goneFrom != 0 && writeCalls >= config.goneFrom)
         return CKR_DEVICE_REMOVED;
-    const unsigned call = ++callsPerEntry[index];
-    auto failure = config.failures.find(index);
-    if (failure == config.failures.end() ||
-        (failure->second.firstCall != 0 && (call < failure->second.firstCall || call > failure->second.lastCall)))
-        return std::nullopt;
-    return failure->second.rv;
+    std::optional<CK_RV> injected;
+    for (TFailure& failure : config.failures) {
+        if (failure.entry != index || !Plays(call, failure.role))
+            continue;
+        const unsigned n = ++failure.calls;
+        if (!injected && (failure.firstCall == 0 || (n >= failure.firstCall && n <= failure.lastCall)))
+            injected = failure.rv;
+    }
+    return injected;
 }
 
 template <int Index, auto Entry, class Fn>
@@ -234,15 +365,18 @@ struct TForward;
 
 template <int Index, auto Entry, class... Args>
 struct TForward<Index, Entry, CK_RV(CK_CALL_SPEC*)(Args...)> {
-    static CK_RV CK_CALL_SPEC Call(Args... args)
+    static CK_RV CK_CALL_SPEC Call(Args... args) { return CallInRole({}, args...); }
+
+    static CK_RV CallInRole(const TCallRole& role, Args... args)
     {
-        if (std::optional<CK_RV> rv = Injected(Index))
+        if (std::optional<CK_RV> rv = Injected(Index, role))
             return *rv;
         return (Real().*Entry)(args...);
     }
 };
 
 #define FAULT_FORWARD(name) TForward<I_##name, &CK_FUNCTION_LIST::name, CK_##name>::Call
+#define FAULT_FORWARD_IN_ROLE(name) TForward<I_##name, &CK_FUNCTION_LIST::name, CK_##name>::CallInRole
 
 CK_RV CK_CALL_SPEC Initialize(CK_VOID_PTR args)
 {
@@ -327,14 +461,15 @@ CK_RV CK_CALL_SPEC Login(CK_SESSION_HANDLE session, CK_USER_TYPE user, CK_UTF8CH
 CK_RV CK_CALL_SPEC GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR attributes,
                                      CK_ULONG count)
 {
+    const TCallRole role{ObjectClass(I_C_GetAttributeValue, session, object), attributes, count};
     if (count > 1 && (config.batchInvalid || config.batchBare)) {
-        if (std::optional<CK_RV> rv = Injected(I_C_GetAttributeValue))
+        if (std::optional<CK_RV> rv = Injected(I_C_GetAttributeValue, role))
             return *rv;
         for (CK_ULONG i = 0; i < count && config.batchInvalid; ++i)
             attributes[i].ulValueLen = CK_UNAVAILABLE_INFORMATION;
         return CKR_ATTRIBUTE_TYPE_INVALID;
     }
-    const CK_RV rv = FAULT_FORWARD(C_GetAttributeValue)(session, object, attributes, count);
+    const CK_RV rv = FAULT_FORWARD_IN_ROLE(C_GetAttributeValue)(role, session, object, attributes, count);
     // A batch with an absent attribute still carries the values of the others.
     if (!config.vendorKey || (rv != CKR_OK && rv != CKR_ATTRIBUTE_TYPE_INVALID && rv != CKR_ATTRIBUTE_SENSITIVE))
         return rv;
@@ -350,6 +485,7 @@ CK_RV CK_CALL_SPEC GetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE
 CK_RV CK_CALL_SPEC SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR attributes,
                                      CK_ULONG count)
 {
+    const TCallRole role{ObjectClass(I_C_SetAttributeValue, session, object), attributes, count};
     CK_OBJECT_CLASS objectClass = 0;
     CK_ATTRIBUTE classAttribute{CKA_CLASS, &objectClass, sizeof objectClass};
     const bool setsId = std::any_of(attributes, attributes + count, [](const CK_ATTRIBUTE& a) { return a.type == CKA_ID; });
@@ -357,15 +493,32 @@ CK_RV CK_CALL_SPEC SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE
         Real().C_GetAttributeValue(session, object, &classAttribute, 1) == CKR_OK) {
         auto fixed = config.fixedIds.find(objectClass);
         if (fixed != config.fixedIds.end()) {
-            Injected(I_C_SetAttributeValue);
+            Injected(I_C_SetAttributeValue, role);
             return fixed->second;
         }
         if (config.ignoredIds.count(objectClass) != 0) {
-            Injected(I_C_SetAttributeValue);
+            Injected(I_C_SetAttributeValue, role);
             return CKR_OK;
         }
     }
-    return FAULT_FORWARD(C_SetAttributeValue)(session, object, attributes, count);
+    return FAULT_FORWARD_IN_ROLE(C_SetAttributeValue)(role, session, object, attributes, count);
+}
+
+CK_RV CK_CALL_SPEC CreateObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR attributes, CK_ULONG count,
+                                CK_OBJECT_HANDLE_PTR object)
+{
+    return FAULT_FORWARD_IN_ROLE(C_CreateObject)(TemplateRole(attributes, count), session, attributes, count, object);
+}
+
+CK_RV CK_CALL_SPEC DestroyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object)
+{
+    const TCallRole role{ObjectClass(I_C_DestroyObject, session, object)};
+    return FAULT_FORWARD_IN_ROLE(C_DestroyObject)(role, session, object);
+}
+
+CK_RV CK_CALL_SPEC FindObjectsInit(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR attributes, CK_ULONG count)
+{
+    return FAULT_FORWARD_IN_ROLE(C_FindObjectsInit)(TemplateRole(attributes, count), session, attributes, count);
 }
 
 CK_FUNCTION_LIST& Own()
@@ -383,6 +536,9 @@ CK_FUNCTION_LIST& Own()
         list.C_Login = Login;
         list.C_GetAttributeValue = GetAttributeValue;
         list.C_SetAttributeValue = SetAttributeValue;
+        list.C_CreateObject = CreateObject;
+        list.C_DestroyObject = DestroyObject;
+        list.C_FindObjectsInit = FindObjectsInit;
         return list;
     }();
     return own;

@@ -12,7 +12,7 @@ namespace {
 const TKeyRecord* KeyWithId(const std::vector<TKeyRecord>& keys, const std::string& idHex)
 {
     for (const TKeyRecord& key : keys)
-        if (ToHex(key.kid) == idHex)
+        if (HexDigits(key.kid) == idHex)
             return &key;
     return nullptr;
 }
@@ -48,7 +48,7 @@ TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
         EXPECT_EQ(key->name, c.name);
         EXPECT_EQ(key->algOid, c.algOid);
         EXPECT_EQ(key->keylen, c.keylen);
-        EXPECT_EQ(ToHex(key->pubkey), ToHex(testToken.Witness(c.id)));
+        EXPECT_EQ(HexDigits(key->pubkey), HexDigits(testToken.Witness(c.id)));
         EXPECT_EQ(key->cert, c.hasCert ? testToken.CertFile(std::string(c.id) + "-old.der") : TBytes{});
         EXPECT_TRUE(key->params.empty());
         EXPECT_TRUE(key->privkey.empty());
@@ -75,7 +75,7 @@ TEST(KeyInventory, RefusalsAreRaisedNotReadAsAnEmptyToken)
     } cases[] = {
         {"fail:C_FindObjects=0x30", CKR_DEVICE_ERROR},
         {"fail:C_FindObjectsInit=0x32", CKR_DEVICE_REMOVED},
-        {"fail:C_GetAttributeValue=0x30@3", CKR_DEVICE_ERROR},
+        {"fail:C_GetAttributeValue[CKO_PUBLIC_KEY#3]=0x30", CKR_DEVICE_ERROR},
         {"null:C_GetAttributeValue", CKR_FUNCTION_NOT_SUPPORTED},
     };
     for (const auto& c : cases) {
@@ -106,7 +106,7 @@ TEST(KeyInventory, ModulesThatDoNotAnswerABatchGiveTheSameKeys)
         for (const TKeyRecord& expected : plain) {
             SCOPED_TRACE(expected.name);
             // Each copy of the token may list its objects in another order.
-            const TKeyRecord* key = KeyWithId(keys, ToHex(expected.kid));
+            const TKeyRecord* key = KeyWithId(keys, HexDigits(expected.kid));
             ASSERT_NE(key, nullptr);
             EXPECT_EQ(key->name, expected.name);
             EXPECT_EQ(key->pubkey, expected.pubkey);

@@ -72,22 +72,6 @@ TEST(TokenList, TokensUnderOneLabelAreToldApartByTheirSerialNumber)
     EXPECT_EQ(entries[1].slot, "Зчитувач");
 }
 
-TEST(TokenList, RefusedStartIsKeptForTheMessage)
-{
-    struct Case {
-        const char* faults;
-        CK_RV refusal;
-    };
-    for (const Case& c : {Case{"fail:C_Initialize=0x6", CKR_FUNCTION_FAILED}, Case{"", CKR_OK},
-                          Case{"fail:C_Initialize=0x191", CKR_OK}}) {
-        TSnapshotToken testToken(c.faults);
-        std::unique_ptr<TPKCS11Library> lib;
-        LoadTokenList(lib, FaultModule);
-        ASSERT_NE(lib, nullptr);
-        EXPECT_EQ(ModuleStartRefusal(*lib), c.refusal) << c.faults;
-    }
-}
-
 TEST(TokenList, SlotsWithoutTokenAreLeftOutButKeepTheirIndex)
 {
     TSnapshotToken testToken("absent:0");
@@ -96,9 +80,9 @@ TEST(TokenList, SlotsWithoutTokenAreLeftOutButKeepTheirIndex)
     const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].slotIndex, 1);
-    EXPECT_NO_THROW(GetSlotToken(*lib, 1));
+    EXPECT_NO_THROW(lib->GetSlotByArrayIdx(1).GetToken());
     try {
-        GetSlotToken(*lib, 0);
+        lib->GetSlotByArrayIdx(0).GetToken();
         FAIL() << "a slot without token gave a token";
     } catch (const ETokenError& error) {
         EXPECT_STREQ(error.what(), "Token not present");
@@ -141,12 +125,11 @@ TEST(TokenList, EntryNamesTheTokenBeforeTheReader)
 
 TEST(TokenList, ModuleRefusingSlotCallsGivesNoEntries)
 {
-    for (const char* faults : {"fail:C_GetSlotList=0x30", "fail:C_GetSlotInfo=0x30", "fail:C_Initialize=0x6"}) {
+    for (const char* faults : {"fail:C_GetSlotList=0x30", "fail:C_GetSlotInfo=0x30"}) {
         TSnapshotToken testToken(faults);
         std::unique_ptr<TPKCS11Library> lib;
         const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
         EXPECT_NE(lib, nullptr) << faults;
-        // A module whose C_Initialize failed refuses the slot list too.
         EXPECT_TRUE(entries.empty()) << faults;
     }
 }

@@ -23,7 +23,7 @@ struct TTwoBlankTokens {
             slots.push_back(entry.slotIndex);
     }
 
-    std::unique_ptr<TPKCS11Token> Token(std::size_t which) { return GetSlotToken(*lib, slots.at(which)); }
+    std::unique_ptr<TPKCS11Token> Token(std::size_t which) { return lib->GetSlotByArrayIdx(slots.at(which)).GetToken(); }
 
     TTestToken first;
     std::unique_ptr<TPKCS11Library> lib;

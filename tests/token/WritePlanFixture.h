@@ -111,7 +111,7 @@ inline TKeyRecord Record(const TBytes& kid, const TBytes& cert = Renewal())
 
 inline std::string Name(const TBytes& id)
 {
-    return SameBytes(id, Kid()) ? "kid" : ToHex(id);
+    return SameBytes(id, Kid()) ? "kid" : HexDigits(id);
 }
 
 // Steps as lines: "move H FROM>TO", "create ID", "reuse H", "remove H..." (the handles of

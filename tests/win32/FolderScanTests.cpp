@@ -61,7 +61,7 @@ void ScanHonoursPatternAndAttributes()
         };
         Expect(skipped == expectedSkips, Utf8(name) + ": " + std::to_string(skipped.size()) + " files named, as expected");
     }
-    Expect(LoadCertificates(Narrow(fixtures.Path(L"no such folder"))).empty(), "a missing folder gives nothing");
+    Expect(ScanCertFolder(Narrow(fixtures.Path(L"no such folder"))).certs.empty(), "a missing folder gives nothing");
 }
 WIN_TEST("folder scan: pattern, attributes, subfolders, Cyrillic names", ScanHonoursPatternAndAttributes);
 

@@ -11,6 +11,7 @@
 #include <cwchar>
 
 #include "MemTokenState.h"
+#include "common/Bytes.h"
 
 #define MEMTOKEN_EXPORT extern "C" __declspec(dllexport)
 
@@ -380,11 +381,11 @@ MEMTOKEN_EXPORT int MemTokenDescribe(CK_SLOT_ID id, char* text, int size)
     std::string lines;
     if (const TMemSlot* slot = SlotOf(id))
         for (const TMemObject& object : slot->objects) {
-            const auto text = [&object](CK_ATTRIBUTE_TYPE type) {
+            const auto hexOf = [&object](CK_ATTRIBUTE_TYPE type) {
                 const auto it = object.attrs.find(type);
-                return it == object.attrs.end() ? std::string("-") : Hex(it->second);
+                return it == object.attrs.end() || it->second.empty() ? std::string("-") : HexDigits(it->second, true);
             };
-            lines += std::to_string(object.Number(CKA_CLASS)) + " " + text(CKA_ID) + " " + text(CKA_VALUE) + "\n";
+            lines += std::to_string(object.Number(CKA_CLASS)) + " " + hexOf(CKA_ID) + " " + hexOf(CKA_VALUE) + "\n";
         }
     if (text != nullptr && size > 0) {
         const std::size_t n = std::min(lines.size(), static_cast<std::size_t>(size - 1));

@@ -68,17 +68,6 @@ TValue NumberValue(CK_ULONG n)
     return value;
 }
 
-std::string Hex(const TValue& value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (std::uint8_t b : value) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex.empty() ? "-" : hex;
-}
-
 bool LoadFixture(const std::wstring& path, TMemToken& token)
 {
     std::ifstream in(path.c_str());

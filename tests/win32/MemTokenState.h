@@ -57,4 +57,3 @@ struct TMemToken {
 bool LoadFixture(const std::wstring& path, TMemToken& token);
 
 TValue NumberValue(CK_ULONG n);
-std::string Hex(const TValue& value);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "WinTestSupport.h"
+#include "common/Bytes.h"
 
 namespace {
 std::string ReadBytes(const wchar_t* name)
@@ -26,13 +27,8 @@ std::string ReadText(const wchar_t* name)
 
 std::string ReadHex(const wchar_t* name)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char b : ReadBytes(name)) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
+    const std::string bytes = ReadBytes(name);
+    return HexDigits(TBytes(bytes.begin(), bytes.end()), true);
 }
 }
 
