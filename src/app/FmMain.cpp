@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "host/DeferredStop.h"
 #include "app/ExpiryWarnings.h"
+#include "app/FileErrorText.h"
 #include "app/Login.h"
 #include "app/LoginTexts.h"
 #include "app/LostCertificates.h"
@@ -246,6 +247,8 @@ void TForm1::FormShow()
             }
         } catch (const EBadSetting& e) {
             settingError = e.what();
+        } catch (const THostFileError& e) {
+            settingError = FileErrorText(e);
         }
         const std::optional<TSetting>& folder = settings.user.folder ? settings.user.folder : settings.machine.folder;
         const std::optional<TSetting>& log = settings.user.log ? settings.user.log : settings.machine.log;
@@ -325,7 +328,7 @@ void TForm1::BtUpdateClick()
     try {
         runLog = std::make_unique<TRunLog>(recordPath);
     } catch (const std::exception& e) {
-        MessageDlgE(e.what(), mtError, mbOK, 0);
+        MessageDlgE(ErrorText(e), mtError, mbOK, 0);
     }
     if (runLog) {
         if (SweepsEveryToken())
@@ -424,7 +427,7 @@ bool TForm1::ModuleFromUser()
         try {
             RememberModule(*file);
         } catch (const std::exception& e) {
-            MessageDlgE(e.what(), mtWarning, mbOK, 0);
+            MessageDlgE(ErrorText(e), mtWarning, mbOK, 0);
         }
         return true;
     }
@@ -525,8 +528,8 @@ TLoginSources TForm1::LoginSources(const TPasswordDlg& dlg)
 // run renews that pair. Returns the marks of the pairs it renews.
 std::vector<TLostCertificate> TForm1::PutBackLostCertificates(const TRunPlan& plan, const TCertArchive& archive)
 {
-    if (const std::string problem = archive.Problem(); !problem.empty()) {
-        MessageDlgE(StateFolderProblemText(problem), mtWarning, mbOK, 0);
+    if (const std::optional<THostFileError> problem = archive.Problem()) {
+        MessageDlgE(StateFolderProblemText(FileErrorText(*problem)), mtWarning, mbOK, 0);
         return {};
     }
     TPutBack result =
