@@ -215,7 +215,8 @@ TEST_F(LostCertificateRun, APaddedSerialNumberIsSpelledAlikeByTheListTheCopiesTh
         const std::unique_ptr<TPKCS11Token> opened = ListedToken(*lib, entries[0]);
         EXPECT_EQ(ReadTokenName(*opened).serial, "0A1B");
         EXPECT_EQ(TokenIdentityOf(*opened).serial, "0A1B");
-        CK_TOKEN_INFO plain = entries[0].tokenInfo;
+        ASSERT_TRUE(entries[0].tokenInfo);
+        CK_TOKEN_INFO plain = *entries[0].tokenInfo;
         std::memset(plain.serialNumber, ' ', sizeof plain.serialNumber);
         std::memcpy(plain.serialNumber, "0A1B", 4);
         EXPECT_EQ(TokenLockKey(*opened), TokenLockKey(plain, entries[0].slotId));
