@@ -38,36 +38,36 @@ MainWindow::MainWindow(QWidget* parent)
 
     // Label widths fit their texts in DejaVu Sans 8 pt.
     Place<QLabel>(this, "Label1", {8, 8, 58, 13})->setText(QStringLiteral("Пристрій:"));
-    cbToken_ = Place<QComboBox>(this, "CbToken", {8, 22, 265, 21});
+    CbToken = Place<QComboBox>(this, "CbToken", {8, 22, 265, 21});
     Place<QLabel>(this, "Label2", {8, 48, 142, 13})->setText(QStringLiteral("Папка з сертифікатами:"));
-    edDirName_ = Place<QLineEdit>(this, "EdDirName", {8, 62, 225, 21});
-    btFolder_ = Place<QPushButton>(this, "BtFolder", {240, 62, 32, 20});
-    btFolder_->setText(QStringLiteral("..."));
-    btUpdate_ = Place<QPushButton>(this, "BtUpdate", {8, 96, 265, 33});
-    btUpdate_->setText(QStringLiteral("Записати сертифікати"));
+    EdDirName = Place<QLineEdit>(this, "EdDirName", {8, 62, 225, 21});
+    BtFolder = Place<QPushButton>(this, "BtFolder", {240, 62, 32, 20});
+    BtFolder->setText(QStringLiteral("..."));
+    BtUpdate = Place<QPushButton>(this, "BtUpdate", {8, 96, 265, 33});
+    BtUpdate->setText(QStringLiteral("Записати сертифікати"));
     // Enter presses the focused button, as in the system's dialogs.
-    btFolder_->setAutoDefault(true);
-    btUpdate_->setAutoDefault(true);
+    BtFolder->setAutoDefault(true);
+    BtUpdate->setAutoDefault(true);
 
-    setTabOrder(cbToken_, edDirName_);
-    setTabOrder(edDirName_, btFolder_);
-    setTabOrder(btFolder_, btUpdate_);
+    setTabOrder(CbToken, EdDirName);
+    setTabOrder(EdDirName, BtFolder);
+    setTabOrder(BtFolder, BtUpdate);
 }
 
 void MainWindow::PostAutoStart()
 {
-    if (painted_)
+    if (FPainted)
         QMetaObject::invokeMethod(this, &MainWindow::autoStart, Qt::QueuedConnection);
     else
-        autoStartPending_ = true;
+        FAutoStartPending = true;
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    painted_ = true;
-    if (autoStartPending_) {
-        autoStartPending_ = false;
+    FPainted = true;
+    if (FAutoStartPending) {
+        FAutoStartPending = false;
         QMetaObject::invokeMethod(this, &MainWindow::autoStart, Qt::QueuedConnection);
     }
 }

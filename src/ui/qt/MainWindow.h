@@ -12,10 +12,10 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    QComboBox* TokenList() const { return cbToken_; }
-    QLineEdit* FolderEdit() const { return edDirName_; }
-    QPushButton* FolderButton() const { return btFolder_; }
-    QPushButton* UpdateButton() const { return btUpdate_; }
+    QComboBox* TokenList() const { return CbToken; }
+    QLineEdit* FolderEdit() const { return EdDirName; }
+    QPushButton* FolderButton() const { return BtFolder; }
+    QPushButton* UpdateButton() const { return BtUpdate; }
 
     // Emits autoStart from the event queue once the window has been painted.
     void PostAutoStart();
@@ -27,10 +27,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QComboBox* cbToken_;
-    QLineEdit* edDirName_;
-    QPushButton* btFolder_;
-    QPushButton* btUpdate_;
-    bool painted_ = false;
-    bool autoStartPending_ = false;
+    QComboBox* CbToken;
+    QLineEdit* EdDirName;
+    QPushButton* BtFolder;
+    QPushButton* BtUpdate;
+    bool FPainted = false;
+    bool FAutoStartPending = false;
 };

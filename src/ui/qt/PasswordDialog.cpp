@@ -34,16 +34,16 @@ PasswordDialog::PasswordDialog(QWidget* owner)
     font.setPointSize(9);
     setFont(font);
 
-    label_ = new QLabel(QStringLiteral("Введіть ПІН-код:"), this);
-    label_->setObjectName(QStringLiteral("Label1"));
+    FLabel = new QLabel(QStringLiteral("Введіть ПІН-код:"), this);
+    FLabel->setObjectName(QStringLiteral("Label1"));
     // The width fits the text in DejaVu Sans 9 pt.
-    label_->setGeometry(8, 9, 107, 15);
+    FLabel->setGeometry(8, 9, 107, 15);
 
-    password_ = new QLineEdit(this);
-    password_->setObjectName(QStringLiteral("Password"));
-    password_->setGeometry(8, 27, 217, 23);
-    password_->setEchoMode(QLineEdit::Password);
-    password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    FPassword = new QLineEdit(this);
+    FPassword->setObjectName(QStringLiteral("Password"));
+    FPassword->setGeometry(8, 27, 217, 23);
+    FPassword->setEchoMode(QLineEdit::Password);
+    FPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKBtn"));
@@ -56,27 +56,27 @@ PasswordDialog::PasswordDialog(QWidget* owner)
     cancel->setGeometry(150, 59, 75, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(password_, ok);
+    setTabOrder(FPassword, ok);
     setTabOrder(ok, cancel);
 }
 
 bool PasswordDialog::Execute(int maxLen, TPin& pin)
 {
     pin.Clear();
-    password_->setMaxLength(maxLen > 0 ? maxLen : UnlimitedLength);
-    password_->clear();
-    password_->setFocus();
+    FPassword->setMaxLength(maxLen > 0 ? maxLen : UnlimitedLength);
+    FPassword->clear();
+    FPassword->setFocus();
     CentreOverOwner();
     const bool confirmed = exec() == QDialog::Accepted;
     if (confirmed)
         TakeTypedText(pin);
-    password_->clear();
+    FPassword->clear();
     return confirmed;
 }
 
 void PasswordDialog::TakeTypedText(TPin& pin)
 {
-    QByteArray utf8 = password_->text().toUtf8();
+    QByteArray utf8 = FPassword->text().toUtf8();
     const std::span<char> typed(utf8.data(), static_cast<std::size_t>(utf8.size()));
     pin.Append(std::string_view(typed.data(), typed.size()));
     SecureWipe(typed);
@@ -85,9 +85,9 @@ void PasswordDialog::TakeTypedText(TPin& pin)
 void PasswordDialog::SetPrompt(const std::string& text)
 {
     const QString prompt = QString::fromStdString(text);
-    label_->setGeometry(8, 9, password_->width(), 15);
-    label_->setText(FitPrompt(prompt, label_->fontMetrics(), label_->width()));
-    label_->setToolTip(prompt);
+    FLabel->setGeometry(8, 9, FPassword->width(), 15);
+    FLabel->setText(FitPrompt(prompt, FLabel->fontMetrics(), FLabel->width()));
+    FLabel->setToolTip(prompt);
 }
 
 // Only the name in «» is cut, so that the request around it stays whole.

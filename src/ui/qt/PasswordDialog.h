@@ -23,6 +23,6 @@ private:
     static QString FitPrompt(const QString& prompt, const QFontMetrics& metrics, int width);
     void CentreOverOwner();
 
-    QLabel* label_;
-    QLineEdit* password_;
+    QLabel* FLabel;
+    QLineEdit* FPassword;
 };

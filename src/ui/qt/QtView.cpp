@@ -11,7 +11,7 @@
 #include "ui/qt/ModulePicker.h"
 #include "ui/qt/PasswordDialog.h"
 
-QtView::QtView(MainWindow& window, PasswordDialog& passwordDlg) : window_(window), passwordDlg_(passwordDlg) {}
+QtView::QtView(MainWindow& window, PasswordDialog& passwordDlg) : FWindow(window), FPasswordDlg(passwordDlg) {}
 
 QtView::~QtView()
 {
@@ -21,7 +21,7 @@ QtView::~QtView()
 void QtView::AddToken(const std::string& text, int slotIndex)
 {
     // A combo box selects its first entry by itself; here only SelectToken selects.
-    QComboBox* list = window_.TokenList();
+    QComboBox* list = FWindow.TokenList();
     const int selected = list->currentIndex();
     list->addItem(QString::fromStdString(text), slotIndex);
     list->setCurrentIndex(selected);
@@ -29,43 +29,43 @@ void QtView::AddToken(const std::string& text, int slotIndex)
 
 int QtView::TokenCount() const
 {
-    return window_.TokenList()->count();
+    return FWindow.TokenList()->count();
 }
 
 int QtView::SelectedToken() const
 {
-    return window_.TokenList()->currentIndex();
+    return FWindow.TokenList()->currentIndex();
 }
 
 void QtView::SelectToken(int position)
 {
-    window_.TokenList()->setCurrentIndex(position);
+    FWindow.TokenList()->setCurrentIndex(position);
 }
 
 int QtView::TokenSlot(int position) const
 {
-    return window_.TokenList()->itemData(position).toInt();
+    return FWindow.TokenList()->itemData(position).toInt();
 }
 
 std::string QtView::FolderText() const
 {
-    return window_.FolderEdit()->text().toStdString();
+    return FWindow.FolderEdit()->text().toStdString();
 }
 
 void QtView::SetFolderText(const std::string& text)
 {
-    window_.FolderEdit()->setText(QString::fromStdString(text));
+    FWindow.FolderEdit()->setText(QString::fromStdString(text));
 }
 
 int QtView::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
                            const std::string& details)
 {
-    return ShowQtMessageBox(&window_, text, caption, flags, details);
+    return ShowQtMessageBox(&FWindow, text, caption, flags, details);
 }
 
 std::optional<std::string> QtView::PickFolder(const std::string& title, const std::string& start)
 {
-    return PickQtFolder(&window_, title, start);
+    return PickQtFolder(&FWindow, title, start);
 }
 
 bool QtView::CanPickFile() const
@@ -76,25 +76,25 @@ bool QtView::CanPickFile() const
 int QtView::ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
                                      const std::string& extraButton)
 {
-    return ShowQtMessageBox(&window_, text, caption, flags, std::string(), extraButton);
+    return ShowQtMessageBox(&FWindow, text, caption, flags, std::string(), extraButton);
 }
 
 std::optional<std::string> QtView::PickModuleFile(const std::string& title)
 {
-    return PickQtModuleFile(&window_, title);
+    return PickQtModuleFile(&FWindow, title);
 }
 
 TPasswordDlg& QtView::PasswordDlg()
 {
-    return passwordDlg_;
+    return FPasswordDlg;
 }
 
 void QtView::SetScreenCursor(int cursor)
 {
     const bool busy = cursor == crHourGlass;
-    if (busy == busy_)
+    if (busy == FBusy)
         return;
-    busy_ = busy;
+    FBusy = busy;
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
@@ -103,15 +103,15 @@ void QtView::SetScreenCursor(int cursor)
 
 void QtView::Repaint()
 {
-    window_.repaint();
+    FWindow.repaint();
 }
 
 void QtView::PostAutoStart()
 {
-    window_.PostAutoStart();
+    FWindow.PostAutoStart();
 }
 
 void QtView::Close()
 {
-    window_.close();
+    FWindow.close();
 }

@@ -36,7 +36,7 @@ public:
     void Close() override;
 
 private:
-    MainWindow& window_;
-    PasswordDialog& passwordDlg_;
-    bool busy_ = false;
+    MainWindow& FWindow;
+    PasswordDialog& FPasswordDlg;
+    bool FBusy = false;
 };
