@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/FileErrorText.h"
 #include "app/RunText.h"
 #include "host/StateFiles.h"
 #include "token/TokenFieldText.h"
@@ -140,7 +141,8 @@ std::optional<std::map<std::string, TBytes>> MarkFields(const std::string& text)
     return fields;
 }
 
-// Whether a mark's fields name the token: its make too, where the mark names one.
+// Whether a mark's fields name the token: its make too, where the mark names one. The serial
+// number is trimmed again: earlier versions kept blanks and control characters in front of it.
 bool NamesToken(const std::map<std::string, TBytes>& fields, const TTokenIdentity& token)
 {
     if (TrimControlsAndBlanks(Text(fields.at("serial"))) != token.serial)
@@ -155,47 +157,56 @@ char Separator()
 }
 }
 
-TCertArchive::TCertArchive(std::string folder, TTokenIdentity token) : folder(std::move(folder)), token(std::move(token)) {}
+TCertArchive::TCertArchive(std::string folder, TTokenIdentity token) : FFolder(std::move(folder)), FToken(std::move(token)) {}
 
-std::string TCertArchive::Problem() const
+std::optional<THostFileError> TCertArchive::Problem() const
 {
-    if (folder.empty())
-        return "Не вдалося визначити папку для копій сертифікатів: не задано XDG_STATE_HOME, а база користувачів не "
-               "називає домашньої папки";
-    return StateFolderProblem(folder);
+    if (FFolder.empty())
+        return THostFileError(TFileAction::FindStateFolder, FFolder, TFileFault::NoPlace);
+    return StateFolderFault(FFolder);
 }
 
 std::string TCertArchive::Keep(const TKeptCertificate& certificate)
 {
-    if (const std::string problem = Problem(); !problem.empty())
-        throw std::runtime_error(problem);
-    const std::string stem = SafeName(token.serial, kLabelBytes) + "_" + SafeName(certificate.label, kLabelBytes) + "_" + Now();
+    // The write that keeps the copy tells why it could not in its own message.
+    try {
+        return KeepCopy(certificate);
+    } catch (const THostFileError& error) {
+        throw std::runtime_error(FileErrorText(error));
+    }
+}
+
+std::string TCertArchive::KeepCopy(const TKeptCertificate& certificate)
+{
+    if (std::optional<THostFileError> problem = Problem())
+        throw *problem;
+    const std::string stem = SafeName(FToken.serial, kLabelBytes) + "_" + SafeName(certificate.label, kLabelBytes) + "_" + Now();
     // Two copies within one second get a number.
     for (int n = 1;; ++n) {
         std::string name = stem;
         if (n > 1)
             name.append("_").append(std::to_string(n));
         name += kCopyEnd;
-        if (CreateNewFile(folder, name, certificate.value))
-            return folder + Separator() + name;
+        if (CreateNewFile(FFolder, name, certificate.value))
+            return FFolder + Separator() + name;
     }
 }
 
 void TCertArchive::MarkNotPutBack(const std::string& name, const TKeptCertificate& certificate)
 {
     const std::string file = name.substr(name.find_last_of(Separator()) + 1);
-    if (!CreateNewFile(folder, Stem(file, kCopyEnd) + kMarkEnd, Bytes(MarkText(token, certificate))))
-        throw std::runtime_error("Позначку вже створено: " + name);
+    if (!CreateNewFile(FFolder, Stem(file, kCopyEnd) + kMarkEnd, Bytes(MarkText(FToken, certificate))))
+        throw THostFileError(TFileAction::CreateMark, name, TFileFault::Exists);
 }
 
 TMarkScan TCertArchive::NotPutBack() const
 {
     TMarkScan scan;
-    if (folder.empty())
+    if (FFolder.empty())
         return scan;
-    for (const std::string& file : StateFileNames(folder, kMarkEnd)) {
-        const std::string markPath = folder + Separator() + file;
-        const std::optional<TBytes> mark = ReadStateFile(folder, file, kMarkBytes);
+    for (const std::string& file : StateFileNames(FFolder, kMarkEnd)) {
+        const std::string markPath = FFolder + Separator() + file;
+        const std::optional<TBytes> mark = ReadStateFile(FFolder, file, kMarkBytes);
         if (!mark)
             continue;
         const std::optional<std::map<std::string, TBytes>> fields =
@@ -204,16 +215,16 @@ TMarkScan TCertArchive::NotPutBack() const
             scan.unreadable.push_back({markPath, "це не позначка програми або її пошкоджено"});
             continue;
         }
-        if (!NamesToken(*fields, token))
+        if (!NamesToken(*fields, FToken))
             continue;
         const std::string copy = Stem(file, kMarkEnd) + kCopyEnd;
-        const std::optional<TBytes> value = ReadStateFile(folder, copy, kCopyBytes);
+        const std::optional<TBytes> value = ReadStateFile(FFolder, copy, kCopyBytes);
         if (!value || value->empty() || value->size() > kCopyBytes) {
-            scan.unreadable.push_back({markPath, "немає копії сертифіката " + folder + Separator() + copy});
+            scan.unreadable.push_back({markPath, "немає копії сертифіката " + FFolder + Separator() + copy});
             continue;
         }
-        TLostCertificate lost{folder + Separator() + copy, {*value, fields->at("id"), Text(fields->at("label"))}};
-        (token.serial.empty() ? scan.unsure : scan.lost).push_back(std::move(lost));
+        TLostCertificate lost{FFolder + Separator() + copy, {*value, fields->at("id"), Text(fields->at("label"))}};
+        (FToken.serial.empty() ? scan.unsure : scan.lost).push_back(std::move(lost));
     }
     return scan;
 }
@@ -221,5 +232,5 @@ TMarkScan TCertArchive::NotPutBack() const
 void TCertArchive::ClearMark(const TLostCertificate& lost) const
 {
     const std::string copy = lost.name.substr(lost.name.find_last_of(Separator()) + 1);
-    RemoveStateFile(folder, Stem(copy, kCopyEnd) + kMarkEnd);
+    RemoveStateFile(FFolder, Stem(copy, kCopyEnd) + kMarkEnd);
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/HostFileError.h"
 #include "token/Token.h"
 
 // A token as the marks name it: its fields as read, trimmed alike everywhere.
@@ -43,20 +45,22 @@ public:
     // folder: where the copies go (StateFolder()).
     TCertArchive(std::string folder, TTokenIdentity token);
 
-    // Why the folder cannot take copies, in Ukrainian; empty when it can.
-    std::string Problem() const;
+    // Why the folder cannot take copies; none when it can.
+    std::optional<THostFileError> Problem() const;
 
-    // Returns the copy's full path.
+    // Returns the copy's full path; raises std::runtime_error in the words the user reads.
     std::string Keep(const TKeptCertificate& certificate) override;
     void MarkNotPutBack(const std::string& name, const TKeptCertificate& certificate) override;
 
     // The marks of this token. A mark or copy that is not a regular file of the user's raises
-    // std::runtime_error naming it; one that cannot be read is only listed.
+    // THostFileError; one that cannot be read is only listed.
     TMarkScan NotPutBack() const;
     // The certificate is on the token again, or a renewal took its place.
     void ClearMark(const TLostCertificate& lost) const;
 
 private:
-    std::string folder;
-    TTokenIdentity token;
+    std::string KeepCopy(const TKeptCertificate& certificate);
+
+    std::string FFolder;
+    TTokenIdentity FToken;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/CommandLine.h"
+#include "app/FileErrorText.h"
 #include "app/LoginTexts.h"
 #include "app/PinList.h"
 #include "app/PinSource.h"
@@ -145,6 +146,8 @@ void TForm1::FormShow()
                 StartFails(TStartFailureKind::ModuleNotLoaded, *detail);
         } catch (const EBadSetting& e) {
             StartFails(TStartFailureKind::Setting, e.what());
+        } catch (const THostFileError& e) {
+            StartFails(TStartFailureKind::Setting, FileErrorText(e));
         }
         const TChosenSetting log = ChooseSetting(GivenSwitchValue(FArgs, "-l"), settings.user.log, settings.machine.log);
         const TChosenSetting folder =
@@ -222,7 +225,7 @@ void TForm1::BtUpdateClick()
     try {
         FRunLog = std::make_unique<TRunLog>(FRecordPath);
     } catch (const std::exception& e) {
-        MessageDlgE(e.what(), mtError, mbOK, 0);
+        MessageDlgE(ErrorText(e), mtError, mbOK, 0);
     }
     if (FRunLog) {
         if (SweepsEveryToken())
@@ -317,7 +320,7 @@ bool TForm1::ModuleFromUser(std::string detail)
         try {
             RememberModule(*file);
         } catch (const std::exception& e) {
-            MessageDlgE(e.what(), mtWarning, mbOK, 0);
+            MessageDlgE(ErrorText(e), mtWarning, mbOK, 0);
         }
         return true;
     }

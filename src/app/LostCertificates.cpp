@@ -63,7 +63,7 @@ TTokenIdentity TokenIdentityOf(TPKCS11Token& token)
     CK_TOKEN_INFO info{};
     if (!token.GetTokenInfo(info))
         return {};
-    return {FieldText(info.manufacturerID), FieldText(info.model), FieldText(info.serialNumber)};
+    return {FieldText(info.manufacturerID), FieldText(info.model), SerialText(info)};
 }
 
 TPutBack PutBackLostCertificates(TPKCS11Session& session, TTokenObjects& objects, const TCertArchive& archive,

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/FileErrorText.h"
 #include "app/RunText.h"
 #include "host/StateFiles.h"
 #include "record/SystemLog.h"
@@ -78,10 +79,12 @@ TRunLog::TRunLog(const std::string& path)
         return;
     try {
         record.emplace(path);
-    } catch (const ENotAFile&) {
-        throw;
     } catch (const std::exception& e) {
-        if (!MoveToStateFolder(e.what())) {
+        // A path that names no file is the user's to mend; no other record stands in for it.
+        if (const auto* fileError = dynamic_cast<const THostFileError*>(&e);
+            fileError != nullptr && fileError->Fault() == TFileFault::NotAFile)
+            throw;
+        if (!MoveToStateFolder(ErrorText(e))) {
             brokenTold = true;
             throw std::runtime_error(broken);
         }
@@ -95,10 +98,10 @@ template <class Line> void TRunLog::Append(Line&& line)
     try {
         line(*record);
     } catch (const std::exception& e) {
-        if (moved.empty() && MoveToStateFolder(e.what()))
+        if (moved.empty() && MoveToStateFolder(ErrorText(e)))
             Append(line);
         else if (broken.empty())
-            broken = e.what();
+            broken = ErrorText(e);
     }
 }
 
@@ -113,7 +116,7 @@ bool TRunLog::MoveToStateFolder(const std::string& why)
         else
             record.emplace(place, TAppendUse::Private);
     } catch (const std::exception& e) {
-        broken = why + "\r\n" + e.what();
+        broken = why + "\r\n" + ErrorText(e);
         return false;
     }
     moved = MovedText(why, place);

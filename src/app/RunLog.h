@@ -14,9 +14,9 @@
 // system log is told where and why at once.
 class TRunLog {
 public:
-    // Opens the record at path, none for an empty path. Raises ENotAFile for a path that is not
-    // a file, and std::runtime_error when neither the record nor the state folder's can be
-    // opened: nothing is written to a token without a record.
+    // Opens the record at path, none for an empty path. Raises THostFileError (NotAFile) for a
+    // path that is not a file, and std::runtime_error when neither the record nor the state
+    // folder's can be opened: nothing is written to a token without a record.
     explicit TRunLog(const std::string& path);
 
     // A token run starts, and what its plan decided for each key. Both raise when no record

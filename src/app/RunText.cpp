@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "app/FileErrorText.h"
 #include "app/LoginTexts.h"
 #include "certs/CertFacts.h"
 
@@ -368,7 +369,7 @@ std::string ErrorReportText(const std::exception& error)
         return std::string("Недостатньо пам'яті\r\n") + error.what();
     const auto* tokenError = dynamic_cast<const ETokenError*>(&error);
     if (tokenError == nullptr)
-        return error.what();
+        return ErrorText(error);
     if (tokenError->Rv() == CKR_TOKEN_NOT_PRESENT)
         return std::string("Токен від'єднано\r\n") + error.what();
     // A write-protected token refuses the read-write session a run opens before it reads.

@@ -6,6 +6,7 @@
 
 #include "app/CertArchive.h"
 #include "app/ExpiryWarnings.h"
+#include "app/FileErrorText.h"
 #include "app/KeptNames.h"
 #include "app/LoginTexts.h"
 #include "app/PinSource.h"
@@ -147,8 +148,8 @@ void TTokenRun::EnsureLogin(TOpenedToken& open)
 std::vector<TLostCertificate> TTokenRun::PutBackLostCertificates(TOpenedToken& open, const TRunPlan& plan,
                                                                  const TCertArchive& archive)
 {
-    if (const std::string problem = archive.Problem(); !problem.empty()) {
-        Tell(StateFolderProblemText(problem), mtWarning);
+    if (const std::optional<THostFileError> problem = archive.Problem()) {
+        Tell(StateFolderProblemText(FileErrorText(*problem)), mtWarning);
         return {};
     }
     TPutBack result = ::PutBackLostCertificates(open.Session(), open.Objects(), archive, Renewals(plan),

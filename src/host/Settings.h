@@ -46,19 +46,20 @@ constexpr int DefaultWarnDays = 30;
 // Raises EBadSetting, naming where, for a value that is not a whole number of days from 0 to 3650.
 int WarnDaysSetting(const TSettingsLayers& settings);
 
-// The settings of this machine and user. Raises EBadSetting.
+// The settings of this machine and user. Raises EBadSetting, or THostFileError for a settings
+// file that cannot be read.
 TSettingsLayers ReadSettings();
 // Where the user's own settings live, as the user would look for them; empty when the
 // environment names no such place.
 std::string UserSettingsPlace();
 // Remembers module as the user's module setting, keeping the user's other settings.
-// Raises std::runtime_error with a Ukrainian text.
+// Raises THostFileError.
 void RememberModule(const std::string& module);
 
 #ifndef _WIN32
 // The machine's settings file.
 constexpr const char* MachineSettingsFile = "/etc/tokencert.conf";
 // The settings of machineFile and userFile; a missing file sets nothing, and one that is not a
-// regular file (a FIFO) raises EBadSetting without being waited on.
+// regular file (a FIFO) raises THostFileError without being waited on.
 TSettingsLayers ReadSettingsFiles(const std::string& machineFile, const std::string& userFile);
 #endif

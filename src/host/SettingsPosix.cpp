@@ -11,39 +11,37 @@
 #include <sstream>
 #include <vector>
 
+#include "host/HostFileError.h"
+#include "host/UniqueFd.h"
 #include "host/XdgPlace.h"
-#include "common/SystemErrorText.h"
-#include "common/UniqueFd.h"
 
 namespace {
-[[noreturn]] void Unreadable(const std::string& path, const std::string& why)
-{
-    throw EBadSetting("Не вдалося прочитати файл налаштувань " + path + ": " + why);
-}
 
 // The file's text; empty when there is no such file, or none this user can see (a HOME
 // left pointing into another user's folder). A file seen but not readable is named, and so
 // is anything there that is not a regular file: a FIFO would hold the run for ever.
 std::string ReadText(const std::string& path)
 {
-    const TFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const TUniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (file.fd < 0) {
+    if (!file) {
         const int error = errno;
         if (stat(path.c_str(), &st) != 0)
             return {};
-        Unreadable(path, S_ISREG(st.st_mode) ? SystemErrorText(error) : "це не звичайний файл");
+        if (S_ISREG(st.st_mode))
+            ThrowSystemFileError(TFileAction::ReadSettings, path, error);
+        throw THostFileError(TFileAction::ReadSettings, path, TFileFault::NotAFile);
     }
-    if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        Unreadable(path, "це не звичайний файл");
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw THostFileError(TFileAction::ReadSettings, path, TFileFault::NotAFile);
     std::string text;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = read(file.fd, buffer, sizeof buffer);
+        const ssize_t n = read(file.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            Unreadable(path, SystemErrorText(errno));
+            ThrowSystemFileError(TFileAction::ReadSettings, path, errno);
         if (n == 0)
             return text;
         text.append(buffer, static_cast<std::size_t>(n));
@@ -86,7 +84,7 @@ void RememberModule(const std::string& module)
 {
     const std::string path = UserSettingsPlace();
     if (path.empty())
-        throw std::runtime_error("Не вдалося запам'ятати модуль: не задано HOME");
+        throw THostFileError(TFileAction::RememberModule, path, TFileFault::NoPlace);
     std::vector<std::string> lines;
     {
         std::istringstream text(ReadText(path));
@@ -102,21 +100,18 @@ void RememberModule(const std::string& module)
     std::string text;
     for (const std::string& line : lines)
         text += line + '\n';
-    const TFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+    const TUniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
     struct stat st {};
-    const auto failed = [&](const std::string& why) {
-        throw std::runtime_error("Не вдалося запам'ятати модуль у файлі " + path + ": " + why);
-    };
-    if (file.fd < 0)
-        failed(SystemErrorText(errno));
-    if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        failed("це не звичайний файл");
+    if (!file)
+        ThrowSystemFileError(TFileAction::RememberModule, path, errno);
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw THostFileError(TFileAction::RememberModule, path, TFileFault::NotAFile);
     for (std::string_view rest = text; !rest.empty();) {
-        const ssize_t n = write(file.fd, rest.data(), rest.size());
+        const ssize_t n = write(file.Get(), rest.data(), rest.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            failed(SystemErrorText(n < 0 ? errno : ENOSPC));
+            ThrowSystemFileError(TFileAction::RememberModule, path, n < 0 ? errno : ENOSPC);
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
 }

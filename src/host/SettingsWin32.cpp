@@ -8,6 +8,7 @@
 
 #include "common/Utf8Text.h"
 #include "common/WideText.h"
+#include "host/HostFileError.h"
 
 namespace {
 constexpr const wchar_t* KeyPath = L"Software\\tokencert";
@@ -121,9 +122,11 @@ void RememberModule(const std::string& module)
 {
     TRegKey key;
     const std::wstring value = Widen(module);
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key.key, nullptr) !=
-            ERROR_SUCCESS ||
-        RegSetValueExW(key.key, L"Module", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
-        throw std::runtime_error("Не вдалося запам'ятати модуль у реєстрі " + UserSettingsPlace());
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key.key, nullptr);
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key.key, L"Module", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS)
+        throw THostFileError(TFileAction::RememberModuleInRegistry, UserSettingsPlace(), TFileFault::System,
+                             static_cast<int>(status));
 }

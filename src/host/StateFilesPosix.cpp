@@ -7,20 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
-#include <utility>
 
+#include "host/PrivateFolder.h"
+#include "host/UniqueFd.h"
 #include "host/XdgPlace.h"
-#include "common/SystemErrorText.h"
-#include "common/UniqueFd.h"
 
 namespace {
 // O_NONBLOCK: whatever stands at a name, the open returns at once.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path, int error)
+// The system refused to open path without following a link (ELOOP, or ENOTDIR for a folder):
+// a link there is told as such.
+[[noreturn]] void OpenRefused(TFileAction action, const std::string& path, int error)
 {
-    throw std::runtime_error(what + " " + path + ": " + SystemErrorText(error));
+    struct stat st {};
+    const bool link = (error == ELOOP || error == ENOTDIR) && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    throw THostFileError(action, path, link ? TFileFault::Link : TFileFault::System, error);
 }
 
 // Makes each missing folder of path, for the user alone.
@@ -29,54 +31,48 @@ void MakeFolders(const std::string& path)
     for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            Fail("Не вдалося створити папку", part, errno);
+            ThrowSystemFileError(TFileAction::CreateFolder, part, errno);
         if (slash == std::string::npos)
             return;
     }
 }
 
-// Why the folder open as dir is not to be trusted; empty when it is the user's and nobody
-// else may write into it.
-std::string FolderProblem(int dir, const std::string& folder)
+// Why the folder open as dir is not to be trusted; none when it is the user's and nobody else
+// may write into it.
+std::optional<THostFileError> FolderFault(int dir, const std::string& folder)
 {
-    struct stat st {};
-    if (fstat(dir, &st) != 0)
-        return "Не вдалося відкрити папку " + folder + ": " + SystemErrorText(errno);
-    if (st.st_uid != geteuid())
-        return "Папка " + folder + " належить іншому користувачеві";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "До папки " + folder + " можуть записувати інші користувачі";
-    return {};
+    const std::optional<TFileFault> fault = PrivateFolderFault(dir);
+    if (!fault)
+        return std::nullopt;
+    return THostFileError(TFileAction::OpenFolder, folder, *fault, *fault == TFileFault::System ? errno : 0);
 }
 
-// The folder itself, not a link planted in its place; -1 when absent. Raises when it cannot
+// The folder itself, not a link planted in its place; none when absent. Raises when it cannot
 // be trusted.
-int OpenFolder(const std::string& folder)
+TUniqueFd OpenFolder(const std::string& folder)
 {
-    const int dir = open(folder.c_str(), kFolderFlags);
-    if (dir < 0 && errno == ENOENT)
-        return -1;
-    if (dir < 0)
-        Fail("Не вдалося відкрити папку", folder, errno);
-    if (const std::string problem = FolderProblem(dir, folder); !problem.empty()) {
-        close(dir);
-        throw std::runtime_error(problem);
-    }
+    TUniqueFd dir(open(folder.c_str(), kFolderFlags));
+    if (!dir && errno == ENOENT)
+        return dir;
+    if (!dir)
+        OpenRefused(TFileAction::OpenFolder, folder, errno);
+    if (std::optional<THostFileError> fault = FolderFault(dir.Get(), folder))
+        throw *fault;
     return dir;
 }
 
 // The folder, made where missing and checked as OpenFolder does; what others may read of it is
 // closed too, as the files in it are the user's alone.
-int OpenPreparedFolder(const std::string& folder)
+TUniqueFd OpenPreparedFolder(const std::string& folder)
 {
     MakeFolders(folder);
-    TFd dir(OpenFolder(folder));
-    if (dir.fd < 0)
-        Fail("Не вдалося відкрити папку", folder, ENOENT);
+    TUniqueFd dir = OpenFolder(folder);
+    if (!dir)
+        ThrowSystemFileError(TFileAction::OpenFolder, folder, ENOENT);
     struct stat st {};
-    if (fstat(dir.fd, &st) == 0 && (st.st_mode & 077) != 0 && fchmod(dir.fd, 0700) != 0)
-        Fail("Не вдалося закрити папку від інших користувачів:", folder, errno);
-    return std::exchange(dir.fd, -1);
+    if (fstat(dir.Get(), &st) == 0 && (st.st_mode & 077) != 0 && fchmod(dir.Get(), 0700) != 0)
+        ThrowSystemFileError(TFileAction::CloseFolderToOthers, folder, errno);
+    return dir;
 }
 }
 
@@ -90,46 +86,47 @@ std::filesystem::path PathOf(const std::string& utf8)
     return utf8;
 }
 
-std::string StateFolderProblem(const std::string& folder)
+std::optional<THostFileError> StateFolderFault(const std::string& folder)
 {
     try {
-        const TFd dir(OpenFolder(folder));
-        return {};
-    } catch (const std::runtime_error& error) {
-        return error.what();
+        OpenFolder(folder);
+        return std::nullopt;
+    } catch (const THostFileError& error) {
+        return error;
     }
 }
 
 void PrepareStateFolder(const std::string& folder)
 {
-    const TFd dir(OpenPreparedFolder(folder));
+    OpenPreparedFolder(folder);
 }
 
 bool CreateNewFile(const std::string& folder, const std::string& name, const TBytes& data)
 {
-    const TFd dir(OpenPreparedFolder(folder));
+    const TUniqueFd dir = OpenPreparedFolder(folder);
     const std::string path = folder + "/" + name;
-    const TFd file(openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (file.fd < 0 && errno == EEXIST)
+    const TUniqueFd file(
+        openat(dir.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!file && errno == EEXIST)
         return false;
-    if (file.fd < 0)
-        Fail("Не вдалося створити файл", path, errno);
+    if (!file)
+        ThrowSystemFileError(TFileAction::MakeFile, path, errno);
     std::size_t written = 0;
     while (written < data.size()) {
-        const ssize_t n = write(file.fd, data.data() + written, data.size() - written);
+        const ssize_t n = write(file.Get(), data.data() + written, data.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
-            unlinkat(dir.fd, name.c_str(), 0);
-            Fail("Не вдалося записати файл", path, error);
+            unlinkat(dir.Get(), name.c_str(), 0);
+            ThrowSystemFileError(TFileAction::WriteFile, path, error);
         }
         written += static_cast<std::size_t>(n);
     }
-    if (fsync(file.fd) != 0) {
+    if (fsync(file.Get()) != 0) {
         const int error = errno;
-        unlinkat(dir.fd, name.c_str(), 0);
-        Fail("Не вдалося записати файл", path, error);
+        unlinkat(dir.Get(), name.c_str(), 0);
+        ThrowSystemFileError(TFileAction::WriteFile, path, error);
     }
     return true;
 }
@@ -137,14 +134,13 @@ bool CreateNewFile(const std::string& folder, const std::string& name, const TBy
 std::vector<std::string> StateFileNames(const std::string& folder, const std::string& end)
 {
     std::vector<std::string> names;
-    const int dir = OpenFolder(folder);
-    if (dir < 0)
+    TUniqueFd dir = OpenFolder(folder);
+    if (!dir)
         return names;
-    DIR* listing = fdopendir(dir);
-    if (listing == nullptr) {
-        close(dir);
-        Fail("Не вдалося прочитати папку", folder, errno);
-    }
+    DIR* listing = fdopendir(dir.Get());
+    if (listing == nullptr)
+        ThrowSystemFileError(TFileAction::ListFolder, folder, errno);
+    dir.Release();
     while (const dirent* entry = readdir(listing))
         if (const std::string name = entry->d_name; name.ends_with(end) && name.size() > end.size())
             names.push_back(name);
@@ -154,30 +150,30 @@ std::vector<std::string> StateFileNames(const std::string& folder, const std::st
 
 std::optional<TBytes> ReadStateFile(const std::string& folder, const std::string& name, std::size_t limit)
 {
-    const TFd dir(OpenFolder(folder));
-    if (dir.fd < 0)
+    const TUniqueFd dir = OpenFolder(folder);
+    if (!dir)
         return std::nullopt;
     const std::string path = folder + "/" + name;
-    const TFd file(openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0 && errno == ENOENT)
+    const TUniqueFd file(openat(dir.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file && errno == ENOENT)
         return std::nullopt;
-    if (file.fd < 0)
-        Fail("Не вдалося відкрити файл", path, errno);
+    if (!file)
+        OpenRefused(TFileAction::OpenFile, path, errno);
     struct stat st {};
-    if (fstat(file.fd, &st) != 0)
-        Fail("Не вдалося відкрити файл", path, errno);
+    if (fstat(file.Get(), &st) != 0)
+        ThrowSystemFileError(TFileAction::OpenFile, path, errno);
     if (!S_ISREG(st.st_mode))
-        throw std::runtime_error("Файл " + path + " не є звичайним файлом");
+        throw THostFileError(TFileAction::OpenFile, path, TFileFault::NotAFile);
     if (st.st_uid != geteuid())
-        throw std::runtime_error("Файл " + path + " належить іншому користувачеві");
+        throw THostFileError(TFileAction::OpenFile, path, TFileFault::OtherOwner);
     TBytes data(limit + 1);
     std::size_t got = 0;
     while (got < data.size()) {
-        const ssize_t n = read(file.fd, data.data() + got, data.size() - got);
+        const ssize_t n = read(file.Get(), data.data() + got, data.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            Fail("Не вдалося прочитати файл", path, errno);
+            ThrowSystemFileError(TFileAction::ReadFile, path, errno);
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
@@ -188,7 +184,6 @@ std::optional<TBytes> ReadStateFile(const std::string& folder, const std::string
 
 void RemoveStateFile(const std::string& folder, const std::string& name)
 {
-    const TFd dir(OpenFolder(folder));
-    if (dir.fd >= 0)
-        unlinkat(dir.fd, name.c_str(), 0);
+    if (const TUniqueFd dir = OpenFolder(folder))
+        unlinkat(dir.Get(), name.c_str(), 0);
 }

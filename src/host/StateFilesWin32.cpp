@@ -4,16 +4,14 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <stdexcept>
 #include <system_error>
 
-#include "common/SystemErrorText.h"
 #include "common/WideText.h"
 
 namespace {
-[[noreturn]] void Fail(const std::string& what, const std::string& path)
+[[noreturn]] void Fail(TFileAction action, const std::string& path)
 {
-    throw std::runtime_error(what + " " + path + ": " + SystemErrorText(static_cast<int>(GetLastError())));
+    ThrowSystemFileError(action, path, static_cast<int>(GetLastError()));
 }
 
 bool IsLink(const std::wstring& path)
@@ -41,9 +39,9 @@ void PrepareStateFolder(const std::string& folder)
     const std::wstring dir = Widen(folder);
     // %LOCALAPPDATA% is the user's own; a link planted in the folder's place is refused.
     if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        Fail("Не вдалося створити папку", folder);
-    if (const std::string problem = StateFolderProblem(folder); !problem.empty())
-        throw std::runtime_error(problem);
+        Fail(TFileAction::CreateFolder, folder);
+    if (std::optional<THostFileError> fault = StateFolderFault(folder))
+        throw *fault;
 }
 
 bool CreateNewFile(const std::string& folder, const std::string& name, const TBytes& data)
@@ -55,7 +53,7 @@ bool CreateNewFile(const std::string& folder, const std::string& name, const TBy
     if (file == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_EXISTS)
             return false;
-        Fail("Не вдалося створити файл", path);
+        Fail(TFileAction::MakeFile, path);
     }
     DWORD written = 0;
     const bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
@@ -63,21 +61,23 @@ bool CreateNewFile(const std::string& folder, const std::string& name, const TBy
     CloseHandle(file);
     if (!ok) {
         DeleteFileW(Widen(path).c_str());
-        Fail("Не вдалося записати файл", path);
+        Fail(TFileAction::WriteFile, path);
     }
     return true;
 }
 
-std::string StateFolderProblem(const std::string& folder)
+std::optional<THostFileError> StateFolderFault(const std::string& folder)
 {
     // %LOCALAPPDATA% is the user's own; only a link planted in the folder's place is refused.
-    return IsLink(Widen(folder)) ? "Замість папки " + folder + " знайдено посилання" : std::string();
+    if (IsLink(Widen(folder)))
+        return THostFileError(TFileAction::OpenFolder, folder, TFileFault::Link);
+    return std::nullopt;
 }
 
 std::vector<std::string> StateFileNames(const std::string& folder, const std::string& end)
 {
-    if (const std::string problem = StateFolderProblem(folder); !problem.empty())
-        throw std::runtime_error(problem);
+    if (std::optional<THostFileError> fault = StateFolderFault(folder))
+        throw *fault;
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), error))
@@ -94,20 +94,20 @@ std::optional<TBytes> ReadStateFile(const std::string& folder, const std::string
     if (file == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
-        Fail("Не вдалося відкрити файл", path);
+        Fail(TFileAction::OpenFile, path);
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         CloseHandle(file);
-        throw std::runtime_error("Файл " + path + " не є звичайним файлом");
+        throw THostFileError(TFileAction::OpenFile, path, TFileFault::NotAFile);
     }
     TBytes data(limit + 1);
     DWORD got = 0;
     const bool ok = ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
     CloseHandle(file);
     if (!ok)
-        Fail("Не вдалося прочитати файл", path);
+        Fail(TFileAction::ReadFile, path);
     data.resize(got);
     return data;
 }

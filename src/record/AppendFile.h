@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
-// The path names something that is not a regular file (a folder, a FIFO, a device): it is
-// never taken as a record, as writing there could hold the run for ever.
-class ENotAFile : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "host/HostFileError.h"
 
 // Shared: a record others may name and share (created readable by the group, a link
 // followed). Private: a file in the user's own state folder (created for the user alone,
@@ -24,8 +18,9 @@ enum class TAppendUse { Shared, Private };
 class TAppendFile {
 public:
     // Creates the file when missing (Linux: mode 0640 or 0600 before the umask). Never waits
-    // for anything at the path. Raises ENotAFile, or std::runtime_error with a Ukrainian text
-    // naming the file.
+    // for anything at the path. Raises THostFileError (OpenForAppend): NotAFile for a path that
+    // names something else than a regular file (a folder, a FIFO, a device), which is never
+    // taken as a record, as writing there could hold the run for ever.
     explicit TAppendFile(const std::string& path, TAppendUse use = TAppendUse::Shared);
     ~TAppendFile();
     TAppendFile(const TAppendFile&) = delete;
@@ -33,8 +28,8 @@ public:
 
     // Appends line (which ends with its line end). Where the file can be read and does not end
     // with a line end (a line cut short by a full disk), a line end goes first, in the same
-    // write; other runs append under a lock meanwhile, so that their lines are whole. Raises std::runtime_error with a Ukrainian text naming the file when not all of it
-    // was written.
+    // write; other runs append under a lock meanwhile, so that their lines are whole. Raises
+    // THostFileError (Append) when not all of it was written.
     void Append(std::string_view line);
 
     // Appends to path from now on, opened as the constructor opens it; raises as it does, and

@@ -10,17 +10,10 @@
 #include <chrono>
 #include <thread>
 
-#include "common/SystemErrorText.h"
-
 namespace {
-std::string OpenFailedText(const std::string& path, const std::string& why)
-{
-    return "Не вдалося відкрити для дописування журнал " + path + ": " + why;
-}
-
 [[noreturn]] void NotAFile(const std::string& path)
 {
-    throw ENotAFile(OpenFailedText(path, "це не звичайний файл"));
+    throw THostFileError(TFileAction::OpenForAppend, path, TFileFault::NotAFile);
 }
 
 // Keeps room for size bytes at the file's end before they are written: a full disk then
@@ -70,7 +63,7 @@ TAppendFile::TAppendFile(const std::string& path, TAppendUse use) : FPath(path)
         // A FIFO without a reader (ENXIO), a folder (EISDIR), a link in a private place.
         if ((shared ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0 && !S_ISREG(st.st_mode))
             NotAFile(path);
-        throw std::runtime_error(OpenFailedText(path, SystemErrorText(error)));
+        ThrowSystemFileError(TFileAction::OpenForAppend, path, error);
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -112,14 +105,14 @@ void TAppendFile::Append(std::string_view line)
     data += line;
     struct stat st {};
     if (fstat(fd, &st) == 0 && !ReserveRoom(fd, st.st_size, data.size()))
-        throw std::runtime_error("Не вдалося дописати журнал " + FPath + ": " + SystemErrorText(errno));
+        ThrowSystemFileError(TFileAction::Append, FPath, errno);
     // One write, not a loop: a rest written later could land after another process's line.
     ssize_t n;
     do
         n = write(fd, data.data(), data.size());
     while (n < 0 && errno == EINTR);
     if (n < 0)
-        throw std::runtime_error("Не вдалося дописати журнал " + FPath + ": " + SystemErrorText(errno));
+        ThrowSystemFileError(TFileAction::Append, FPath, errno);
     if (static_cast<std::size_t>(n) != data.size())
-        throw std::runtime_error("Не вдалося дописати журнал " + FPath + ": записано лише частину рядка");
+        throw THostFileError(TFileAction::Append, FPath, TFileFault::PartWritten);
 }

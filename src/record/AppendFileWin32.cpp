@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "common/SystemErrorText.h"
 #include "common/WideText.h"
 
 namespace {
@@ -12,14 +11,9 @@ HANDLE HandleOf(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
-std::string OpenFailedText(const std::string& path, const std::string& why)
-{
-    return "Не вдалося відкрити для дописування журнал " + path + ": " + why;
-}
-
 [[noreturn]] void NotAFile(const std::string& path)
 {
-    throw ENotAFile(OpenFailedText(path, "це не звичайний файл"));
+    throw THostFileError(TFileAction::OpenForAppend, path, TFileFault::NotAFile);
 }
 
 // The lock every run takes to look at the file's end and append, so that a line another run is
@@ -69,7 +63,7 @@ TAppendFile::TAppendFile(const std::string& path, TAppendUse use) : FPath(path)
         FReadable = false;
     }
     if (file == INVALID_HANDLE_VALUE)
-        throw std::runtime_error(OpenFailedText(path, SystemErrorText(static_cast<int>(GetLastError()))));
+        ThrowSystemFileError(TFileAction::OpenForAppend, path, static_cast<int>(GetLastError()));
     // A pipe or a device at the path.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
@@ -115,8 +109,7 @@ void TAppendFile::Append(std::string_view line)
     data += line;
     DWORD written = 0;
     if (!WriteFile(HandleOf(FHandle), data.data(), static_cast<DWORD>(data.size()), &written, nullptr))
-        throw std::runtime_error("Не вдалося дописати журнал " + FPath + ": " +
-                                 SystemErrorText(static_cast<int>(GetLastError())));
+        ThrowSystemFileError(TFileAction::Append, FPath, static_cast<int>(GetLastError()));
     if (written != data.size())
-        throw std::runtime_error("Не вдалося дописати журнал " + FPath + ": записано лише частину рядка");
+        throw THostFileError(TFileAction::Append, FPath, TFileFault::PartWritten);
 }

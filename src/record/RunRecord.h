@@ -23,8 +23,7 @@ public:
     // The rest of the run goes to path, a file of the user's own; raises as TAppendFile does.
     void MoveTo(const std::string& path);
 
-    // Each raises std::runtime_error with a Ukrainian text naming the file when its line
-    // cannot be written.
+    // Each raises THostFileError (Append) when its line cannot be written.
     void Start(const TRecordStart& start);
     void Certificate(const TRecordCertificate& certificate);
     void Decision(const TRecordDecision& decision);

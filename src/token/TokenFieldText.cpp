@@ -11,3 +11,8 @@ std::string TrimControlsAndBlanks(std::string_view text)
         --last;
     return std::string(text.substr(first, last - first));
 }
+
+std::string SerialText(const CK_TOKEN_INFO& info)
+{
+    return FieldText(info.serialNumber);
+}

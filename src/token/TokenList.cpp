@@ -37,7 +37,7 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
             if ((info.flags & CKF_TOKEN_INITIALIZED) == 0)
                 continue;
             entry.label = FieldText(info.label);
-            entry.serial = FieldText(info.serialNumber);
+            entry.serial = SerialText(info);
             entry.manufacturer = FieldText(info.manufacturerID);
             entry.model = FieldText(info.model);
             entry.tokenInfo = info;
@@ -63,7 +63,7 @@ TTokenName ReadTokenName(TPKCS11Token& token)
     CK_TOKEN_INFO info{};
     if (!token.GetTokenInfo(info))
         return {};
-    return {FieldText(info.label), FieldText(info.serialNumber)};
+    return {FieldText(info.label), SerialText(info)};
 }
 
 std::unique_ptr<TPKCS11Token> ListedToken(TPKCS11Library& lib, const TTokenEntry& entry)

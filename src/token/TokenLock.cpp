@@ -1,38 +1,38 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "token/TokenLock.h"
 
+#include "host/NamedLock.h"
 #include "token/TokenLockKey.h"
-#include "token/TokenLockScope.h"
 
 namespace {
-class TLockPair : public TTokenLock {
+class THeldTokenLock : public TTokenLock {
 public:
-    TLockPair(std::unique_ptr<TTokenLock> user, std::unique_ptr<TTokenLock> machine)
-        : user(std::move(user)), machine(std::move(machine))
+    THeldTokenLock(std::unique_ptr<TNamedLock> user, std::unique_ptr<TNamedLock> machine)
+        : FUser(std::move(user)), FMachine(std::move(machine))
     {
     }
 
 private:
     // Released in the opposite order of taking.
-    std::unique_ptr<TTokenLock> user, machine;
+    std::unique_ptr<TNamedLock> FUser, FMachine;
 };
 }
 
 TTokenLocking LockToken(TPKCS11Token& token)
 {
     const std::string key = TokenLockKey(token);
-    const TTokenLockDeadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTokenLockWaitMs);
+    const TLockDeadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTokenLockWaitMs);
     // The user's own lock as well: it keeps the user's runs apart even when one of them
     // cannot reach the machine's lock, whatever another user put in its place.
-    TTokenLocking user = TakeTokenLock(TTokenLockScope::User, key, deadline);
-    if (user.outcome == TTokenLockOutcome::Busy)
-        return user;
-    TTokenLocking machine = TakeTokenLock(TTokenLockScope::Machine, key, deadline);
-    if (machine.outcome == TTokenLockOutcome::Busy)
-        return machine;
+    TLockTaking user = TakeNamedLock(TLockScope::User, key, deadline);
+    if (user.outcome == TLockOutcome::Busy)
+        return {TTokenLockOutcome::Busy, nullptr};
+    TLockTaking machine = TakeNamedLock(TLockScope::Machine, key, deadline);
+    if (machine.outcome == TLockOutcome::Busy)
+        return {TTokenLockOutcome::Busy, nullptr};
     if (machine.lock)
-        return {TTokenLockOutcome::Held, std::make_unique<TLockPair>(std::move(user.lock), std::move(machine.lock))};
+        return {TTokenLockOutcome::Held, std::make_unique<THeldTokenLock>(std::move(user.lock), std::move(machine.lock))};
     if (user.lock)
-        return {TTokenLockOutcome::HeldForUser, std::move(user.lock)};
+        return {TTokenLockOutcome::HeldForUser, std::make_unique<THeldTokenLock>(std::move(user.lock), nullptr)};
     return {TTokenLockOutcome::Unavailable, nullptr};
 }

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "token/TokenLockKey.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "p11/Pkcs11Token.h"
 #include "p11/TokenError.h"
+#include "token/TokenFieldText.h"
 
 namespace {
-void AppendHex(std::string& key, const CK_UTF8CHAR* bytes, std::size_t size)
+// text in hex, padded with blanks to width bytes: a token whose fields come padded with blanks
+// keeps the name it had before its fields were trimmed, and one padded otherwise (NULs, blanks
+// in front) is named alike.
+void AppendField(std::string& key, const std::string& text, std::size_t width)
 {
-    for (std::size_t i = 0; i < size; ++i) {
+    const std::string padded = text + std::string(width - text.size(), ' ');
+    for (const char c : padded) {
         char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
         key += hex;
     }
 }
@@ -21,16 +25,15 @@ void AppendHex(std::string& key, const CK_UTF8CHAR* bytes, std::size_t size)
 std::string TokenLockKey(const CK_TOKEN_INFO& info, CK_SLOT_ID slot)
 {
     std::string key = "tokencert-";
-    AppendHex(key, info.manufacturerID, sizeof info.manufacturerID);
-    AppendHex(key, info.model, sizeof info.model);
-    AppendHex(key, info.serialNumber, sizeof info.serialNumber);
-    const bool blankSerial = std::all_of(std::begin(info.serialNumber), std::end(info.serialNumber),
-                                         [](CK_UTF8CHAR c) { return c == ' ' || c == '\0'; });
-    if (blankSerial) {
+    const std::string serial = SerialText(info);
+    AppendField(key, FieldText(info.manufacturerID), sizeof info.manufacturerID);
+    AppendField(key, FieldText(info.model), sizeof info.model);
+    AppendField(key, serial, sizeof info.serialNumber);
+    if (serial.empty()) {
         char slotHex[2 * sizeof(CK_SLOT_ID) + 2];
         std::snprintf(slotHex, sizeof slotHex, "-%llx", static_cast<unsigned long long>(slot));
         key += slotHex;
-        AppendHex(key, info.label, sizeof info.label);
+        AppendField(key, FieldText(info.label), sizeof info.label);
     }
     return key;
 }

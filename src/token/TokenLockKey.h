@@ -7,7 +7,8 @@
 class TPKCS11Token;
 
 // A name that stands for the token in the system's lock namespaces: its manufacturer, model
-// and serial number in hex, so that every byte the module gives is allowed. A token whose
+// and serial number as the token list spells them, in hex, so that every byte the module gives
+// is allowed. A token whose
 // serial number reads blank is told from others of its make by its slot and label besides;
 // one with a serial number keeps its name in any slot.
 std::string TokenLockKey(const CK_TOKEN_INFO& info, CK_SLOT_ID slot);

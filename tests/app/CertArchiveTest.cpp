@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "TestSupport.h"
 #include "app/CertArchive.h"
+#include "app/FileErrorText.h"
 #include "host/StateFiles.h"
 
 namespace fs = std::filesystem;
@@ -173,8 +175,8 @@ TEST(CertArchive, AnythingButARegularFileAtAMarkOrCopyIsRefusedByNameAtOnce)
         try {
             (void)marked.archive.NotPutBack();
             ADD_FAILURE() << "a FIFO was read";
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Файл " + path + " не є звичайним файлом");
+        } catch (const THostFileError& error) {
+            EXPECT_EQ(FileErrorText(error), "Файл " + path + " не є звичайним файлом");
         }
     }
 }
@@ -202,13 +204,15 @@ TEST(CertArchive, AFolderOfAnotherUserOrOpenToOthersIsNotUsed)
         std::string problem = folder.problem;
         problem.replace(problem.find("{}"), 2, marked.folder);
 
-        EXPECT_EQ(marked.archive.Problem(), problem);
-        EXPECT_THROW((void)marked.archive.NotPutBack(), std::runtime_error);
+        const std::optional<THostFileError> found = marked.archive.Problem();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(FileErrorText(*found), problem);
+        EXPECT_THROW((void)marked.archive.NotPutBack(), THostFileError);
         EXPECT_THROW((void)marked.archive.Keep(Certificate), std::runtime_error);
         EXPECT_EQ(fs::status(marked.folder).permissions(), folder.mode) << "the folder was changed";
     }
     TTempDir temp;
-    EXPECT_EQ(TCertArchive(temp.Path() + "/not-yet", Token).Problem(), "");
+    EXPECT_FALSE(TCertArchive(temp.Path() + "/not-yet", Token).Problem());
 }
 
 TEST(CertArchive, ALinkPlantedAtTheNameIsNotFollowed)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,10 +18,14 @@
 #include <vector>
 
 #include "FormRun.h"
+#include "JsonLines.h"
 #include "TestToken.h"
 #include "TwoTokens.h"
 #include "app/CertArchive.h"
+#include "app/LostCertificates.h"
 #include "p11/Pkcs11Library.h"
+#include "p11/Pkcs11Token.h"
+#include "token/TokenLockKey.h"
 #include "token/TokenOps.h"
 
 namespace fs = std::filesystem;
@@ -197,6 +202,46 @@ TEST_F(LostCertificateRun, AFifoAmongTheMarksOrCopiesEndsTheRunBeforeTheTokenIsT
         fs::remove(path);
         fs::remove(atCopy ? MarkOf(copy) : copy);
     }
+}
+
+TEST_F(LostCertificateRun, APaddedSerialNumberIsSpelledAlikeByTheListTheCopiesTheRecordAndTheLock)
+{
+    setenv("P11FAULT", "serial:0A1B", 1);
+    {
+        std::unique_ptr<TPKCS11Library> lib;
+        const std::vector<TTokenEntry> entries = LoadTokenList(lib, TOKENCERT_FAULT_MODULE);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].serial, "0A1B");
+        const std::unique_ptr<TPKCS11Token> opened = ListedToken(*lib, entries[0]);
+        EXPECT_EQ(ReadTokenName(*opened).serial, "0A1B");
+        EXPECT_EQ(TokenIdentityOf(*opened).serial, "0A1B");
+        ASSERT_TRUE(entries[0].tokenInfo);
+        CK_TOKEN_INFO plain = *entries[0].tokenInfo;
+        std::memset(plain.serialNumber, ' ', sizeof plain.serialNumber);
+        std::memcpy(plain.serialNumber, "0A1B", 4);
+        EXPECT_EQ(TokenLockKey(*opened), TokenLockKey(plain, entries[0].slotId));
+    }
+    // k2's copy, marked by a version that kept the blanks in front of the serial number.
+    const std::string folder = token.CopiesFolder();
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    WriteFile(folder + "/earlier.der", k2Old);
+    const std::string mark = "serial 09202030413142\nid 02\nlabel 6b32\n";
+    WriteFile(folder + "/earlier.lost", TBytes(mark.begin(), mark.end()));
+    const std::string record = token.Folder() + "/../record.jsonl";
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", token.Folder(), "/a", "/p", TTestToken::Pin,
+                       "/l", record});
+
+    EXPECT_EQ(StartForm(form, view), EXIT_NO_MATCH);
+    unsetenv("P11FAULT");
+
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              (std::vector<TShownBox>{{"Повернуто на токен сертифікати, які не вдалося повернути після невдалого "
+                                       "запису:\r\n«k2», копія: " + folder + "/earlier.der",
+                                       TForm1::Caption, MbOk, ""},
+                                      {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
+    EXPECT_EQ(token.CertValue("02"), k2Old);
+    EXPECT_EQ(ParseJsonLines(record).at("1.tokenSerial"), R"("0A1B")");
 }
 
 TEST(LostCertificateRunOnTwoTokens, OnATokenWhoseSerialNumberReadsBlankNothingGoesBackByItself)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "app/FileErrorText.h"
 #include "app/ModuleChoice.h"
 #include "host/Settings.h"
 
@@ -99,8 +100,8 @@ TEST_F(UserConfig, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting)
         try {
             step();
             ADD_FAILURE() << name;
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "Не вдалося прочитати файл налаштувань " + userFile + ": це не звичайний файл")
+        } catch (const THostFileError& e) {
+            EXPECT_EQ(FileErrorText(e), "Не вдалося прочитати файл налаштувань " + userFile + ": це не звичайний файл")
                 << name;
         }
     }

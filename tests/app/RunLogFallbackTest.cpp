@@ -3,10 +3,7 @@
 // that fills up in the middle of a line leaves no line glued to the next.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,14 +66,10 @@ TEST_F(StateFolderRecord, WithoutEitherRecordNothingStarts)
     }
 }
 
-// The record on a small file system of its own (a tmpfs in a private mount namespace) that fills
-// up in the middle of a line; the state folder's record and what the runs said are left in
-// dir. Status 2 when the namespace cannot be had.
+// The record on a small file system of its own (share) that fills up in the middle of a line;
+// the state folder's record and what the runs said are left in dir.
 int RunsOnAFullDisk(const TTempDir& dir, const std::string& share, const std::string& fallbackPlace)
 {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", share.c_str(), "tmpfs", 0, "size=64k") != 0)
-        return 2;
     setenv("XDG_STATE_HOME", fallbackPlace.c_str(), 1);
     const std::string record = share + "/run.jsonl", filler = share + "/filler";
     // An earlier run's line that leaves a little room in its last page, then the disk filled.
@@ -110,16 +103,10 @@ TEST_F(StateFolderRecord, ADiskFullInTheMiddleOfALineLeavesNoLineGluedToTheNext)
 {
     const std::string share = dir.File("share").string();
     std::filesystem::create_directories(share);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(RunsOnAFullDisk(dir, share, state));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+    const int status = RunOnOwnDisk(share, "64k", [&] { return RunsOnAFullDisk(dir, share, state); });
+    if (status == NoOwnDisk)
         GTEST_SKIP() << "no private mount namespace here (needs root)";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(status, 0);
 
     const std::string record = share + "/run.jsonl";
     EXPECT_EQ(ReadText(dir.File("said")),

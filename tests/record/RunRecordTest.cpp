@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -176,16 +177,18 @@ TEST(RunRecordTest, ANewFileIsReadableByTheOwnerAndGroupAlone)
     EXPECT_EQ(st.st_mode & 0777, 0640U);
 }
 
-TEST(RunRecordTest, AFileThatCannotBeOpenedIsNamedInUkrainian)
+TEST(RunRecordTest, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason)
 {
     TTempDir dir;
     const std::string path = dir.File("missing/run.jsonl").string();
     try {
         TRunRecord record(path);
         FAIL() << "opened " << path;
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + path +
-                                                 ": немає такого файлу або папки (No such file or directory)");
+    } catch (const THostFileError& error) {
+        EXPECT_EQ(error.Action(), TFileAction::OpenForAppend);
+        EXPECT_EQ(error.Path(), path);
+        EXPECT_EQ(error.Fault(), TFileFault::System);
+        EXPECT_EQ(error.Code(), ENOENT);
     }
 }
 // A run over every token shares one "run": each line between a start and its end names that
@@ -311,9 +314,10 @@ TEST(RunRecordTest, APathThatIsNoRegularFileIsRefusedWithoutWaiting)
         try {
             TRunRecord record(path);
             ADD_FAILURE() << "opened " << path;
-        } catch (const ENotAFile& error) {
-            EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + path +
-                                                     ": це не звичайний файл");
+        } catch (const THostFileError& error) {
+            EXPECT_EQ(error.Action(), TFileAction::OpenForAppend) << path;
+            EXPECT_EQ(error.Path(), path);
+            EXPECT_EQ(error.Fault(), TFileFault::NotAFile) << path;
         }
     }
     alarm(0);

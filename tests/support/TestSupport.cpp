@@ -2,7 +2,11 @@
 #include "TestSupport.h"
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -166,4 +170,19 @@ void FinalizeSoftHsm()
             finalize(nullptr);
         dlclose(module);
     }
+}
+
+int RunOnOwnDisk(const std::string& folder, const std::string& size, const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+            _exit(NoOwnDisk);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ struct TListedToken {
     std::string label, serial, slot;
 };
 std::vector<TListedToken> TokensListed();
+// What RunOnOwnDisk's child ends with when it cannot have a private mount namespace (which
+// needs root): the test is skipped then.
+constexpr int NoOwnDisk = 2;
+// Runs body in a child process on a small file system of its own, a tmpfs of size (as mount
+// takes it: "64k") at folder in a private mount namespace; returns the child's exit status,
+// body's value or NoOwnDisk, and -1 for a child that did not exit.
+int RunOnOwnDisk(const std::string& folder, const std::string& size, const std::function<int()>& body);
 // Finalises SoftHSM2 if this process loaded it: it reads its configuration when initialised,
 // so the next test's C_Initialize then finds that test's token.
 void FinalizeSoftHsm();

@@ -43,6 +43,7 @@
 //                          write-protected token: 0xE2); read-only sessions open
 //     absent:N             the slot at index N of the slot list reports no token
 //     desc:TEXT            every slot description reads "\t  TEXT", padded with blanks and NULs
+//     serial:TEXT          C_GetTokenInfo reports the serial number "\t  TEXT", padded so too
 //     signal:NUM@N         the process sends itself signal NUM (9: it is killed) before the
 //                          N-th call of the writes, counted from the first C_CreateObject,
 //                          C_SetAttributeValue or C_DestroyObject (that call is 1)
@@ -147,6 +148,7 @@ struct TConfig {
     int signalNumber = 0;
     std::optional<unsigned long> absentSlot;
     std::optional<std::string> description;
+    std::optional<std::string> serial;
     std::optional<std::string> padPin;
     std::optional<std::string> countLowLabel;  // empty: every token
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
@@ -261,6 +263,8 @@ void ReadConfig()
             config.padPin = arg;
         } else if (word == "desc") {
             config.description = arg;
+        } else if (word == "serial") {
+            config.serial = arg;
         } else if (word == "signal") {
             config.signalNumber = static_cast<int>(std::strtol(arg.c_str(), nullptr, 10));
             config.signalAt = std::strtoul(arg.c_str() + arg.find('@') + 1, nullptr, 10);
@@ -384,18 +388,23 @@ CK_RV CK_CALL_SPEC Initialize(CK_VOID_PTR args)
     return FAULT_FORWARD(C_Initialize)(args);
 }
 
+// field reads "\t  TEXT", then blanks and NULs by turns.
+template <std::size_t N> void FillPadded(CK_UTF8CHAR (&field)[N], const std::string& text)
+{
+    std::memset(field, ' ', N);
+    const std::string padded = "\t  " + text;
+    std::memcpy(field, padded.data(), std::min(padded.size(), N));
+    for (std::size_t i = padded.size() + 1; i < N; i += 2)
+        field[i] = 0;
+}
+
 CK_RV CK_CALL_SPEC GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
 {
     const CK_RV rv = FAULT_FORWARD(C_GetSlotInfo)(slot, info);
     if (rv != CKR_OK)
         return rv;
-    if (config.description) {
-        std::memset(info->slotDescription, ' ', sizeof info->slotDescription);
-        const std::string text = "\t  " + *config.description;
-        std::memcpy(info->slotDescription, text.data(), std::min(text.size(), sizeof info->slotDescription));
-        for (std::size_t i = text.size() + 1; i < sizeof info->slotDescription; i += 2)
-            info->slotDescription[i] = 0;
-    }
+    if (config.description)
+        FillPadded(info->slotDescription, *config.description);
     if (config.absentSlot) {
         CK_SLOT_ID slots[16];
         CK_ULONG count = 16;
@@ -438,6 +447,8 @@ CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
         info->flags |= CKF_PROTECTED_AUTHENTICATION_PATH;
     if (rv == CKR_OK && config.blankSerial)
         std::memset(info->serialNumber, ' ', sizeof info->serialNumber);
+    if (rv == CKR_OK && config.serial)
+        FillPadded(info->serialNumber, *config.serial);
     if (rv == CKR_OK && config.blankLabel)
         std::memset(info->label, ' ', sizeof info->label);
     return rv;

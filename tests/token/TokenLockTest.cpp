@@ -5,9 +5,12 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "OpenTestToken.h"
 #include "token/TokenLock.h"
+#include "token/TokenFieldText.h"
 #include "token/TokenLockKey.h"
 #include "token/TokenOps.h"
 
@@ -60,4 +63,42 @@ TEST(TokenLockKey, SlotAndLabelTellApartOnlyTokensWithoutASerialNumber)
     EXPECT_NE(TokenLockKey(nulSerial, 1), TokenLockKey(nulSerial, 2));
     // A card moved to another reader, or relabelled, is the same token.
     EXPECT_EQ(TokenLockKey(numbered, 1), TokenLockKey(info("0123", "other"), 2));
+}
+
+TEST(TokenLockKey, APaddedSerialNumberNamesTheTokenAsThePlainOneDoes)
+{
+    const auto withSerial = [](std::string_view serial) {
+        CK_TOKEN_INFO made{};
+        std::memset(&made, ' ', sizeof made);
+        std::memcpy(made.serialNumber, serial.data(), serial.size());
+        return made;
+    };
+    const CK_TOKEN_INFO plain = withSerial("0A1B");
+    // A token padded with blanks keeps the name it had when the raw fields were named: a run of an
+    // earlier version on the same token takes the same lock.
+    std::string blanks;
+    for (int i = 0; i < 32 + 16; ++i)
+        blanks += "20";
+    std::string serialBlanks;
+    for (int i = 0; i < 12; ++i)
+        serialBlanks += "20";
+    EXPECT_EQ(TokenLockKey(plain, 1), "tokencert-" + blanks + "30413142" + serialBlanks);
+    const struct {
+        const char* name;
+        std::string_view serial;
+    } paddings[] = {
+        {"NULs after", std::string_view("0A1B\0\0\0\0\0\0\0\0\0\0\0\0", 16)},
+        {"blanks and a tab in front", "\t  0A1B"},
+        {"NULs and blanks mixed", std::string_view("0A1B \0 \0", 8)},
+    };
+    for (const auto& padding : paddings) {
+        SCOPED_TRACE(padding.name);
+        const CK_TOKEN_INFO padded = withSerial(padding.serial);
+        EXPECT_EQ(SerialText(padded), "0A1B");
+        EXPECT_EQ(TokenLockKey(padded, 7), TokenLockKey(plain, 1));
+    }
+    // Blanks, NULs and control characters alone are no serial number: the slot tells tokens apart.
+    const CK_TOKEN_INFO controls = withSerial(std::string_view("\t\0 \r", 4));
+    EXPECT_EQ(SerialText(controls), "");
+    EXPECT_NE(TokenLockKey(controls, 1), TokenLockKey(controls, 2));
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "WinTestSupport.h"
+#include "app/FileErrorText.h"
 #include "record/RunRecord.h"
 
 namespace {
@@ -37,10 +38,9 @@ void RecordCannotOpen()
     try {
         TRunRecord record(path);
         Expect(false, "opened " + path);
-    } catch (const std::runtime_error& error) {
-        Expect(std::string(error.what()) ==
-                   "Не вдалося відкрити для дописування журнал " + path + ": шлях не знайдено (код 3)",
-               error.what());
+    } catch (const THostFileError& error) {
+        Expect(FileErrorText(error) == "Не вдалося відкрити для дописування журнал " + path + ": шлях не знайдено (код 3)",
+               FileErrorText(error));
     }
 }
 WIN_TEST("a record that cannot be opened is named", RecordCannotOpen);
@@ -65,9 +65,10 @@ void RecordRefusesAFolder()
     try {
         TRunRecord record(path);
         Expect(false, "opened " + path);
-    } catch (const ENotAFile& error) {
-        Expect(std::string(error.what()) == "Не вдалося відкрити для дописування журнал " + path + ": це не звичайний файл",
-               error.what());
+    } catch (const THostFileError& error) {
+        Expect(error.Fault() == TFileFault::NotAFile &&
+                   FileErrorText(error) == "Не вдалося відкрити для дописування журнал " + path + ": це не звичайний файл",
+               FileErrorText(error));
     }
 }
 WIN_TEST("a folder is no record", RecordRefusesAFolder);
