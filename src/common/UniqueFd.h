@@ -5,7 +5,7 @@
 // POSIX only: a file descriptor closed when it goes out of scope; -1 holds none.
 class TFd {
 public:
-    explicit TFd(int fd) : fd(fd) {}
+    explicit TFd(int descriptor) : fd(descriptor) {}
     ~TFd()
     {
         if (fd >= 0)
