@@ -46,7 +46,7 @@ bool HoldsCertificate(const TBytes& der)
 
 class TCertCollector final : public TFolderReader {
 public:
-    explicit TCertCollector(TFolderScan& scan) : scan(scan) {}
+    explicit TCertCollector(TFolderScan& scan) : FScan(scan) {}
 
     bool Wanted(std::string_view name) override
     {
@@ -66,7 +66,7 @@ public:
     {
         TBytes der = CertificateElement(DecodeCertFile(contents));
         if (HoldsCertificate(der))
-            scan.certs.push_back({std::string(name), std::move(der)});
+            FScan.certs.push_back({std::string(name), std::move(der)});
         else
             Skip(name, TSkipReason::NotACertificate);
     }
@@ -77,9 +77,9 @@ public:
     }
 
 private:
-    void Skip(std::string_view name, TSkipReason reason) { scan.skipped.push_back({std::string(name), reason, {}}); }
+    void Skip(std::string_view name, TSkipReason reason) { FScan.skipped.push_back({std::string(name), reason, {}}); }
 
-    TFolderScan& scan;
+    TFolderScan& FScan;
 };
 
 template <class T> void SortByFileName(std::vector<T>& files)
