@@ -19,7 +19,7 @@ const std::string Locked = "ПІН-код пристрою заблокован�
 // Answers the PIN dialog from a list (nothing left = cancel) and keeps what it was told.
 class TScriptedPort : public TLoginPort {
 public:
-    explicit TScriptedPort(std::deque<std::string> pins) : pins(std::move(pins)) {}
+    explicit TScriptedPort(std::deque<std::string> answers) : pins(std::move(answers)) {}
     bool AskPin(int maxLen, TPin& pin) override
     {
         asked.push_back(maxLen);

@@ -547,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
         NothingToWrite{"StrangerAndOlderQuietly", StrangerAndOlder, {"/q"}, EXIT_NO_MATCH,
                        OneBox(NoMatch, MbOk | MbIconError)},
         NothingToWrite{"EmptyFolder", [](UpdateRun&) {}, {}, EXIT_NO_MATCH, OneBox(NoMatch, MbOk | MbIconError)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(UpdateRunOnEmptyToken, SaysNoKeyAfterLookingAgainLoggedIn)
 {
@@ -879,8 +879,9 @@ TEST_P(UpdateRunBesidePairWithoutPublicKey, KeepsTheIdentifier)
 INSTANTIATE_TEST_SUITE_P(Pairs, UpdateRunBesidePairWithoutPublicKey,
                          ::testing::Values(PairWithoutPublicKey{"rsa2048", true}, PairWithoutPublicKey{"ec256", true},
                                            PairWithoutPublicKey{"rsa2048", false}, PairWithoutPublicKey{"ec256", false}),
-                         [](const ::testing::TestParamInfo<PairWithoutPublicKey>& info) {
-                             return std::string(info.param.type) + (info.param.withCertificate ? "WithCertificate" : "Alone");
+                         [](const ::testing::TestParamInfo<PairWithoutPublicKey>& paramInfo) {
+                             return std::string(paramInfo.param.type) +
+                                    (paramInfo.param.withCertificate ? "WithCertificate" : "Alone");
                          });
 TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
 {
