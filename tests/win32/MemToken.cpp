@@ -380,11 +380,12 @@ MEMTOKEN_EXPORT int MemTokenDescribe(CK_SLOT_ID id, char* text, int size)
     std::string lines;
     if (const TMemSlot* slot = SlotOf(id))
         for (const TMemObject& object : slot->objects) {
-            const auto text = [&object](CK_ATTRIBUTE_TYPE type) {
+            const auto valueHex = [&object](CK_ATTRIBUTE_TYPE type) {
                 const auto it = object.attrs.find(type);
                 return it == object.attrs.end() ? std::string("-") : Hex(it->second);
             };
-            lines += std::to_string(object.Number(CKA_CLASS)) + " " + text(CKA_ID) + " " + text(CKA_VALUE) + "\n";
+            lines +=
+                std::to_string(object.Number(CKA_CLASS)) + " " + valueHex(CKA_ID) + " " + valueHex(CKA_VALUE) + "\n";
         }
     if (text != nullptr && size > 0) {
         const std::size_t n = std::min(lines.size(), static_cast<std::size_t>(size - 1));
