@@ -29,17 +29,17 @@ int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
 namespace {
 class TQtFormHost : public TFormHost {
 public:
-    explicit TQtFormHost(MainWindow& window) : window(window) {}
+    explicit TQtFormHost(MainWindow& window) : FWindow(window) {}
 
     void ShowAndRun(const std::function<void()>& autoStart) override
     {
-        QObject::connect(&window, &MainWindow::autoStart, autoStart);
-        window.show();
+        QObject::connect(&FWindow, &MainWindow::autoStart, autoStart);
+        FWindow.show();
         QApplication::exec();
     }
 
 private:
-    MainWindow& window;
+    MainWindow& FWindow;
 };
 }
 
