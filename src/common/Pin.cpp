@@ -13,28 +13,28 @@ constexpr std::size_t FirstCapacity = 64;
 
 void TPin::Append(std::string_view bytes)
 {
-    if (bytes.size() > capacity - size) {
-        const std::size_t grown = std::max({size + bytes.size(), 2 * capacity, FirstCapacity});
+    if (bytes.size() > FCapacity - FSize) {
+        const std::size_t grown = std::max({FSize + bytes.size(), 2 * FCapacity, FirstCapacity});
         auto larger = std::make_unique<char[]>(grown);
-        std::copy_n(buffer.get(), size, larger.get());
-        SecureWipe(std::span<char>(buffer.get(), capacity));
-        buffer = std::move(larger);
-        capacity = grown;
+        std::copy_n(FBuffer.get(), FSize, larger.get());
+        SecureWipe(std::span<char>(FBuffer.get(), FCapacity));
+        FBuffer = std::move(larger);
+        FCapacity = grown;
     }
-    std::copy(bytes.begin(), bytes.end(), buffer.get() + size);
-    size += bytes.size();
+    std::copy(bytes.begin(), bytes.end(), FBuffer.get() + FSize);
+    FSize += bytes.size();
 }
 
 void TPin::DropLast() noexcept
 {
-    if (size == 0)
+    if (FSize == 0)
         return;
-    --size;
-    SecureWipe(std::span<char>(buffer.get() + size, 1));
+    --FSize;
+    SecureWipe(std::span<char>(FBuffer.get() + FSize, 1));
 }
 
 void TPin::Clear() noexcept
 {
-    SecureWipe(std::span<char>(buffer.get(), capacity));
-    size = 0;
+    SecureWipe(std::span<char>(FBuffer.get(), FCapacity));
+    FSize = 0;
 }

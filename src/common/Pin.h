@@ -15,17 +15,17 @@ public:
     TPin(const TPin&) = delete;
     TPin& operator=(const TPin&) = delete;
 
-    std::string_view Text() const { return {buffer.get(), size}; }
-    bool Empty() const { return size == 0; }
+    std::string_view Text() const { return {FBuffer.get(), FSize}; }
+    bool Empty() const { return FSize == 0; }
     void Append(std::string_view bytes);
-    void Append(char byte) { Append(std::string_view(&byte, 1)); }
+    void Append(char c) { Append(std::string_view(&c, 1)); }
     // Drops the last byte, if any.
     void DropLast() noexcept;
     // Overwrites the bytes in place; the buffer stays for the next entry.
     void Clear() noexcept;
 
 private:
-    std::unique_ptr<char[]> buffer;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FSize = 0;
+    std::size_t FCapacity = 0;
 };

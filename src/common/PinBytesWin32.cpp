@@ -9,13 +9,13 @@ namespace {
 // Clears the PIN's UTF-16 form however the conversion ends.
 class TWideWipe {
 public:
-    explicit TWideWipe(std::wstring& text) : text(text) {}
-    ~TWideWipe() { SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+    explicit TWideWipe(std::wstring& text) : FText(text) {}
+    ~TWideWipe() { SecureZeroMemory(FText.data(), FText.size() * sizeof(wchar_t)); }
     TWideWipe(const TWideWipe&) = delete;
     TWideWipe& operator=(const TWideWipe&) = delete;
 
 private:
-    std::wstring& text;
+    std::wstring& FText;
 };
 }
 

@@ -13,11 +13,11 @@ void SecureWipe(std::span<char> secret) noexcept;
 // Wipes a secret when the scope ends, however it ends.
 class TWipeOnExit {
 public:
-    explicit TWipeOnExit(std::string& secret) : secret(secret) {}
-    ~TWipeOnExit() { SecureWipe(secret); }
+    explicit TWipeOnExit(std::string& secret) : FSecret(secret) {}
+    ~TWipeOnExit() { SecureWipe(FSecret); }
     TWipeOnExit(const TWipeOnExit&) = delete;
     TWipeOnExit& operator=(const TWipeOnExit&) = delete;
 
 private:
-    std::string& secret;
+    std::string& FSecret;
 };

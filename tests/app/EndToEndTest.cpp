@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"JunkOnly",
                 [](Program& p) { Shell("head -c 500 /dev/urandom > " + Quoted(p.InFolder("junk.cer"))); },
                 {}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Program, SecondRunFindsNothingNewWhichIsNoError)
 {

@@ -218,11 +218,11 @@ TEST_F(EveryTokenRun, PlanOverASharedFolderStaysShortAndGoesByLabel)
     // Per token: its name as its run starts, its URI, the key's three lines, the heading of the
     // unused files, the line of other tokens' renewals and the summary line; notes.txt once.
     EXPECT_EQ(Occurrences(out, "\n"), 3u * 8 + 1) << out;
-    const std::size_t mine = out.find(TTwoTokens::NameOf("tokencert") + " — "),
-                      archive = out.find(TTwoTokens::NameOf("Архів") + " — "),
-                      other = out.find(TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — ");
-    ASSERT_NE(archive, std::string::npos) << out;
-    EXPECT_LT(mine, archive);
-    EXPECT_LT(archive, other);
+    const std::size_t mineAt = out.find(TTwoTokens::NameOf("tokencert") + " — "),
+                      archiveAt = out.find(TTwoTokens::NameOf("Архів") + " — "),
+                      otherAt = out.find(TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — ");
+    ASSERT_NE(archiveAt, std::string::npos) << out;
+    EXPECT_LT(mineAt, archiveAt);
+    EXPECT_LT(archiveAt, otherAt);
 }
 }

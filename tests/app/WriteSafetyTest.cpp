@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     Writes, WriteInterrupted,
     ::testing::Values(TInterruption{"Killed", "signal:9@", "", false}, TInterruption{"DeviceGone", "gone:", "", false},
                       TInterruption{"KilledWhereIdentifiersStay", "signal:9@", "fail:C_SetAttributeValue=0x10", true}),
-    [](const ::testing::TestParamInfo<TInterruption>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TInterruption>& paramInfo) { return std::string(paramInfo.param.name); });
 }
 
 TEST(WriteSafety, StopSignalDuringAWriteFinishesItAndEndsWithStatus1)

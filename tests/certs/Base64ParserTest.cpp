@@ -12,14 +12,14 @@ using namespace std::string_literals;
 
 namespace {
 
-struct DecodeCase {
+struct TDecodeCase {
     std::string line;
     TBytes bytes;
 };
 
 TEST(Base64Decode, FollowsTheLineRules)
 {
-    const std::vector<DecodeCase> cases = {
+    const std::vector<TDecodeCase> cases = {
         {"", {}},
         {"TWFu", Bytes("Man")},
         {"/+9z", {0xFF, 0xEF, 0x73}},
@@ -42,19 +42,19 @@ TEST(Base64Decode, FollowsTheLineRules)
         EXPECT_EQ(Base64Decode(c.line), c.bytes) << "line: " << c.line;
 }
 
-struct Block {
+struct TBlock {
     std::string name;
     std::string alg;
     TBytes bytes;
 };
 
-struct ParseCase {
+struct TParseCase {
     std::string what;
     std::string text;
-    std::vector<Block> blocks;
+    std::vector<TBlock> blocks;
 };
 
-void ExpectBlocks(const ParseCase& c)
+void ExpectBlocks(const TParseCase& c)
 {
     SCOPED_TRACE(c.what);
     TBase64Parser parser;
@@ -73,7 +73,7 @@ void ExpectBlocks(const ParseCase& c)
 
 TEST(Base64Parser, CutsTextIntoBlocks)
 {
-    const std::vector<ParseCase> cases = {
+    const std::vector<TParseCase> cases = {
         {"empty buffer", "", {}},
         {"only blank and END lines", "\n\n-----END X-----\n", {}},
         {"labelled block", "-----BEGIN CERTIFICATE-----\nTWFu\n-----END CERTIFICATE-----\n",

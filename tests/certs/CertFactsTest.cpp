@@ -12,20 +12,20 @@ namespace {
 
 TEST(ReadCertFacts, NameExpiryAndIssuer)
 {
-    struct Case {
+    struct TCase {
         std::string fixture;
         std::string commonName;
         std::string notBefore;
         std::string notAfter;
         bool selfIssued;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"rsa-ca-t1.der", "rsa-ca-t1", "2025-01-01", "2030-01-01", false},
         {"rsa-self-t3.der", "rsa-self-t3", "2025-01-01", "2032-01-01", true},
         {"ec521-ca.der", "ec521-ca", "2025-01-01", "2031-01-01", false},
         {"ca.der", "Test CA", "2026-12-17", "2036-12-14", true},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         const TCertFacts facts = ReadCertFacts(Fixture(c.fixture));
         EXPECT_EQ(facts.commonName, c.commonName) << c.fixture;
         EXPECT_EQ(facts.notBefore, c.notBefore) << c.fixture;
@@ -53,17 +53,17 @@ TEST(ValidityAt, BothEndsBelongToTheValidity)
 {
     const TBytes cert = Fixture("rsa-ca-t1.der");
     const double second = 1.0 / 86400;
-    struct Case {
+    struct TCase {
         double now;
         TValidity validity;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {Midnight(2025, 1, 1) - second, TValidity::NotYetValid},
         {Midnight(2025, 1, 1), TValidity::Current},
         {Midnight(2030, 1, 1), TValidity::Current},
         {Midnight(2030, 1, 1) + second, TValidity::Expired},
     };
-    for (const Case& c : cases)
+    for (const TCase& c : cases)
         EXPECT_EQ(ValidityAt(cert, c.now), c.validity) << c.now;
 }
 

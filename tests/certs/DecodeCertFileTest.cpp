@@ -39,13 +39,13 @@ TEST(DecodeCertFile, PemFormsThatDoNotGiveTheCertificate)
 
 TEST(DecodeCertFile, TextOrDer)
 {
-    struct Case {
+    struct TCase {
         std::string what;
         TBytes data;
         TBytes expected;
     };
     const TBytes der = Fixture("rsa-ca-t2.der");
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"DER unchanged", der, der},
         {"empty", {}, {}},
         {"dash, 7 bytes: DER", Bytes("-----BE"), Bytes("-----BE")},

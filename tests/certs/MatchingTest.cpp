@@ -20,11 +20,11 @@ namespace {
 TEST(PublicKeyMatches, ForwardsOrReversedAnywhere)
 {
     const TBytes cert = {1, 2, 3, 4, 5};
-    struct Case {
+    struct TCase {
         TBytes token;
         bool matches;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {{1}, true},          {{5}, true},          {{9}, false},
         {{3, 4}, true},       {{4, 3}, true},       {{2, 4}, false},
         {{5, 4, 3}, true},    {{1, 2, 3, 4, 5}, true}, {{5, 4, 3, 2, 1}, true},
@@ -50,7 +50,7 @@ TBytes WithBadNotAfter(const std::string& name)
 
 TEST(IsNewerCertificate, ReplacementRule)
 {
-    struct Case {
+    struct TCase {
         std::string what;
         TBytes fresh;
         TBytes current;
@@ -58,7 +58,7 @@ TEST(IsNewerCertificate, ReplacementRule)
         bool equal;
     };
     const auto F = Fixture;
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"token holds none", F("rsa-ca-t1.der"), {}, true, false},
         {"identical", F("rsa-ca-t2.der"), F("rsa-ca-t2.der"), false, true},
         {"CA-issued over self-issued, earlier", F("rsa-ca-t1.der"), F("rsa-self-t3.der"), true, false},
@@ -95,7 +95,7 @@ TKeyRecord Key(const std::string& pubkeyFixture, const std::string& certFixture 
     return key;
 }
 
-struct MatchCase {
+struct TMatchCase {
     std::string what;
     std::vector<TKeyRecord> keys;
     std::vector<std::string> certs;
@@ -105,7 +105,7 @@ struct MatchCase {
 
 TEST(MatchCertificates, ChoosesPerKey)
 {
-    const std::vector<MatchCase> cases = {
+    const std::vector<TMatchCase> cases = {
         {"no certificate on the token: the newest fitting one",
          {Key("rsa.modulus")}, {"rsa-ca-t2.der", "rsa-ca-t1.der"}, {"rsa-ca-t2.der"}, false},
         {"identical to the token's",
@@ -154,7 +154,7 @@ TEST(MatchCertificates, ChoosesPerKey)
 TEST(MatchCertificates, ReportsWhyEachKeyGetsACertificateOrNone)
 {
     using C = TCertComparison;
-    struct Case {
+    struct TCase {
         std::string what;
         TKeyRecord key;
         int chosen;
@@ -162,7 +162,7 @@ TEST(MatchCertificates, ReportsWhyEachKeyGetsACertificateOrNone)
         bool fits;
     };
     const std::vector<std::string> names = {"rsa-ca-t1.der", "rsa-ca-t3.der", "ec-ku-c0.der", "ca.der"};
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"new", Key("rsa.modulus"), 1, C::NoCurrent, true},
         {"CA-issued over self-issued", Key("rsa.modulus", "rsa-self-t3.der"), 1, C::CaIssuedOverSelfIssued, true},
         {"later notAfter", Key("rsa.modulus", "rsa-ca-t2.der"), 1, C::LaterNotAfter, true},
@@ -174,7 +174,7 @@ TEST(MatchCertificates, ReportsWhyEachKeyGetsACertificateOrNone)
     for (const auto& name : names)
         certs.push_back(Fixture(name));
     std::vector<TKeyRecord> keys;
-    for (const Case& c : cases)
+    for (const TCase& c : cases)
         keys.push_back(c.key);
     bool someEquals = false;
     const TMatchReport report = MatchCertificates(keys, certs, someEquals, kFixturesValid);
@@ -196,7 +196,7 @@ TEST(MatchCertificates, ReportsWhyEachKeyGetsACertificateOrNone)
 // Fixtures run out in turn: t1 after 2030-01-01, t2 after 2031-01-01. None is valid before 2025.
 TEST(MatchCertificates, ExpiredCertificatesAreNeverChosenNorHideValidOnes)
 {
-    struct Case {
+    struct TCase {
         std::string what;
         double now;
         TKeyRecord key;
@@ -207,7 +207,7 @@ TEST(MatchCertificates, ExpiredCertificatesAreNeverChosenNorHideValidOnes)
     };
     const double t1Over = Midnight(2030, 6, 1), t2Over = Midnight(2031, 6, 1);
     using U = TCertUse;
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"expired onto a key without a certificate", t1Over, Key("rsa.modulus"), {"rsa-ca-t1.der"}, "", 0, {U::Expired}},
         {"an expired CA-issued one does not hide a valid self-issued one", t1Over, Key("rsa.modulus"),
          {"rsa-ca-t1.der", "rsa-self-t2.der"}, "rsa-self-t2.der", 0, {U::Expired, U::Chosen}},
@@ -220,7 +220,7 @@ TEST(MatchCertificates, ExpiredCertificatesAreNeverChosenNorHideValidOnes)
         {"not yet valid: still chosen", Midnight(2024, 6, 1), Key("rsa.modulus", "rsa-ca-t1.der"),
          {"rsa-ca-t2.der"}, "rsa-ca-t2.der", -1, {U::Chosen}},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         std::vector<TKeyRecord> keys = {c.key};
         std::vector<TBytes> certs;
         for (const std::string& name : c.certs)
@@ -239,12 +239,12 @@ TEST(MatchCertificates, KeyValuesOfOddShapes)
     const TBytes cert = Fixture("rsa-ca-t2.der");
     TBytes tooLong = {0, 0};
     tooLong.resize(2 + cert.size(), 0x30);
-    struct Case {
+    struct TCase {
         std::string what;
         TBytes pubkey;
         bool matches;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"empty", {}, false},
         {"two bytes", {0x04, 0x01}, false},
         {"empty OCTET STRING, long-form length", {0x04, 0x81, 0x00}, false},

@@ -43,13 +43,13 @@ private:
     QString StoredCertificateOf(const QString& id);
     QStringList RenewedObjects() const;
 
-    QTemporaryDir temp_;
-    QString tokenDir_;
-    QString folder_;
-    QString sameFolder_;  // holds the token's own certificate
-    QString newCert_;
-    QString oldCert_;
-    QString newKeyId_;
+    QTemporaryDir FTemp;
+    QString FTokenDir;
+    QString FFolder;
+    QString FSameFolder;  // holds the token's own certificate
+    QString FNewCert;
+    QString FOldCert;
+    QString FNewKeyId;
 };
 
 namespace {
@@ -62,14 +62,14 @@ T* Child(QWidget* window, const char* name)
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
-struct BoxSeen {
+struct TBoxSeen {
     QString text;
     QString details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool windowStillShown = false;
 };
 
-void AnswerNextBox(BoxSeen& seen, QObject* owner = nullptr)
+void AnswerNextBox(TBoxSeen& seen, QObject* owner = nullptr)
 {
     OnNextModal<QMessageBox>([&seen](QMessageBox* box) {
         seen.text = box->text();
@@ -116,7 +116,7 @@ std::vector<std::string> FullRunTest::Args(const QStringList& switches) const
 QStringList FullRunTest::Objects()
 {
     QStringList lines;
-    for (const std::string& line : TokenObjects(tokenDir_.toStdString()))
+    for (const std::string& line : TokenObjects(FTokenDir.toStdString()))
         lines.append(QString::fromStdString(line));
     return lines;
 }
@@ -124,42 +124,42 @@ QStringList FullRunTest::Objects()
 QString FullRunTest::StoredCertificateOf(const QString& id)
 {
     const std::optional<TBytes> value =
-        TokenCertValue(tokenDir_.toStdString(), id.toStdString(), temp_.filePath("read.der").toStdString());
+        TokenCertValue(FTokenDir.toStdString(), id.toStdString(), FTemp.filePath("read.der").toStdString());
     return QString::fromStdString(HexDigits(value.value_or(TBytes{})));
 }
 
 // One certificate, the renewed one, with the key pair under its key identifier.
 QStringList FullRunTest::RenewedObjects() const
 {
-    return {"cert " + newKeyId_ + " signing", "privkey " + newKeyId_ + " signing", "pubkey " + newKeyId_ + " signing"};
+    return {"cert " + FNewKeyId + " signing", "privkey " + FNewKeyId + " signing", "pubkey " + FNewKeyId + " signing"};
 }
 
 void FullRunTest::initTestCase()
 {
     if (!QFile::exists(Module))
         QSKIP("SoftHSM2 is not installed");
-    QVERIFY(temp_.isValid());
-    tokenDir_ = temp_.filePath("token");
-    folder_ = temp_.filePath("Сертифікати");
-    QVERIFY(QDir().mkpath(folder_));
-    oldCert_ = temp_.filePath("old.der");
-    newCert_ = folder_ + "/renewed.cer";
-    Token({"init", tokenDir_, "Demo token"});
-    Token({"key", tokenDir_, "rsa2048", "signing", "01"});
+    QVERIFY(FTemp.isValid());
+    FTokenDir = FTemp.filePath("token");
+    FFolder = FTemp.filePath("Сертифікати");
+    QVERIFY(QDir().mkpath(FFolder));
+    FOldCert = FTemp.filePath("old.der");
+    FNewCert = FFolder + "/renewed.cer";
+    Token({"init", FTokenDir, "Demo token"});
+    Token({"key", FTokenDir, "rsa2048", "signing", "01"});
     // Beyond the 30 days a run warns of a certificate's end in: no warning box in these runs.
-    Token({"mkcert", tokenDir_, "signing", oldCert_, "60"});
-    Token({"cert", tokenDir_, oldCert_, "signing", "01"});
-    sameFolder_ = temp_.filePath("same");
-    QVERIFY(QDir().mkpath(sameFolder_));
-    QVERIFY(QFile::copy(oldCert_, sameFolder_ + "/signing.cer"));
-    Token({"mkcert", tokenDir_, "signing", newCert_, "730"});
-    qputenv("SOFTHSM2_CONF", Token({"env", tokenDir_}).trimmed().section('=', 1).toUtf8());
+    Token({"mkcert", FTokenDir, "signing", FOldCert, "60"});
+    Token({"cert", FTokenDir, FOldCert, "signing", "01"});
+    FSameFolder = FTemp.filePath("same");
+    QVERIFY(QDir().mkpath(FSameFolder));
+    QVERIFY(QFile::copy(FOldCert, FSameFolder + "/signing.cer"));
+    Token({"mkcert", FTokenDir, "signing", FNewCert, "730"});
+    qputenv("SOFTHSM2_CONF", Token({"env", FTokenDir}).trimmed().section('=', 1).toUtf8());
 
     QProcess openssl;
-    openssl.start("openssl", {"x509", "-inform", "DER", "-in", newCert_, "-noout", "-ext", "subjectKeyIdentifier"});
+    openssl.start("openssl", {"x509", "-inform", "DER", "-in", FNewCert, "-noout", "-ext", "subjectKeyIdentifier"});
     QVERIFY(openssl.waitForFinished());
-    newKeyId_ = QString::fromLatin1(openssl.readAllStandardOutput()).section('\n', 1).remove(':').trimmed().toLower();
-    QVERIFY(!newKeyId_.isEmpty());
+    FNewKeyId = QString::fromLatin1(openssl.readAllStandardOutput()).section('\n', 1).remove(':').trimmed().toLower();
+    QVERIFY(!FNewKeyId.isEmpty());
 }
 
 // The user chooses the token and the folder, presses the button and types the PIN.
@@ -167,7 +167,7 @@ void FullRunTest::interactiveRun()
 {
     QString afterCancel = "unset";
     QString afterChoice;
-    BoxSeen box;
+    TBoxSeen box;
     WhenWindowReady([&](QWidget* window) {
         const auto closeAtEnd = qScopeGuard([window] { window->close(); });
         auto* tokens = Child<QComboBox>(window, "CbToken");
@@ -183,7 +183,7 @@ void FullRunTest::interactiveRun()
 
         folder->clear();
         OnNextModal<QFileDialog>([this](QFileDialog* picker) {
-            picker->findChild<QLineEdit*>("fileNameEdit")->setText(folder_);
+            picker->findChild<QLineEdit*>("fileNameEdit")->setText(FFolder);
             static_cast<QDialog*>(picker)->accept();
         });
         Child<QPushButton>(window, "BtFolder")->click();
@@ -195,7 +195,7 @@ void FullRunTest::interactiveRun()
     });
     QCOMPARE(RunMainWindow(Args({"/m", Module})), 0);
     QCOMPARE(afterCancel, QString("typed by hand"));
-    QCOMPARE(afterChoice, folder_);
+    QCOMPARE(afterChoice, FFolder);
     QCOMPARE(box.text, QString("Сертифікат успішно записаний"));
     // The certificate written, behind the details button.
     QVERIFY2(box.details.startsWith("«") && box.details.contains(", CKA_ID ") && !box.details.contains('\n'),
@@ -218,21 +218,21 @@ void FullRunTest::unattendedRun()
 {
     QFETCH(bool, confirmPin);
     QFETCH(int, status);
-    BoxSeen box;
+    TBoxSeen box;
     if (confirmPin) {
         AnswerPin("1234");
         AnswerNextBox(box);
     } else {
         CancelPin();
     }
-    QCOMPARE(RunMainWindow(Args({"/m", Module, "/a", "/f", folder_})), status);
+    QCOMPARE(RunMainWindow(Args({"/m", Module, "/a", "/f", FFolder})), status);
     QVERIFY(!MainWindowShown());
     if (confirmPin) {
         QCOMPARE(box.text, QString("Сертифікат успішно записаний"));
         QVERIFY(box.windowStillShown);
         QCOMPARE(Objects(), RenewedObjects());
     } else {
-        QFile old(oldCert_);
+        QFile old(FOldCert);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(StoredCertificateOf("01"), QString::fromLatin1(old.readAll().toHex()));
     }
@@ -248,8 +248,8 @@ void FullRunTest::startupEndsProgram_data()
     QTest::addColumn<bool>("windowShown");
     QTest::newRow("help") << QStringList{"/m", Module, "/?", "/a"} << "Параметри командного рядка:" << QMessageBox::NoIcon << 0
                           << false;
-    QTest::newRow("no module") << QStringList{"/m", temp_.filePath("missing.so"), "/a"}
-                               << "Не вдається завантажити бібліотеку PKCS#11 " + temp_.filePath("missing.so") + "\n"
+    QTest::newRow("no module") << QStringList{"/m", FTemp.filePath("missing.so"), "/a"}
+                               << "Не вдається завантажити бібліотеку PKCS#11 " + FTemp.filePath("missing.so") + "\n"
                                << QMessageBox::Critical << 1
                                << true;
 }
@@ -261,7 +261,7 @@ void FullRunTest::startupEndsProgram()
     QFETCH(QMessageBox::Icon, icon);
     QFETCH(int, status);
     QFETCH(bool, windowShown);
-    BoxSeen box;
+    TBoxSeen box;
     AnswerNextBox(box);
     QCOMPARE(RunMainWindow(Args(switches)), status);
     QVERIFY2(box.text.startsWith(textStart), qPrintable(box.text));
@@ -285,9 +285,9 @@ void FullRunTest::nothingNew()
     QFETCH(QStringList, quiet);
     QFETCH(QString, text);
     QObject waitEnds;  // a quiet run shows no box: the wait for one ends with the test
-    BoxSeen box;
+    TBoxSeen box;
     AnswerNextBox(box, &waitEnds);
-    QCOMPARE(RunMainWindow(Args(QStringList{"/m", Module, "/a", "/f", sameFolder_} + quiet)), 2);
+    QCOMPARE(RunMainWindow(Args(QStringList{"/m", Module, "/a", "/f", FSameFolder} + quiet)), 2);
     QCOMPARE(box.text, text);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY(!MainWindowShown());
@@ -297,7 +297,7 @@ void FullRunTest::nothingNew()
 // remembered in the user's settings, and the window goes on with its tokens.
 void FullRunTest::moduleChosenFromTheMessage()
 {
-    const QString config = temp_.filePath("config");
+    const QString config = FTemp.filePath("config");
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
     QString boxText, buttonText;
     int tokenCount = -1;
@@ -315,8 +315,8 @@ void FullRunTest::moduleChosenFromTheMessage()
         });
         extra->click();
     });
-    QCOMPARE(RunMainWindow(Args({"/m", temp_.filePath("missing.so")})), 0);
-    QVERIFY2(boxText.startsWith("Не вдається завантажити бібліотеку PKCS#11 " + temp_.filePath("missing.so")),
+    QCOMPARE(RunMainWindow(Args({"/m", FTemp.filePath("missing.so")})), 0);
+    QVERIFY2(boxText.startsWith("Не вдається завантажити бібліотеку PKCS#11 " + FTemp.filePath("missing.so")),
              qPrintable(boxText));
     QCOMPARE(buttonText, QString("Вказати модуль…"));
     QCOMPARE(tokenCount, 1);

@@ -104,9 +104,9 @@ void MainWindowTest::autoStartWaitsForPaint()
     QtView view(window, dialog);
     int paints = 0;
     int paintsBeforeStart = -1;
-    struct PaintCounter : QObject {
+    struct TPaintCounter : QObject {
         int& count;
-        explicit PaintCounter(int& c) : count(c) {}
+        explicit TPaintCounter(int& c) : count(c) {}
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)

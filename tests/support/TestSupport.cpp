@@ -44,13 +44,13 @@ TTempDir::TTempDir()
     std::string pattern = (fs::temp_directory_path() / "tokencert-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder");
-    path = pattern;
+    FPath = pattern;
 }
 
 TTempDir::~TTempDir()
 {
     std::error_code ignored;
-    fs::remove_all(path, ignored);
+    fs::remove_all(FPath, ignored);
 }
 
 std::string Shell(const std::string& commandLine)

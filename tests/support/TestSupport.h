@@ -18,12 +18,12 @@ public:
     ~TTempDir();
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& Path() const { return path; }
+    const std::string& Path() const { return FPath; }
     // The path of name inside the folder.
-    std::filesystem::path File(const std::string& name) const { return std::filesystem::path(path) / name; }
+    std::filesystem::path File(const std::string& name) const { return std::filesystem::path(FPath) / name; }
 
 private:
-    std::string path;
+    std::string FPath;
 };
 
 // Runs a shell command line and returns its standard output; raises when it does not exit 0.

@@ -19,7 +19,7 @@ std::string HexDigits(const std::string& text)
 }
 }
 
-TTokenFolder::TTokenFolder(const std::string& subfolder) : dir(temp.Path() + subfolder) {}
+TTokenFolder::TTokenFolder(const std::string& subfolder) : FDir(FTemp.Path() + subfolder) {}
 
 TTokenFolder::~TTokenFolder()
 {
@@ -30,40 +30,40 @@ TTokenFolder::~TTokenFolder()
 
 void TTokenFolder::PointSoftHsmHere() const
 {
-    setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+    setenv("SOFTHSM2_CONF", (FDir + "/softhsm2.conf").c_str(), 1);
 }
 
 std::string TTokenFolder::Tool(const std::string& command, const std::string& args) const
 {
-    return Shell(TokenCommand(command, dir, args));
+    return Shell(TokenCommand(command, FDir, args));
 }
 
 std::vector<std::string> TTokenFolder::Objects() const
 {
-    return TokenObjects(dir);
+    return TokenObjects(FDir);
 }
 
 std::optional<TBytes> TTokenFolder::CertValue(const std::string& idHex) const
 {
-    return TokenCertValue(dir, idHex, temp.Path() + "/read-back.der");
+    return TokenCertValue(FDir, idHex, FTemp.Path() + "/read-back.der");
 }
 
-TTestToken::TTestToken() : TTokenFolder("/token"), folder(temp.Path() + "/certs")
+TTestToken::TTestToken() : TTokenFolder("/token"), FFolder(FTemp.Path() + "/certs")
 {
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(FFolder);
     Tool("init");
     PointSoftHsmHere();
-    setenv("XDG_STATE_HOME", (temp.Path() + "/state").c_str(), 1);
+    setenv("XDG_STATE_HOME", (FTemp.Path() + "/state").c_str(), 1);
 }
 
 std::string TTestToken::CopiesFolder() const
 {
-    return temp.Path() + "/state/tokencert";
+    return FTemp.Path() + "/state/tokencert";
 }
 
 TSnapshotToken::TSnapshotToken(const std::string& faults) : TTokenFolder("")
 {
-    std::filesystem::copy(TOKEN_SNAPSHOT_DIR, dir, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(TOKEN_SNAPSHOT_DIR, FDir, std::filesystem::copy_options::recursive);
     Tool("rebase");
     PointSoftHsmHere();
     setenv("P11FAULT", faults.c_str(), 1);
@@ -71,12 +71,12 @@ TSnapshotToken::TSnapshotToken(const std::string& faults) : TTokenFolder("")
 
 TBytes TSnapshotToken::CertFile(const std::string& name) const
 {
-    return ReadFile(dir + "/certs/" + name);
+    return ReadFile(FDir + "/certs/" + name);
 }
 
 TBytes TSnapshotToken::Witness(const std::string& idHex) const
 {
-    const TBytes text = ReadFile(dir + "/witness/" + idHex + ".hex");
+    const TBytes text = ReadFile(FDir + "/witness/" + idHex + ".hex");
     std::istringstream words(std::string(text.begin(), text.end()));
     std::string hex;
     if (!(words >> hex))
@@ -97,9 +97,9 @@ void TTestToken::DropObject(const std::string& type, const std::string& idHex)
 
 void TTestToken::MakePublicKeyPrivate(const std::string& label, const std::string& idHex)
 {
-    const std::string pub = temp.Path() + "/" + idHex + ".pub.der";
+    const std::string pub = FTemp.Path() + "/" + idHex + ".pub.der";
     const std::string tool = "pkcs11-tool --module " + Quoted(TOKENCERT_SOFTHSM) + " --login --pin " + Pin;
-    Shell("openssl pkey -in " + Quoted(dir + "/keys/" + label + ".pem") + " -pubout -outform DER -out " + Quoted(pub));
+    Shell("openssl pkey -in " + Quoted(FDir + "/keys/" + label + ".pem") + " -pubout -outform DER -out " + Quoted(pub));
     Shell(tool + " --delete-object --type pubkey --id " + idHex + " >/dev/null 2>&1");
     Shell(tool + " --write-object " + Quoted(pub) + " --type pubkey --id " + idHex + " --label " + Quoted(label) +
           " --private >/dev/null 2>&1");
@@ -109,7 +109,7 @@ void TTestToken::AddKeyWithOldCert(const std::string& type, const std::string& l
                                    bool shared)
 {
     Tool("key", type + " " + Quoted(label) + " " + idHex + (shared ? " shared" : ""));
-    const std::string old = temp.Path() + "/old-" + label + ".der";
+    const std::string old = FTemp.Path() + "/old-" + label + ".der";
     SelfSigned(label, old, OldCertDays);
     Tool("cert", Quoted(old) + " " + Quoted(label) + " " + idHex);
 }
@@ -132,16 +132,16 @@ std::string TTestToken::IssueBetween(const std::string& label, const std::string
 
 std::string TTestToken::IssueFor(const std::string& label, const std::string& path, const std::string& validity, bool pem)
 {
-    Shell(Quoted(TOKENCERT_ISSUE_CERT) + " " + Quoted(temp.Path() + "/ca") + " " + Quoted(dir + "/keys/" + label + ".pem") +
+    Shell(Quoted(TOKENCERT_ISSUE_CERT) + " " + Quoted(FTemp.Path() + "/ca") + " " + Quoted(FDir + "/keys/" + label + ".pem") +
           " " + Quoted(path) + " " + validity + " /CN=" + label + (pem ? " pem" : ""));
     return KeyIdentifierOf(path);
 }
 
 void TTestToken::IssueForStranger(const std::string& path)
 {
-    const std::string key = temp.Path() + "/stranger.pem";
+    const std::string key = FTemp.Path() + "/stranger.pem";
     Shell("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + Quoted(key) + " 2>/dev/null");
-    Shell(Quoted(TOKENCERT_ISSUE_CERT) + " " + Quoted(temp.Path() + "/ca") + " " + Quoted(key) + " " + Quoted(path));
+    Shell(Quoted(TOKENCERT_ISSUE_CERT) + " " + Quoted(FTemp.Path() + "/ca") + " " + Quoted(key) + " " + Quoted(path));
 }
 
 std::string TTestToken::SelfSigned(const std::string& label, const std::string& path, int days)
@@ -152,14 +152,14 @@ std::string TTestToken::SelfSigned(const std::string& label, const std::string& 
 
 void TTestToken::Snapshot()
 {
-    std::filesystem::remove_all(dir + ".snapshot");
-    std::filesystem::copy(dir, dir + ".snapshot", std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(FDir + ".snapshot");
+    std::filesystem::copy(FDir, FDir + ".snapshot", std::filesystem::copy_options::recursive);
 }
 
 void TTestToken::Restore()
 {
-    std::filesystem::remove_all(dir);
-    std::filesystem::copy(dir + ".snapshot", dir, std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(FDir);
+    std::filesystem::copy(FDir + ".snapshot", FDir, std::filesystem::copy_options::recursive);
 }
 
 std::string KeyIdentifierOf(const std::string& certFile)

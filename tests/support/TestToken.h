@@ -33,8 +33,8 @@ protected:
     ~TTokenFolder();
     void PointSoftHsmHere() const;
 
-    TTempDir temp;
-    std::string dir;
+    TTempDir FTemp;
+    std::string FDir;
 };
 
 // A token made empty for this test: key pairs made with openssl, certificates self-signed or
@@ -43,7 +43,7 @@ class TTestToken : public TTokenFolder {
 public:
     TTestToken();
     // The folder a run scans for certificate files.
-    const std::string& Folder() const { return folder; }
+    const std::string& Folder() const { return FFolder; }
     // Where runs keep the copies of the certificates they remove.
     std::string CopiesFolder() const;
 
@@ -81,7 +81,7 @@ private:
     // validity: days from now, or NOTBEFORE:NOTAFTER (see issue-cert).
     std::string IssueFor(const std::string& label, const std::string& path, const std::string& validity, bool pem);
 
-    std::string folder;
+    std::string FFolder;
 };
 
 // A copy of the token prepared once per test run (making keys is slow): key pairs with CKA_ID

@@ -183,36 +183,36 @@ void PressButton(HWND dialog, int id)
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
-TScript::TScript() : pid(GetCurrentProcessId()), timer(SetTimer(nullptr, 0, TickMs, Tick)), waitingSince(GetTickCount())
+TScript::TScript() : FPid(GetCurrentProcessId()), FTimer(SetTimer(nullptr, 0, TickMs, Tick)), FWaitingSince(GetTickCount())
 {
     running = this;
 }
 
 TScript::~TScript()
 {
-    KillTimer(nullptr, timer);
+    KillTimer(nullptr, FTimer);
     running = nullptr;
 }
 
 TScript& TScript::Then(std::string what, std::function<bool()> act)
 {
-    steps.push_back({std::move(what), std::move(act)});
+    FSteps.push_back({std::move(what), std::move(act)});
     return *this;
 }
 
 void TScript::Follow(DWORD process, HANDLE processHandle)
 {
-    pid = process;
-    handle = processHandle;
-    waitingSince = GetTickCount();
+    FPid = process;
+    FHandle = processHandle;
+    FWaitingSince = GetTickCount();
 }
 
 std::vector<std::string> TScript::Problems() const
 {
     std::vector<std::string> problems;
-    for (std::size_t i = next; i < steps.size(); ++i)
-        problems.push_back("not reached: " + steps[i].what);
-    if (rescued && next == steps.size())
+    for (std::size_t i = FNext; i < FSteps.size(); ++i)
+        problems.push_back("not reached: " + FSteps[i].what);
+    if (FRescued && FNext == FSteps.size())
         problems.push_back("the program did not end by itself after the last step");
     return problems;
 }
@@ -226,24 +226,24 @@ void CALLBACK TScript::Tick(HWND, UINT, UINT_PTR, DWORD)
 void TScript::OnTick()
 {
     // An action may run a modal loop of its own; its ticks wait for this one.
-    if (ticking)
+    if (FTicking)
         return;
-    ticking = true;
-    if (rescued) {
+    FTicking = true;
+    if (FRescued) {
         CloseEverything();
-    } else if (next < steps.size() && steps[next].act()) {
-        ++next;
-        waitingSince = GetTickCount();
-    } else if (GetTickCount() - waitingSince > StepTimeoutMs) {
-        rescued = true;
+    } else if (FNext < FSteps.size() && FSteps[FNext].act()) {
+        ++FNext;
+        FWaitingSince = GetTickCount();
+    } else if (GetTickCount() - FWaitingSince > StepTimeoutMs) {
+        FRescued = true;
         CloseEverything();
     }
-    ticking = false;
+    FTicking = false;
 }
 
 void TScript::CloseEverything() const
 {
-    while (HWND window = FindTop(pid, [](HWND w) { return GetPropW(w, L"tokencert.closing") == nullptr; })) {
+    while (HWND window = FindTop(FPid, [](HWND w) { return GetPropW(w, L"tokencert.closing") == nullptr; })) {
         SetPropW(window, L"tokencert.closing", reinterpret_cast<HANDLE>(1));
         if (ClassOf(window) == L"#32770")
             PressButton(window, IDCANCEL);

@@ -47,9 +47,9 @@ public:
 
     TScript& Then(std::string what, std::function<bool()> act);
     void Follow(DWORD process, HANDLE handle);
-    DWORD Process() const { return pid; }
+    DWORD Process() const { return FPid; }
     // The followed program's process handle, or null for this process.
-    HANDLE ProcessHandle() const { return handle; }
+    HANDLE ProcessHandle() const { return FHandle; }
     // Steps not reached, and a failure when the program had to be closed.
     std::vector<std::string> Problems() const;
 
@@ -62,14 +62,14 @@ private:
         std::string what;
         std::function<bool()> act;
     };
-    DWORD pid;
-    HANDLE handle = nullptr;
-    UINT_PTR timer;
-    std::vector<TStep> steps;
-    std::size_t next = 0;
-    DWORD waitingSince;
-    bool rescued = false;
-    bool ticking = false;
+    DWORD FPid;
+    HANDLE FHandle = nullptr;
+    UINT_PTR FTimer;
+    std::vector<TStep> FSteps;
+    std::size_t FNext = 0;
+    DWORD FWaitingSince;
+    bool FRescued = false;
+    bool FTicking = false;
 };
 
 // Runs exe with the arguments, drives its windows with script and returns its exit status

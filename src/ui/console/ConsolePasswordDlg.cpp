@@ -150,7 +150,7 @@ bool TConsolePasswordDlg::Execute(int maxLen, TPin& pin)
 
 void TConsolePasswordDlg::SetPrompt(const std::string& text)
 {
-    prompt = text;
+    FPrompt = text;
 }
 
 bool TConsolePasswordDlg::ReadPin(int maxLen, TPin& pin)
@@ -168,7 +168,7 @@ bool TConsolePasswordDlg::ReadPin(int maxLen, TPin& pin)
     {
         // The prompt only once echo is off: what is typed after it is never shown.
         TRawTerminal raw(STDIN_FILENO);
-        std::fprintf(stderr, "%s ", prompt.c_str());
+        std::fprintf(stderr, "%s ", FPrompt.c_str());
         std::fflush(stderr);
         confirmed = ReadPinKeys(STDIN_FILENO, maxLen, pin);
     }

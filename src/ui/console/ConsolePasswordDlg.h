@@ -17,7 +17,7 @@ public:
 private:
     bool ReadPin(int maxLen, TPin& pin);
 
-    std::string prompt;
+    std::string FPrompt;
 };
 
 enum class TPinLine { Read, End, TooLong };

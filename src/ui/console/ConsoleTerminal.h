@@ -19,5 +19,5 @@ public:
 
 private:
     struct TSaved;
-    std::unique_ptr<TSaved> saved;
+    std::unique_ptr<TSaved> FSaved;
 };

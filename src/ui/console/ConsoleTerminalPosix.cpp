@@ -70,12 +70,12 @@ bool WaitForKey(int fd)
     return false;
 }
 
-TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
+TRawTerminal::TRawTerminal(int fd) : FSaved(std::make_unique<TSaved>())
 {
-    saved->fd = fd;
-    tcgetattr(fd, &saved->settings);
+    FSaved->fd = fd;
+    tcgetattr(fd, &FSaved->settings);
     rawFd = fd;
-    rawSaved = &saved->settings;
+    rawSaved = &FSaved->settings;
     rawThread = pthread_self();
     struct sigaction restore {};
     restore.sa_handler = RestoreTerminalAndResignal;
@@ -83,7 +83,7 @@ TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
     for (std::size_t i = 0; i < SignalCount; ++i)
         sigaction(EndingSignals[i], &restore, &previousActions[i]);
 
-    termios raw = saved->settings;
+    termios raw = FSaved->settings;
     raw.c_lflag &= ~(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -92,7 +92,7 @@ TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
 
 TRawTerminal::~TRawTerminal()
 {
-    tcsetattr(saved->fd, TCSAFLUSH, &saved->settings);
+    tcsetattr(FSaved->fd, TCSAFLUSH, &FSaved->settings);
     for (std::size_t i = 0; i < SignalCount; ++i)
         sigaction(EndingSignals[i], &previousActions[i], nullptr);
 }

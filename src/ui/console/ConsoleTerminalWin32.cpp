@@ -15,18 +15,18 @@ bool IsTerminal(int fd)
     return _isatty(fd) != 0;
 }
 
-TRawTerminal::TRawTerminal(int fd) : saved(std::make_unique<TSaved>())
+TRawTerminal::TRawTerminal(int fd) : FSaved(std::make_unique<TSaved>())
 {
-    saved->console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    saved->mode = 0;
-    GetConsoleMode(saved->console, &saved->mode);
-    SetConsoleMode(saved->console,
-                   saved->mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT));
+    FSaved->console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    FSaved->mode = 0;
+    GetConsoleMode(FSaved->console, &FSaved->mode);
+    SetConsoleMode(FSaved->console,
+                   FSaved->mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT));
 }
 
 TRawTerminal::~TRawTerminal()
 {
-    SetConsoleMode(saved->console, saved->mode);
+    SetConsoleMode(FSaved->console, FSaved->mode);
 }
 
 bool WaitForKey(int /*fd*/)

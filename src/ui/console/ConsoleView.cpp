@@ -9,35 +9,35 @@
 
 void TConsoleView::AddToken(const std::string& text, int slotIndex)
 {
-    tokens.emplace_back(text, slotIndex);
+    FTokens.emplace_back(text, slotIndex);
 }
 
 int TConsoleView::TokenCount() const
 {
-    return static_cast<int>(tokens.size());
+    return static_cast<int>(FTokens.size());
 }
 
 int TConsoleView::SelectedToken() const
 {
-    return selected;
+    return FSelected;
 }
 
 void TConsoleView::SelectToken(int position)
 {
-    selected = position;
+    FSelected = position;
 }
 
 int TConsoleView::TokenSlot(int position) const
 {
-    return tokens.at(static_cast<std::size_t>(position)).second;
+    return FTokens.at(static_cast<std::size_t>(position)).second;
 }
 
 int TConsoleView::ChooseToken(const TTokenQuestion& question)
 {
-    if (tokens.size() < 2 || !IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO))
-        return selected;
-    for (std::size_t i = 0; i < tokens.size(); ++i)
-        std::fputs((std::to_string(i + 1) + ". " + tokens[i].first + "\n").c_str(), stderr);
+    if (FTokens.size() < 2 || !IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO))
+        return FSelected;
+    for (std::size_t i = 0; i < FTokens.size(); ++i)
+        std::fputs((std::to_string(i + 1) + ". " + FTokens[i].first + "\n").c_str(), stderr);
     for (;;) {
         std::fputs(question.prompt.c_str(), stderr);
         std::fflush(stderr);
@@ -53,7 +53,7 @@ int TConsoleView::ChooseToken(const TTokenQuestion& question)
         std::size_t number = 0;
         const char* end = line.data() + line.size();
         const auto [rest, ec] = std::from_chars(line.data() + start, end, number);
-        if (ec == std::errc() && rest == end && number >= 1 && number <= tokens.size())
+        if (ec == std::errc() && rest == end && number >= 1 && number <= FTokens.size())
             return static_cast<int>(number - 1);
         std::fputs((question.retry + "\n").c_str(), stderr);
     }
@@ -61,12 +61,12 @@ int TConsoleView::ChooseToken(const TTokenQuestion& question)
 
 std::string TConsoleView::FolderText() const
 {
-    return folder;
+    return FFolder;
 }
 
 void TConsoleView::SetFolderText(const std::string& text)
 {
-    folder = text;
+    FFolder = text;
 }
 
 int TConsoleView::ShowMessageBox(const std::string& text, const std::string& /*caption*/, unsigned flags,
@@ -90,7 +90,7 @@ std::optional<std::string> TConsoleView::PickFolder(const std::string& /*title*/
 
 TPasswordDlg& TConsoleView::PasswordDlg()
 {
-    return passwordDlg;
+    return FPasswordDlg;
 }
 
 void TConsoleView::SetScreenCursor(int /*cursor*/) {}
@@ -107,31 +107,31 @@ void TConsoleView::WriteProgress(int written, int total)
         return;
     std::fprintf(stderr, "\rЗаписано сертифікатів: %d з %d", written, total);
     std::fflush(stderr);
-    progressShown = true;
+    FProgressShown = true;
     if (written == total)
         EndProgressLine();
 }
 
 void TConsoleView::EndProgressLine()
 {
-    if (!progressShown)
+    if (!FProgressShown)
         return;
     std::fputs("\n", stderr);
-    progressShown = false;
+    FProgressShown = false;
 }
 
 void TConsoleView::Repaint() {}
 
 void TConsoleView::PostAutoStart()
 {
-    autoStartPosted = true;
+    FAutoStartPosted = true;
 }
 
 void TConsoleView::Close() {}
 
 bool TConsoleView::AutoStartPosted() const
 {
-    return autoStartPosted;
+    return FAutoStartPosted;
 }
 
 std::string ConsoleText(const std::string& text)

@@ -41,12 +41,12 @@ public:
 private:
     void EndProgressLine();
 
-    std::vector<std::pair<std::string, int>> tokens;
-    int selected = -1;
-    std::string folder;
-    TConsolePasswordDlg passwordDlg;
-    bool progressShown = false;
-    bool autoStartPosted = false;
+    std::vector<std::pair<std::string, int>> FTokens;
+    int FSelected = -1;
+    std::string FFolder;
+    TConsolePasswordDlg FPasswordDlg;
+    bool FProgressShown = false;
+    bool FAutoStartPosted = false;
 };
 
 // A message box's text for the terminal: each CR LF becomes a newline.

@@ -14,12 +14,12 @@ TUiFont::TUiFont(const wchar_t* face, int points)
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = RUSSIAN_CHARSET;
     std::wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    font = CreateFontIndirectW(&lf);
+    FFont = CreateFontIndirectW(&lf);
 }
 
 TUiFont::~TUiFont()
 {
-    DeleteObject(font);
+    DeleteObject(FFont);
 }
 
 namespace {

@@ -14,10 +14,10 @@ public:
     TUiFont(const TUiFont&) = delete;
     TUiFont& operator=(const TUiFont&) = delete;
 
-    HFONT Handle() const { return font; }
+    HFONT Handle() const { return FFont; }
     // Gives every child of parent this font.
-    void ApplyToChildren(HWND parent) const { ApplyFontToChildren(parent, font); }
+    void ApplyToChildren(HWND parent) const { ApplyFontToChildren(parent, FFont); }
 
 private:
-    HFONT font;
+    HFONT FFont;
 };

@@ -70,109 +70,109 @@ TWin32View::TWin32View()
 {
     // Made here, not among the member initialisers: the window procedure runs during creation
     // and reaches members that must already exist.
-    window = CreateMainWindow(this);
-    SetProgramIcon(window);
-    passwordDlg.SetOwner(window);
+    FWindow = CreateMainWindow(this);
+    SetProgramIcon(FWindow);
+    FPasswordDlg.SetOwner(FWindow);
     CreateControls();
-    SetClientSizeCentred(window, ClientWidth, ClientHeight);
+    SetClientSizeCentred(FWindow, ClientWidth, ClientHeight);
 }
 
 TWin32View::~TWin32View()
 {
     // Still there only when the message loop never ran (/?); no quit message may outlive it.
-    if (IsWindow(window)) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        DestroyWindow(window);
+    if (IsWindow(FWindow)) {
+        SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+        DestroyWindow(FWindow);
     }
 }
 
 void TWin32View::CreateControls()
 {
     for (const TControlLayout& layout : Controls)
-        CreateControl(window, layout);
-    cbToken = GetDlgItem(window, IdCbToken);
-    edDirName = GetDlgItem(window, IdEdDirName);
+        CreateControl(FWindow, layout);
+    CbToken = GetDlgItem(FWindow, IdCbToken);
+    EdDirName = GetDlgItem(FWindow, IdEdDirName);
     static const TUiFont font(L"MS Sans Serif", 8);
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
-    font.ApplyToChildren(window);
-    FitLabelWidth(GetDlgItem(window, IdLabel1));
-    FitLabelWidth(GetDlgItem(window, IdLabel2));
+    SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
+    font.ApplyToChildren(FWindow);
+    FitLabelWidth(GetDlgItem(FWindow, IdLabel1));
+    FitLabelWidth(GetDlgItem(FWindow, IdLabel2));
 }
 
 void TWin32View::SetHandlers(TMainWindowHandlers h)
 {
-    handlers = std::move(h);
+    FHandlers = std::move(h);
 }
 
 void TWin32View::Show()
 {
-    ShowWindow(window, SW_SHOWNORMAL);
-    SetFocus(cbToken);
+    ShowWindow(FWindow, SW_SHOWNORMAL);
+    SetFocus(CbToken);
 }
 
 void TWin32View::AddToken(const std::string& text, int slotIndex)
 {
-    const LRESULT position = SendMessageW(cbToken, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
-    SendMessageW(cbToken, CB_SETITEMDATA, static_cast<WPARAM>(position), slotIndex);
+    const LRESULT position = SendMessageW(CbToken, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(CbToken, CB_SETITEMDATA, static_cast<WPARAM>(position), slotIndex);
 }
 
 int TWin32View::TokenCount() const
 {
-    return static_cast<int>(SendMessageW(cbToken, CB_GETCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(CbToken, CB_GETCOUNT, 0, 0));
 }
 
 int TWin32View::SelectedToken() const
 {
-    return static_cast<int>(SendMessageW(cbToken, CB_GETCURSEL, 0, 0));  // CB_ERR is -1
+    return static_cast<int>(SendMessageW(CbToken, CB_GETCURSEL, 0, 0));  // CB_ERR is -1
 }
 
 void TWin32View::SelectToken(int position)
 {
-    SendMessageW(cbToken, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+    SendMessageW(CbToken, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
 }
 
 int TWin32View::TokenSlot(int position) const
 {
-    return static_cast<int>(SendMessageW(cbToken, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
+    return static_cast<int>(SendMessageW(CbToken, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
 }
 
 std::string TWin32View::FolderText() const
 {
-    return Narrow(WindowText(edDirName));
+    return Narrow(WindowText(EdDirName));
 }
 
 void TWin32View::SetFolderText(const std::string& text)
 {
-    SetWindowTextW(edDirName, Widen(text).c_str());
+    SetWindowTextW(EdDirName, Widen(text).c_str());
 }
 
 int TWin32View::ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags,
                                const std::string& details)
 {
     if (details.empty())
-        return MessageBoxW(window, Widen(text).c_str(), Widen(caption).c_str(), flags);
+        return MessageBoxW(FWindow, Widen(text).c_str(), Widen(caption).c_str(), flags);
     // Details come with success messages alone: the lines follow the summary in a box wide
     // enough for them.
-    ShowDetailsBox(window, Widen(text + "\r\n\r\n" + details), Widen(caption));
+    ShowDetailsBox(FWindow, Widen(text + "\r\n\r\n" + details), Widen(caption));
     return IdOk;
 }
 
 int TWin32View::ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
                                          const std::string& extraButton)
 {
-    return MessageBoxWithExtraButton(window, text, caption, flags, extraButton);
+    return MessageBoxWithExtraButton(FWindow, text, caption, flags, extraButton);
 }
 
 std::optional<std::string> TWin32View::PickModuleFile(const std::string& title)
 {
-    return PickModuleFileDialog(window, title);
+    return PickModuleFileDialog(FWindow, title);
 }
 
 std::optional<std::string> TWin32View::PickFolder(const std::string& title, const std::string& start)
 {
     const std::wstring wideTitle = Widen(title), wideStart = Widen(start);
     BROWSEINFOW info{};
-    info.hwndOwner = window;
+    info.hwndOwner = FWindow;
     info.lpszTitle = wideTitle.c_str();
     info.ulFlags = FolderPickerFlags;
     info.lpfn = SelectStartFolder;
@@ -190,35 +190,35 @@ std::optional<std::string> TWin32View::PickFolder(const std::string& title, cons
 
 void TWin32View::SetScreenCursor(int cursor)
 {
-    busy = cursor == crHourGlass;
-    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+    FBusy = cursor == crHourGlass;
+    SetCursor(LoadCursorW(nullptr, FBusy ? IDC_WAIT : IDC_ARROW));
 }
 
 void TWin32View::Repaint()
 {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TWin32View::PostAutoStart()
 {
-    PostMessageW(window, WM_AUTOSTART, 0, 0);
+    PostMessageW(FWindow, WM_AUTOSTART, 0, 0);
 }
 
 void TWin32View::Close()
 {
     // Posted: the handler that asks for it finishes before the window goes.
-    PostMessageW(window, WM_CLOSE, 0, 0);
+    PostMessageW(FWindow, WM_CLOSE, 0, 0);
 }
 
 LRESULT CALLBACK TWin32View::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
         auto* view = static_cast<TWin32View*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        view->window = window;
+        view->FWindow = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
     }
     auto* view = reinterpret_cast<TWin32View*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (view == nullptr || view->window != window)
+    if (view == nullptr || view->FWindow != window)
         return DefWindowProcW(window, message, wParam, lParam);
     return view->OnMessage(message, wParam, lParam);
 }
@@ -232,18 +232,18 @@ LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) == IDOK && lParam == 0) {
             const HWND focus = GetFocus();
             const int id = GetDlgCtrlID(focus);
-            if (GetParent(focus) == window && (id == IdBtFolder || id == IdBtUpdate))
+            if (GetParent(focus) == FWindow && (id == IdBtFolder || id == IdBtUpdate))
                 SendMessageW(focus, BM_CLICK, 0, 0);
         } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtFolder)
-            Run(handlers.folderClick);
+            Run(FHandlers.folderClick);
         else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtUpdate)
-            Run(handlers.updateClick);
+            Run(FHandlers.updateClick);
         return 0;
     case WM_AUTOSTART:
-        Run(handlers.autoStart);
+        Run(FHandlers.autoStart);
         return 0;
     case WM_SETCURSOR:
-        if (busy) {
+        if (FBusy) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));
             return TRUE;
         }
@@ -252,5 +252,5 @@ LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(0);
         return 0;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return DefWindowProcW(FWindow, message, wParam, lParam);
 }

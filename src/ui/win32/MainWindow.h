@@ -33,7 +33,7 @@ public:
     TWin32View(const TWin32View&) = delete;
     TWin32View& operator=(const TWin32View&) = delete;
 
-    HWND Handle() const { return window; }
+    HWND Handle() const { return FWindow; }
     void SetHandlers(TMainWindowHandlers handlers);
     void Show();
 
@@ -54,7 +54,7 @@ public:
                                  const std::string& extraButton) override;
     std::optional<std::string> PickModuleFile(const std::string& title) override;
 
-    TPasswordDlg& PasswordDlg() override { return passwordDlg; }
+    TPasswordDlg& PasswordDlg() override { return FPasswordDlg; }
 
     void SetScreenCursor(int cursor) override;
     void Repaint() override;
@@ -67,10 +67,10 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
 
-    HWND window = nullptr;
-    HWND cbToken = nullptr;
-    HWND edDirName = nullptr;
-    TWin32PasswordDlg passwordDlg;
-    TMainWindowHandlers handlers;
-    bool busy = false;
+    HWND FWindow = nullptr;
+    HWND CbToken = nullptr;
+    HWND EdDirName = nullptr;
+    TWin32PasswordDlg FPasswordDlg;
+    TMainWindowHandlers FHandlers;
+    bool FBusy = false;
 };

@@ -24,14 +24,14 @@ const TControlLayout Controls[] = {
 
 bool TWin32PasswordDlg::Execute(int limit, TPin& pin)
 {
-    maxLen = limit;
+    FMaxLen = limit;
     pin.Clear();
-    typedPin = &pin;
+    FTypedPin = &pin;
     TEmptyDialogTemplate dialog{};
     dialog.frame.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialog.frame, owner, DialogProc,
+    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialog.frame, FOwner, DialogProc,
                                                    reinterpret_cast<LPARAM>(this));
-    typedPin = nullptr;
+    FTypedPin = nullptr;
     if (result != IDOK)
         pin.Clear();
     return result == IDOK;
@@ -46,8 +46,8 @@ void TWin32PasswordDlg::Init(HWND dialog)
     static const TUiFont font(L"Segoe UI", 9);
     font.ApplyToChildren(dialog);
     const HWND label = GetDlgItem(dialog, IdPasswordLabel);
-    if (!prompt.empty())
-        SetWindowTextW(label, Widen(prompt).c_str());
+    if (!FPrompt.empty())
+        SetWindowTextW(label, Widen(FPrompt).c_str());
     FitLabelWidth(label);
     // A long label is cut where the field ends.
     RECT r;
@@ -58,9 +58,9 @@ void TWin32PasswordDlg::Init(HWND dialog)
     const HWND field = GetDlgItem(dialog, IdPassword);
     SendMessageW(field, EM_SETPASSWORDCHAR, L'*', 0);
     // 0 lifts the limit, as the edit control itself reads it.
-    SendMessageW(field, EM_LIMITTEXT, static_cast<WPARAM>(maxLen), 0);
+    SendMessageW(field, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLen), 0);
     // Over the main window, where the eye already is.
-    SetClientSizeCentred(dialog, ClientWidth, ClientHeight, owner);
+    SetClientSizeCentred(dialog, ClientWidth, ClientHeight, FOwner);
     SetFocus(field);
 }
 
@@ -72,7 +72,7 @@ void TWin32PasswordDlg::KeepTypedText(HWND dialog)
     std::string utf8 = Narrow(std::wstring_view(typed.data(), static_cast<std::size_t>(n)));
     TWipeOnExit wipe(utf8);
     SecureZeroMemory(typed.data(), typed.size() * sizeof(wchar_t));
-    typedPin->Append(utf8);
+    FTypedPin->Append(utf8);
     // The field is emptied before the dialog goes, so no copy of the PIN stays in its buffer.
     SetWindowTextW(field, L"");
 }

@@ -15,19 +15,19 @@ constexpr const wchar_t* PasswordDlgCaption = L"ПІН-код пристрою";
 class TWin32PasswordDlg : public TPasswordDlg {
 public:
     // The window the dialog belongs to, set once that window exists.
-    void SetOwner(HWND window) { owner = window; }
+    void SetOwner(HWND window) { FOwner = window; }
 
     bool Execute(int maxLen, TPin& pin) override;
     // The caption of the field names the token, cut at the dialog's width.
-    void SetPrompt(const std::string& text) override { prompt = text; }
+    void SetPrompt(const std::string& text) override { FPrompt = text; }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void Init(HWND dialog);
     void KeepTypedText(HWND dialog);
 
-    HWND owner = nullptr;
-    int maxLen = 0;
-    TPin* typedPin = nullptr;  // where OK puts the typed text while the dialog is open
-    std::string prompt;
+    HWND FOwner = nullptr;
+    int FMaxLen = 0;
+    TPin* FTypedPin = nullptr;  // where OK puts the typed text while the dialog is open
+    std::string FPrompt;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/win32/Utf8Console.h"
 
-TUtf8Console::TUtf8Console() : input(GetConsoleCP()), output(GetConsoleOutputCP())
+TUtf8Console::TUtf8Console() : FInput(GetConsoleCP()), FOutput(GetConsoleOutputCP())
 {
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
@@ -10,8 +10,8 @@ TUtf8Console::TUtf8Console() : input(GetConsoleCP()), output(GetConsoleOutputCP(
 TUtf8Console::~TUtf8Console()
 {
     // Zero: there was no console to switch.
-    if (output != 0)
-        SetConsoleOutputCP(output);
-    if (input != 0)
-        SetConsoleCP(input);
+    if (FOutput != 0)
+        SetConsoleOutputCP(FOutput);
+    if (FInput != 0)
+        SetConsoleCP(FInput);
 }

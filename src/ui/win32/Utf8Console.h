@@ -12,6 +12,6 @@ public:
     TUtf8Console& operator=(const TUtf8Console&) = delete;
 
 private:
-    UINT input;
-    UINT output;
+    UINT FInput;
+    UINT FOutput;
 };

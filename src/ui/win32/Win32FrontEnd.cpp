@@ -13,17 +13,17 @@ namespace {
 // The new-style folder picker needs OLE on the user-interface thread.
 class TOleScope {
 public:
-    TOleScope() : initialised(SUCCEEDED(OleInitialize(nullptr))) {}
+    TOleScope() : FInitialised(SUCCEEDED(OleInitialize(nullptr))) {}
     ~TOleScope()
     {
-        if (initialised)
+        if (FInitialised)
             OleUninitialize();
     }
     TOleScope(const TOleScope&) = delete;
     TOleScope& operator=(const TOleScope&) = delete;
 
 private:
-    bool initialised;
+    bool FInitialised;
 };
 
 void RunMessageLoop(HWND mainWindow)
@@ -40,18 +40,18 @@ void RunMessageLoop(HWND mainWindow)
 
 class TWin32FormHost : public TFormHost {
 public:
-    TWin32FormHost(TWin32View& view, TForm1& form) : view(view), form(form) {}
+    TWin32FormHost(TWin32View& view, TForm1& form) : FView(view), FForm(form) {}
 
     void ShowAndRun(const std::function<void()>& autoStart) override
     {
-        view.SetHandlers({[this] { form.BtFolderClick(); }, [this] { form.BtUpdateClick(); }, autoStart});
-        view.Show();
-        RunMessageLoop(view.Handle());
+        FView.SetHandlers({[this] { FForm.BtFolderClick(); }, [this] { FForm.BtUpdateClick(); }, autoStart});
+        FView.Show();
+        RunMessageLoop(FView.Handle());
     }
 
 private:
-    TWin32View& view;
-    TForm1& form;
+    TWin32View& FView;
+    TForm1& FForm;
 };
 }
 
