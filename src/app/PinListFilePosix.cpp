@@ -10,6 +10,7 @@
 #include "app/PinList.h"
 #include "common/Pin.h"
 #include "common/Wipe.h"
+#include "host/UniqueFd.h"
 
 namespace {
 // A list of PINs is small; anything larger is not one.
@@ -42,15 +43,6 @@ struct TReadBuffer {
     char bytes[4096];
     ~TReadBuffer() { SecureWipe(std::span<char>(bytes)); }
 };
-
-class TFile {
-public:
-    explicit TFile(int fd) : fd(fd) {}
-    ~TFile() { close(fd); }
-    TFile(const TFile&) = delete;
-    TFile& operator=(const TFile&) = delete;
-    const int fd;
-};
 }
 
 void ReadOwnerOnlyFile(const std::string& path, TPin& content)
@@ -59,7 +51,7 @@ void ReadOwnerOnlyFile(const std::string& path, TPin& content)
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         Refuse(path, OpenFault(errno));
-    const TFile file(fd);
+    const TUniqueFd file(fd);
     struct stat facts {};
     if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode))
         Refuse(path, "це не звичайний файл.");

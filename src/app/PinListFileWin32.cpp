@@ -19,7 +19,7 @@ constexpr DWORD MaxPinListBytes = 1 << 20;
 
 class THandle {
 public:
-    explicit THandle(HANDLE handle) : handle(handle) {}
+    explicit THandle(HANDLE opened) : handle(opened) {}
     ~THandle() { CloseHandle(handle); }
     THandle(const THandle&) = delete;
     THandle& operator=(const THandle&) = delete;

@@ -7,7 +7,7 @@
 namespace {
 class TJsonReader {
 public:
-    explicit TJsonReader(std::string_view text) : text(text) {}
+    explicit TJsonReader(std::string_view text) : FText(text) {}
 
     std::optional<std::map<std::string, TJsonValue>> Object()
     {
@@ -26,21 +26,21 @@ public:
                 return std::nullopt;
         }
         SkipBlanks();
-        return at == text.size() ? std::optional(std::move(members)) : std::nullopt;
+        return FAt == FText.size() ? std::optional(std::move(members)) : std::nullopt;
     }
 
 private:
     void SkipBlanks()
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
-            ++at;
+        while (FAt < FText.size() && (FText[FAt] == ' ' || FText[FAt] == '\t' || FText[FAt] == '\r' || FText[FAt] == '\n'))
+            ++FAt;
     }
 
     bool Take(char c)
     {
         SkipBlanks();
-        if (at < text.size() && text[at] == c) {
-            ++at;
+        if (FAt < FText.size() && FText[FAt] == c) {
+            ++FAt;
             return true;
         }
         return false;
@@ -48,9 +48,9 @@ private:
 
     bool TakeWord(std::string_view word)
     {
-        if (text.substr(at, word.size()) != word)
+        if (FText.substr(FAt, word.size()) != word)
             return false;
-        at += word.size();
+        FAt += word.size();
         return true;
     }
 
@@ -58,7 +58,7 @@ private:
     {
         SkipBlanks();
         TJsonValue value;
-        if (at < text.size() && text[at] == '"') {
+        if (FAt < FText.size() && FText[FAt] == '"') {
             std::optional<std::string> string = String();
             if (!string)
                 return std::nullopt;
@@ -72,25 +72,25 @@ private:
         } else if (TakeWord("null")) {
             value.kind = TJsonValue::TKind::Null;
         } else {
-            const std::size_t end = text.find_first_not_of("+-0123456789.eE", at);
-            const std::string number(text.substr(at, end == std::string_view::npos ? text.npos : end - at));
+            const std::size_t end = FText.find_first_not_of("+-0123456789.eE", FAt);
+            const std::string number(FText.substr(FAt, end == std::string_view::npos ? FText.npos : end - FAt));
             char* stop = nullptr;
             value.number = std::strtod(number.c_str(), &stop);
             if (number.empty() || stop != number.c_str() + number.size())
                 return std::nullopt;
             value.kind = TJsonValue::TKind::Number;
-            at += number.size();
+            FAt += number.size();
         }
         return value;
     }
 
     std::optional<unsigned> Hex4()
     {
-        if (at + 4 > text.size())
+        if (FAt + 4 > FText.size())
             return std::nullopt;
         unsigned code = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text[at++];
+            const char c = FText[FAt++];
             if (!std::isxdigit(static_cast<unsigned char>(c)))
                 return std::nullopt;
             const std::size_t digit = std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(c)));
@@ -139,8 +139,8 @@ private:
         if (!Take('"'))
             return std::nullopt;
         std::string out;
-        while (at < text.size()) {
-            const char c = text[at++];
+        while (FAt < FText.size()) {
+            const char c = FText[FAt++];
             if (c == '"')
                 return out;
             if (static_cast<unsigned char>(c) < 0x20)
@@ -149,9 +149,9 @@ private:
                 out += c;
                 continue;
             }
-            if (at >= text.size())
+            if (FAt >= FText.size())
                 return std::nullopt;
-            const char escape = text[at++];
+            const char escape = FText[FAt++];
             switch (escape) {
             case '"': case '\\': case '/': out += escape; break;
             case 'b': out += '\b'; break;
@@ -172,8 +172,8 @@ private:
         return std::nullopt;
     }
 
-    std::string_view text;
-    std::size_t at = 0;
+    std::string_view FText;
+    std::size_t FAt = 0;
 };
 }
 
