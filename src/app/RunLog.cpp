@@ -78,30 +78,30 @@ TRunLog::TRunLog(const std::string& path)
     if (path.empty())
         return;
     try {
-        record.emplace(path);
+        FRecord.emplace(path);
     } catch (const std::exception& e) {
         // A path that names no file is the user's to mend; no other record stands in for it.
         if (const auto* fileError = dynamic_cast<const THostFileError*>(&e);
             fileError != nullptr && fileError->Fault() == TFileFault::NotAFile)
             throw;
         if (!MoveToStateFolder(ErrorText(e))) {
-            brokenTold = true;
-            throw std::runtime_error(broken);
+            FBrokenTold = true;
+            throw std::runtime_error(FBroken);
         }
     }
 }
 
 template <class Line> void TRunLog::Append(Line&& line)
 {
-    if (!record || !broken.empty())
+    if (!FRecord || !FBroken.empty())
         return;
     try {
-        line(*record);
+        line(*FRecord);
     } catch (const std::exception& e) {
-        if (moved.empty() && MoveToStateFolder(ErrorText(e)))
+        if (FMoved.empty() && MoveToStateFolder(ErrorText(e)))
             Append(line);
-        else if (broken.empty())
-            broken = ErrorText(e);
+        else if (FBroken.empty())
+            FBroken = ErrorText(e);
     }
 }
 
@@ -111,29 +111,29 @@ bool TRunLog::MoveToStateFolder(const std::string& why)
     std::string place;
     try {
         place = StateFolderRecord();
-        if (record)
-            record->MoveTo(place);
+        if (FRecord)
+            FRecord->MoveTo(place);
         else
-            record.emplace(place, TAppendUse::Private);
+            FRecord.emplace(place, TAppendUse::Private);
     } catch (const std::exception& e) {
-        broken = why + "\r\n" + ErrorText(e);
+        FBroken = why + "\r\n" + ErrorText(e);
         return false;
     }
-    moved = MovedText(why, place);
-    WarnInSystemLog(moved);
+    FMoved = MovedText(why, place);
+    WarnInSystemLog(FMoved);
     return true;
 }
 
 void TRunLog::Start(const TRecordStart& start)
 {
     Append([&](TRunRecord& r) { r.Start(start); });
-    if (!broken.empty()) {
-        brokenTold = true;
-        throw std::runtime_error(broken);
+    if (!FBroken.empty()) {
+        FBrokenTold = true;
+        throw std::runtime_error(FBroken);
     }
-    tokenRun = true;
-    runError.clear();
-    loginReason.clear();
+    FTokenRun = true;
+    FRunError.clear();
+    FLoginReason.clear();
 }
 
 void TRunLog::Certificates(const std::vector<TKeyRecord>& keys, double now)
@@ -152,9 +152,9 @@ void TRunLog::Plan(const TRunPlan& plan)
 {
     for (const TKeyRun& key : plan.keys)
         Append([&](TRunRecord& r) { r.Decision(DecisionRecord(key)); });
-    if (!broken.empty()) {
-        brokenTold = true;
-        throw std::runtime_error(broken);
+    if (!FBroken.empty()) {
+        FBrokenTold = true;
+        throw std::runtime_error(FBroken);
     }
 }
 
@@ -171,53 +171,53 @@ void TRunLog::Written(const TKeyRun& key, const std::vector<std::string>& savedF
 
 void TRunLog::Error(const TRecordError& error)
 {
-    if (!tokenRun)
+    if (!FTokenRun)
         return;
-    if (runError.empty())
-        runError = error.text;
+    if (FRunError.empty())
+        FRunError = error.text;
     Append([&](TRunRecord& r) { r.Error(error); });
 }
 
 void TRunLog::Warning(const TRecordWarning& warning)
 {
-    if (tokenRun)
+    if (FTokenRun)
         Append([&](TRunRecord& r) { r.Warning(warning); });
 }
 
 void TRunLog::PinRefused(const TRecordError& refusal)
 {
-    loginReason = refusal.text;
+    FLoginReason = refusal.text;
     Append([&](TRunRecord& r) { r.PinRefused(refusal); });
 }
 
 void TRunLog::PinCancelled(const std::string& text)
 {
-    loginReason += (loginReason.empty() ? "" : "\r\n") + text;
+    FLoginReason += (FLoginReason.empty() ? "" : "\r\n") + text;
     Append([&](TRunRecord& r) { r.PinCancelled(text); });
 }
 
 TRunOutcome TRunLog::End(TRunOutcome outcome)
 {
-    tokenRun = false;
-    outcome.error = !runError.empty() ? runError : outcome.status == 1 ? loginReason : std::string();
+    FTokenRun = false;
+    outcome.error = !FRunError.empty() ? FRunError : outcome.status == 1 ? FLoginReason : std::string();
     Append([&](TRunRecord& r) { r.End(outcome); });
     return outcome;
 }
 
 std::string TRunLog::Unreported()
 {
-    if (brokenTold)
+    if (FBrokenTold)
         return {};
-    brokenTold = true;
-    return broken;
+    FBrokenTold = true;
+    return FBroken;
 }
 
 std::string TRunLog::Moved()
 {
-    if (movedTold)
+    if (FMovedTold)
         return {};
-    movedTold = true;
-    return moved;
+    FMovedTold = true;
+    return FMoved;
 }
 
 TRecordError WriteErrorRecord(const ECertWriteError& error, const std::string& text)

@@ -51,14 +51,14 @@ private:
     template <class Line> void Append(Line&& line);
     bool MoveToStateFolder(const std::string& why);
 
-    std::optional<TRunRecord> record;
-    std::string broken;
-    bool brokenTold = false;
-    std::string moved;
-    bool movedTold = false;
-    bool tokenRun = false;
-    std::string runError;
-    std::string loginReason;
+    std::optional<TRunRecord> FRecord;
+    std::string FBroken;
+    bool FBrokenTold = false;
+    std::string FMoved;
+    bool FMovedTold = false;
+    bool FTokenRun = false;
+    std::string FRunError;
+    std::string FLoginReason;
 };
 
 // The record of a refused write, text being what the user read.

@@ -16,6 +16,6 @@ public:
 
 private:
 #ifndef _WIN32
-    sigset_t stopSignals{}, previous{};
+    sigset_t FStopSignals{}, FPrevious{};
 #endif
 };

@@ -12,15 +12,15 @@ constexpr std::initializer_list<int> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 TDeferredStop::TDeferredStop()
 {
-    sigemptyset(&stopSignals);
+    sigemptyset(&FStopSignals);
     for (int signal : kStopSignals)
-        sigaddset(&stopSignals, signal);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+        sigaddset(&FStopSignals, signal);
+    pthread_sigmask(SIG_BLOCK, &FStopSignals, &FPrevious);
 }
 
 TDeferredStop::~TDeferredStop()
 {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr);
 }
 
 bool TDeferredStop::Requested()

@@ -86,7 +86,7 @@ public:
     {
         std::ifstream in(std::filesystem::path(std::u8string(file.begin(), file.end())), std::ios::binary);
         if (!in) {
-            history.unread.push_back({file, 0, TUnreadWhy::NoFile});
+            FHistory.unread.push_back({file, 0, TUnreadWhy::NoFile});
             return;
         }
         std::map<std::string, std::pair<std::string, std::string>> tokenOfRun;   // a record that names it on start only
@@ -98,7 +98,7 @@ public:
             if (text.empty())
                 continue;
             if (const std::optional<TUnreadWhy> why = Line(text, tokenOfRun))
-                history.unread.push_back({file, number, *why});
+                FHistory.unread.push_back({file, number, *why});
         }
     }
 
@@ -106,14 +106,14 @@ public:
     {
         std::map<std::pair<std::string, std::string>, std::size_t> tokenAt;
         std::vector<const TRunLines*> latestRun, latestRead;
-        for (const auto& entry : runs) {
+        for (const auto& entry : FRuns) {
             const TRunLines& lines = entry.second;  // a plain name: lambdas below take it
             if (!lines.run)
                 continue;
             const auto token = std::make_pair(lines.label, lines.serial);
-            auto [at, added] = tokenAt.emplace(token, history.tokens.size());
+            auto [at, added] = tokenAt.emplace(token, FHistory.tokens.size());
             if (added) {
-                history.tokens.push_back({lines.label, lines.serial, {}, {}});
+                FHistory.tokens.push_back({lines.label, lines.serial, {}, {}});
                 latestRun.push_back(nullptr);
                 latestRead.push_back(nullptr);
             }
@@ -129,13 +129,13 @@ public:
             if (lines.sawCertificates && later(latestRead[at->second], true))
                 latestRead[at->second] = &lines;
         }
-        for (std::size_t i = 0; i < history.tokens.size(); ++i) {
-            history.tokens[i].lastRun = *latestRun[i]->run;
+        for (std::size_t i = 0; i < FHistory.tokens.size(); ++i) {
+            FHistory.tokens[i].lastRun = *latestRun[i]->run;
             if (latestRead[i])
                 for (const auto& [label, certificate] : latestRead[i]->certificates)
-                    history.tokens[i].certificates.push_back(certificate);
+                    FHistory.tokens[i].certificates.push_back(certificate);
         }
-        return std::move(history);
+        return std::move(FHistory);
     }
 
 private:
@@ -151,13 +151,13 @@ private:
         if (line->contains("tokenLabel") || line->contains("tokenSerial"))
             tokenOfRun[runId] = {TextOf(*line, "tokenLabel"), TextOf(*line, "tokenSerial")};
         const auto& [label, serial] = tokenOfRun[runId];
-        TRunLines& lines = runs[{runId, label, serial}];
+        TRunLines& lines = FRuns[{runId, label, serial}];
         if (event == "start") {
             const std::string time = TextOf(*line, "time");
             const std::optional<long long> moment = MomentOf(time);
             if (!moment)
                 return TUnreadWhy::BadTime;
-            lines = TRunLines{label, serial, ++order, TRecordedRun{}, false, {}, {}};
+            lines = TRunLines{label, serial, ++FOrder, TRecordedRun{}, false, {}, {}};
             lines.run->time = time;
             lines.run->moment = *moment;
             lines.run->host = TextOf(*line, "host");
@@ -186,9 +186,9 @@ private:
         return std::nullopt;
     }
 
-    TRecordHistory history;
-    std::map<std::tuple<std::string, std::string, std::string>, TRunLines> runs;
-    std::size_t order = 0;
+    TRecordHistory FHistory;
+    std::map<std::tuple<std::string, std::string, std::string>, TRunLines> FRuns;
+    std::size_t FOrder = 0;
 };
 }
 
