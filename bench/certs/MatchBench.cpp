@@ -47,4 +47,4 @@ void BM_Match50KeysBy10000Certs(benchmark::State& state)
 }
 BENCHMARK(BM_Match50KeysBy10000Certs)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -22,7 +22,7 @@ constexpr std::size_t kFiles = 10000;
 // of the wrong size and files that only look like certificates by name.
 struct ScanFolder {
     TTempDir folder;
-    std::vector<std::string> candidates; // names of the files the scan reads
+    std::vector<std::string> candidates;  // names of the files the scan reads
 
     ScanFolder()
     {
@@ -37,20 +37,16 @@ struct ScanFolder {
             const TBytes& der = ders[i % ders.size()];
             const TBytes& pem = pems[i % pems.size()];
             switch (i % 10) {
-            case 0: case 1: case 2: case 3:
-                Add(stem + ".cer", der, true);
-                break;
-            case 4: case 5: case 6:
-                Add(stem + ".crt", pem, true);
-                break;
-            case 7:
-                Add(stem + (i % 20 == 7 ? ".txt" : ".pem"), pem, i % 20 != 7);
-                break;
-            case 8:
-                Add(stem + ".cer", TBytes(i % 20 == 8 ? 100 : 9000, 0x30), false);
-                break;
-            default:
-                Add(stem + ".cfg", TBytes(600, 'x'), true);
+            case 0:
+            case 1:
+            case 2:
+            case 3: Add(stem + ".cer", der, true); break;
+            case 4:
+            case 5:
+            case 6: Add(stem + ".crt", pem, true); break;
+            case 7: Add(stem + (i % 20 == 7 ? ".txt" : ".pem"), pem, i % 20 != 7); break;
+            case 8: Add(stem + ".cer", TBytes(i % 20 == 8 ? 100 : 9000, 0x30), false); break;
+            default: Add(stem + ".cfg", TBytes(600, 'x'), true);
             }
         }
     }
@@ -91,7 +87,7 @@ std::size_t ReadCandidates(BufferFor bufferFor)
     const int dirFd = open(TheFolder().folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const auto& name : TheFolder().candidates) {
         const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
+        struct stat st { };
         fstat(fd, &st);
         const auto size = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), 8000);
         const ssize_t n = read(fd, bufferFor(size), size);
@@ -143,7 +139,7 @@ void BM_ReadFolderFilesOnly(benchmark::State& state)
             total += contents.size();
             ++files;
         }
-        void OnRefused(std::string_view, TEntryRefusal) override {}
+        void OnRefused(std::string_view, TEntryRefusal) override { }
         std::size_t total = 0, files = 0;
     };
     std::size_t files = 0;
@@ -157,4 +153,4 @@ void BM_ReadFolderFilesOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFolderFilesOnly)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

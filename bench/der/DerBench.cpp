@@ -107,8 +107,7 @@ void BM_OpenSslSixValues(benchmark::State& state)
         const ASN1_OCTET_STRING* keyId = X509_get0_subject_key_id(x);
         TBytes keyIdBytes;
         if (keyId)
-            keyIdBytes.assign(ASN1_STRING_get0_data(keyId),
-                              ASN1_STRING_get0_data(keyId) + ASN1_STRING_length(keyId));
+            keyIdBytes.assign(ASN1_STRING_get0_data(keyId), ASN1_STRING_get0_data(keyId) + ASN1_STRING_length(keyId));
         benchmark::DoNotOptimize(issuer.data());
         benchmark::DoNotOptimize(subject.data());
         benchmark::DoNotOptimize(keyIdBytes.data());
@@ -117,6 +116,6 @@ void BM_OpenSslSixValues(benchmark::State& state)
 }
 BENCHMARK(BM_OpenSslSixValues);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -26,8 +26,13 @@
 #include "token/TokenOps.h"
 
 namespace {
-template <auto Free> struct TFreeWith {
-    template <class T> void operator()(T* p) const { Free(p); }
+template <auto Free>
+struct TFreeWith {
+    template <class T>
+    void operator()(T* p) const
+    {
+        Free(p);
+    }
 };
 using TKey = std::unique_ptr<EVP_PKEY, TFreeWith<EVP_PKEY_free>>;
 using TCert = std::unique_ptr<X509, TFreeWith<X509_free>>;
@@ -77,7 +82,7 @@ TBytes SelfSignedCA(const std::string& commonName, long serial)
     Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "sign");
     return Encoded(i2d_X509(cert.get(), nullptr), [&](unsigned char** out) { i2d_X509(cert.get(), out); });
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -88,8 +88,10 @@ std::optional<TBytes> FromHexText(const std::string& hex)
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         unsigned value = 0;
         for (const char c : hex.substr(i, 2)) {
-            const auto digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            const auto digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'              ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'              ? c - 'A' + 10
+                                                    : -1;
             if (digit < 0)
                 return std::nullopt;
             value = value * 16 + static_cast<unsigned>(digit);
@@ -114,7 +116,7 @@ std::string Text(const TBytes& bytes)
 std::string MarkText(const TTokenIdentity& token, const TKeptCertificate& certificate)
 {
     return "manufacturer " + Hex(Bytes(token.manufacturer)) + "\nmodel " + Hex(Bytes(token.model)) + "\nserial " +
-           Hex(Bytes(token.serial)) + "\nid " + Hex(certificate.id) + "\nlabel " + Hex(Bytes(certificate.label)) + "\n";
+        Hex(Bytes(token.serial)) + "\nid " + Hex(certificate.id) + "\nlabel " + Hex(Bytes(certificate.label)) + "\n";
 }
 
 // A mark's fields by word; none when the text is not a whole mark. A mark of the previous
@@ -148,16 +150,19 @@ bool NamesToken(const std::map<std::string, TBytes>& fields, const TTokenIdentit
     if (TrimControlsAndBlanks(Text(fields.at("serial"))) != token.serial)
         return false;
     return !fields.contains("manufacturer") ||
-           (Text(fields.at("manufacturer")) == token.manufacturer && Text(fields.at("model")) == token.model);
+        (Text(fields.at("manufacturer")) == token.manufacturer && Text(fields.at("model")) == token.model);
 }
 
 char Separator()
 {
     return static_cast<char>(std::filesystem::path::preferred_separator);
 }
-}
+}  // namespace
 
-TCertArchive::TCertArchive(std::string folder, TTokenIdentity token) : FFolder(std::move(folder)), FToken(std::move(token)) {}
+TCertArchive::TCertArchive(std::string folder, TTokenIdentity token)
+    : FFolder(std::move(folder)), FToken(std::move(token))
+{
+}
 
 std::optional<THostFileError> TCertArchive::Problem() const
 {
@@ -180,7 +185,8 @@ std::string TCertArchive::KeepCopy(const TKeptCertificate& certificate)
 {
     if (std::optional<THostFileError> problem = Problem())
         throw *problem;
-    const std::string stem = SafeName(FToken.serial, kLabelBytes) + "_" + SafeName(certificate.label, kLabelBytes) + "_" + Now();
+    const std::string stem =
+        SafeName(FToken.serial, kLabelBytes) + "_" + SafeName(certificate.label, kLabelBytes) + "_" + Now();
     // Two copies within one second get a number.
     for (int n = 1;; ++n) {
         std::string name = stem;

@@ -21,7 +21,8 @@ constexpr std::string_view RunFlagSwitches[] = {"-q", "-a", "-c", "-n"};
 constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t", "-l", "-pins"};
 
 // Which of names param is; empty for none.
-template <std::size_t N> std::string_view NameIn(std::string_view param, const std::string_view (&names)[N])
+template <std::size_t N>
+std::string_view NameIn(std::string_view param, const std::string_view (&names)[N])
 {
     for (std::string_view name : names)
         if (IsSwitch(param, name))
@@ -29,7 +30,8 @@ template <std::size_t N> std::string_view NameIn(std::string_view param, const s
     return {};
 }
 
-template <std::size_t N> bool IsOneOf(std::string_view param, const std::string_view (&names)[N])
+template <std::size_t N>
+bool IsOneOf(std::string_view param, const std::string_view (&names)[N])
 {
     return !NameIn(param, names).empty();
 }
@@ -41,7 +43,8 @@ bool IsKnownFlag(std::string_view param)
 
 // Calls visit(i) for each parameter that stands where a switch may stand: all but the values
 // of the value switches.
-template <class Visit> void ForEachSwitchPlace(const std::vector<std::string>& args, Visit visit)
+template <class Visit>
+void ForEachSwitchPlace(const std::vector<std::string>& args, Visit visit)
 {
     for (std::size_t i = 1; i < args.size(); ++i) {
         visit(i);
@@ -49,7 +52,7 @@ template <class Visit> void ForEachSwitchPlace(const std::vector<std::string>& a
             ++i;
     }
 }
-}
+}  // namespace
 
 bool HasSwitch(const std::vector<std::string>& args, std::string_view name)
 {
@@ -123,7 +126,7 @@ bool LooksLikePinSwitch(std::string_view param)
         name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name == "p" || name == "pin";
 }
-}
+}  // namespace
 
 std::vector<std::string> UnknownParameters(const std::vector<std::string>& args)
 {

@@ -29,9 +29,9 @@ std::vector<TExpiryWarning> ExpiryWarnings(const TRunPlan& plan, double now, int
             continue;
         const TCertFacts facts = ReadCertFacts(key.key.cert);
         const std::string subject = facts.commonName.empty() ? key.key.name : facts.commonName;
-        warnings.push_back({key.key.name, "Сертифікат «" + subject + "» на токені «" + tokenName + "» діє до " +
-                                              facts.notAfter + " (ще " + DaysText(*days) +
-                                              "), оновлення в папці немає"});
+        warnings.push_back({key.key.name,
+                            "Сертифікат «" + subject + "» на токені «" + tokenName + "» діє до " + facts.notAfter +
+                                " (ще " + DaysText(*days) + "), оновлення в папці немає"});
     }
     return warnings;
 }

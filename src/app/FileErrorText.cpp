@@ -30,7 +30,7 @@ const char* ActionText(TFileAction action)
 bool IsFolder(TFileAction action)
 {
     return action == TFileAction::CreateFolder || action == TFileAction::OpenFolder ||
-           action == TFileAction::CloseFolderToOthers || action == TFileAction::ListFolder;
+        action == TFileAction::CloseFolderToOthers || action == TFileAction::ListFolder;
 }
 
 // What stands at the path, told by itself: the state folder's files and folders.
@@ -39,8 +39,7 @@ std::string FindingText(const THostFileError& error)
     const std::string& path = error.Path();
     const bool folder = IsFolder(error.Action());
     switch (error.Fault()) {
-    case TFileFault::OtherOwner:
-        return (folder ? "Папка " : "Файл ") + path + " належить іншому користувачеві";
+    case TFileFault::OtherOwner: return (folder ? "Папка " : "Файл ") + path + " належить іншому користувачеві";
     case TFileFault::OpenToOthers: return "До папки " + path + " можуть записувати інші користувачі";
     case TFileFault::Link:
         // Where the system told why, its reason is the words.
@@ -76,7 +75,7 @@ bool NamedByAction(const THostFileError& error)
     default: return false;
     }
 }
-}
+}  // namespace
 
 std::string FileErrorText(const THostFileError& error)
 {
@@ -84,7 +83,7 @@ std::string FileErrorText(const THostFileError& error)
         if (error.Action() == TFileAction::RememberModule)
             return "Не вдалося запам'ятати модуль: не задано HOME";
         return std::string(ActionText(error.Action())) +
-               ": не задано XDG_STATE_HOME, а база користувачів не називає домашньої папки";
+            ": не задано XDG_STATE_HOME, а база користувачів не називає домашньої папки";
     }
     if (error.Action() == TFileAction::RememberModuleInRegistry)
         return ActionText(error.Action()) + (" " + error.Path());

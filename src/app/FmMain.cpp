@@ -62,7 +62,7 @@ int TForm1::ExitStatus() const
 {
     // A window's runs leave the status alone: the user closing it ends the program well.
     const bool windowRun = FOutcome == TOutcome::NoRun || FOutcome == TOutcome::Failed ||
-                           FOutcome == TOutcome::NothingNew || FOutcome == TOutcome::NoMatch;
+        FOutcome == TOutcome::NothingNew || FOutcome == TOutcome::NoMatch;
     return windowRun && !Unattended() ? EXIT_WRITTEN : StatusOf(FOutcome);
 }
 
@@ -88,7 +88,8 @@ int TForm1::ShowBox(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons 
     return FView.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, buttons), std::string());
 }
 
-template <class Body> void TForm1::Dispatch(Body&& body)
+template <class Body>
+void TForm1::Dispatch(Body&& body)
 {
     try {
         body();
@@ -149,7 +150,8 @@ void TForm1::FormShow()
         } catch (const THostFileError& e) {
             StartFails(TStartFailureKind::Setting, FileErrorText(e));
         }
-        const TChosenSetting log = ChooseSetting(GivenSwitchValue(FArgs, "-l"), settings.user.log, settings.machine.log);
+        const TChosenSetting log =
+            ChooseSetting(GivenSwitchValue(FArgs, "-l"), settings.user.log, settings.machine.log);
         const TChosenSetting folder =
             ChooseSetting(GivenSwitchValue(FArgs, "-f"), settings.user.folder, settings.machine.folder);
         if (log.layer != TSettingLayer::None)
@@ -282,7 +284,8 @@ TOutcome TForm1::SweepEveryToken()
         FView.SelectToken(position);
         TTokenRunResult run;
         Dispatch([&] { run = UpdateToken(FView.TokenSlot(position)); });
-        const std::size_t certificates = run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
+        const std::size_t certificates =
+            run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
         return TSweptToken{nameOf(turn), run.outcome, certificates};
     };
     const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
@@ -305,7 +308,8 @@ bool TForm1::ModuleFromUser(std::string detail)
             RecordModuleFailure(text);
             return false;
         }
-        if (FView.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) != IdExtra) {
+        if (FView.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) !=
+            IdExtra) {
             RecordModuleFailure(text);
             return false;
         }

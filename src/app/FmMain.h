@@ -90,7 +90,8 @@ private:
     void WarnRepeatedSwitches();
 
     // Runs a handler's body: an escaping error is shown in an error box, a silent abort ends it quietly.
-    template <class Body> void Dispatch(Body&& body);
+    template <class Body>
+    void Dispatch(Body&& body);
 
     TView& FView;
     std::vector<std::string> FArgs;
@@ -101,14 +102,14 @@ private:
     std::unique_ptr<TPKCS11Library> FLib;
     TModuleChoice FModuleChoice;
     std::optional<TStartFailure> FStartFailure;  // told once the window is shown; no run comes then
-    std::string FRecordPath;  // /l, else the log setting; empty for no record
-    std::unique_ptr<TRunLog> FRunLog;  // while the update runs
-    int FWarnDays = DefaultWarnDays;  // a certificate this near its end without a renewal is warned of
-    std::unique_ptr<TPinList> FPinList;  // /pins
-    std::vector<TTokenEntry> FTokenEntries;  // the token list's entries, in its order
+    std::string FRecordPath;                     // /l, else the log setting; empty for no record
+    std::unique_ptr<TRunLog> FRunLog;            // while the update runs
+    int FWarnDays = DefaultWarnDays;             // a certificate this near its end without a renewal is warned of
+    std::unique_ptr<TPinList> FPinList;          // /pins
+    std::vector<TTokenEntry> FTokenEntries;      // the token list's entries, in its order
 
     bool FConsoleMode = false;
     TOutcome FOutcome = TOutcome::NoRun;
-    bool FSweeping = false;  // a run over every token keeps /p for the tokens still to come
+    bool FSweeping = false;          // a run over every token keeps /p for the tokens still to come
     bool FSkippedFilesTold = false;  // a sweep's plan has named the folder's files that are no certificate
 };

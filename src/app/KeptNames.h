@@ -9,7 +9,7 @@
 // the write.
 class TKeptNames : public TCertificateKeeper {
 public:
-    explicit TKeptNames(TCertificateKeeper& keeper) : FKeeper(keeper) {}
+    explicit TKeptNames(TCertificateKeeper& keeper) : FKeeper(keeper) { }
 
     std::string Keep(const TKeptCertificate& certificate) override
     {

@@ -23,12 +23,12 @@ TKeyRun Decide(TKeyRecord key, TBytes tokenId, const TKeyMatch& match, const std
         run.decision = TKeyDecision::Expired;
         run.file = files[static_cast<std::size_t>(match.expired)];
     } else {
-        run.decision = match.comparison == TCertComparison::Identical ? TKeyDecision::Identical
-                                                                      : TKeyDecision::NotNewer;
+        run.decision =
+            match.comparison == TCertComparison::Identical ? TKeyDecision::Identical : TKeyDecision::NotNewer;
     }
     return run;
 }
-}
+}  // namespace
 
 TRunPlan PlanRun(std::vector<TKeyRecord> keys, TFolderScan folder, double now)
 {
@@ -70,8 +70,8 @@ std::vector<TKeyRecord> Renewals(const TRunPlan& plan)
 
 std::size_t RenewalCount(const TRunPlan& plan)
 {
-    return static_cast<std::size_t>(std::count_if(plan.keys.begin(), plan.keys.end(),
-                                                  [](const TKeyRun& key) { return key.decision == TKeyDecision::Write; }));
+    return static_cast<std::size_t>(std::count_if(
+        plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) { return key.decision == TKeyDecision::Write; }));
 }
 
 std::size_t WrittenCount(const TRunPlan& plan)

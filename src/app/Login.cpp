@@ -42,7 +42,7 @@ void AskPin(TLoginPort& port, const TPinState& state, TPin& pin)
         }
     } while (pin.Empty());
 }
-}
+}  // namespace
 
 void EnsureLogin(TPKCS11Token& token, TPKCS11Session& session, const TLoginSources& sources, TLoginPort& port)
 {

@@ -21,7 +21,7 @@ public:
     // The token refused a PIN; the login goes on.
     virtual void PinRefused(const std::string& text) { ShowError(text); }
     // The user cancelled the PIN entry; the login ends.
-    virtual void PinEntryCancelled() {}
+    virtual void PinEntryCancelled() { }
     // The login ends without a session logged in: text says why, rv is the token's refusal
     // when it refused.
     virtual void LoginStopped(const std::string& text, std::optional<CK_RV> rv)

@@ -41,22 +41,22 @@ bool PairHoldsCertificate(TTokenObjects& objects, const TPublicKeyObject& pair, 
 std::string NoPairText(const TLostCertificate& lost)
 {
     return "Сертифікат «" + lost.certificate.label + "» із файлу " + lost.name +
-           " не повернуто на токен: на токені немає ключової пари, відкритий ключ якої він містить.";
+        " не повернуто на токен: на токені немає ключової пари, відкритий ключ якої він містить.";
 }
 
 std::string BlankSerialText(const TLostCertificate& lost)
 {
     return "Сертифікат «" + lost.certificate.label + "» із файлу " + lost.name +
-           " не повернуто на токен автоматично: токен не має серійного номера, тому не можна певно сказати, що "
-           "сертифікат знято саме з нього. Щоб повернути його, скопіюйте цей файл у папку сертифікатів і запустіть "
-           "програму ще раз.";
+        " не повернуто на токен автоматично: токен не має серійного номера, тому не можна певно сказати, що "
+        "сертифікат знято саме з нього. Щоб повернути його, скопіюйте цей файл у папку сертифікатів і запустіть "
+        "програму ще раз.";
 }
 
 std::string UnreadableText(const TUnreadableMark& mark)
 {
     return "Позначку " + mark.name + " пропущено: " + mark.why + ".";
 }
-}
+}  // namespace
 
 TTokenIdentity TokenIdentityOf(TPKCS11Token& token)
 {

@@ -18,15 +18,12 @@ unsigned ButtonFlags(TMsgDlgButtons buttons)
 unsigned IconFlag(TMsgDlgType dlgType)
 {
     switch (dlgType) {
-    case mtWarning:
-        return MbIconWarning;
-    case mtError:
-        return MbIconError;
-    default:
-        return 0;
+    case mtWarning: return MbIconWarning;
+    case mtError: return MbIconError;
+    default: return 0;
     }
 }
-}
+}  // namespace
 
 unsigned MessageBoxFlags(TMsgDlgType dlgType, TMsgDlgButtons buttons)
 {

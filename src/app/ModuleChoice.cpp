@@ -45,16 +45,19 @@ TModuleChoice PickedModule(const std::string& module)
 
 std::string ModuleLoadFailedText(const TModuleChoice& choice, const std::string& detail, bool canPick)
 {
-    std::string text = "Не вдається завантажити бібліотеку PKCS#11 " + choice.module + "\r\nЗвідки: " + choice.origin + ".\r\n";
+    std::string text =
+        "Не вдається завантажити бібліотеку PKCS#11 " + choice.module + "\r\nЗвідки: " + choice.origin + ".\r\n";
     if (canPick) {
-        text += "Натисніть «" + std::string(ModulePickerButton) + "» і виберіть файл модуля токена, програма його запам'ятає.";
+        text += "Натисніть «" + std::string(ModulePickerButton) +
+            "» і виберіть файл модуля токена, програма його запам'ятає.";
     } else {
 #ifdef _WIN32
-        text += "Вкажіть модуль токена параметром /m або значенням Module у розділі реєстру " + UserSettingsPlace() + ".";
+        text +=
+            "Вкажіть модуль токена параметром /m або значенням Module у розділі реєстру " + UserSettingsPlace() + ".";
 #else
         const std::string place = UserSettingsPlace();
         text += "Вкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі " +
-                (place.empty() ? std::string("~/.config/tokencert.conf") : place) + ".";
+            (place.empty() ? std::string("~/.config/tokencert.conf") : place) + ".";
 #endif
     }
     return detail.empty() ? text : text + "\r\n" + detail;

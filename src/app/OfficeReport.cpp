@@ -52,14 +52,14 @@ bool EndsWith(std::string name, const std::string& ending)
 }
 
 const char* const UsageText = "Використання: tokencert /report ЖУРНАЛ… [/o ФАЙЛ.html|ФАЙЛ.csv]";
-}
+}  // namespace
 
 TOfficeReport MakeOfficeReport(const TRecordHistory& history, long day)
 {
     TOfficeReport report{DateOfDay(day), {}, history.unread};
     for (const TTokenHistory& token : history.tokens) {
-        TReportToken entry{token.label, token.serial, token.lastRun,
-                           !token.lastRun.ended || token.lastRun.status == 1, {}};
+        TReportToken entry{
+            token.label, token.serial, token.lastRun, !token.lastRun.ended || token.lastRun.status == 1, {}};
         for (const TRecordedCertificate& certificate : token.certificates) {
             const std::optional<long> end = DayOfDate(certificate.notAfter);
             entry.certificates.push_back({certificate.keyLabel, certificate.subject, certificate.notAfter,
@@ -67,13 +67,13 @@ TOfficeReport MakeOfficeReport(const TRecordHistory& history, long day)
         }
         std::stable_sort(entry.certificates.begin(), entry.certificates.end(), [](const auto& a, const auto& b) {
             return a.daysLeft.value_or(std::numeric_limits<long>::max()) <
-                   b.daysLeft.value_or(std::numeric_limits<long>::max());
+                b.daysLeft.value_or(std::numeric_limits<long>::max());
         });
         report.tokens.push_back(std::move(entry));
     }
     std::sort(report.tokens.begin(), report.tokens.end(), [](const TReportToken& a, const TReportToken& b) {
         return std::make_tuple(!a.failed, SoonestEnd(a), a.label, a.serial) <
-               std::make_tuple(!b.failed, SoonestEnd(b), b.label, b.serial);
+            std::make_tuple(!b.failed, SoonestEnd(b), b.label, b.serial);
     });
     return report;
 }
@@ -112,8 +112,8 @@ std::string UnreadText(const TUnreadLine& line)
 
 std::string ReportText(const TOfficeReport& report)
 {
-    std::string text = "Стан токенів за журналами на " + report.day + ": токенів " +
-                       std::to_string(report.tokens.size()) + "\n";
+    std::string text =
+        "Стан токенів за журналами на " + report.day + ": токенів " + std::to_string(report.tokens.size()) + "\n";
     for (const TReportToken& token : report.tokens) {
         text += "\n" + TokenTitle(token) + (token.failed ? " — ПОМИЛКА" : "") + "\n";
         text += "  Останній запуск: " + RunText(token.lastRun) + "\n";
@@ -121,8 +121,8 @@ std::string ReportText(const TOfficeReport& report)
             text += "  Сертифікати не записано в журнал\n";
         for (const TReportCertificate& certificate : token.certificates)
             text += "  Ключ «" + certificate.keyLabel + "»: «" + certificate.subject + "», діє до " +
-                    (certificate.notAfter.empty() ? "?" : certificate.notAfter) + " (" +
-                    DaysLeftText(certificate.daysLeft) + ")\n";
+                (certificate.notAfter.empty() ? "?" : certificate.notAfter) + " (" +
+                DaysLeftText(certificate.daysLeft) + ")\n";
     }
     if (!report.unread.empty()) {
         text += "\nНе прочитано рядків журналу: " + std::to_string(report.unread.size()) + "\n";
@@ -148,7 +148,8 @@ int RunReport(const std::vector<std::string>& args, double now, std::ostream& ou
     const bool html = EndsWith(output, ".html") || EndsWith(output, ".htm"), csv = EndsWith(output, ".csv");
     if (records.empty() || (!output.empty() && !html && !csv)) {
         err << (records.empty() ? "Не вказано жодного журналу." : "Файл звіту має закінчуватися на .html або .csv.")
-            << "\n" << UsageText << "\n";
+            << "\n"
+            << UsageText << "\n";
         return 1;
     }
     const TRecordHistory history = ReadRecords(records);

@@ -12,21 +12,21 @@
 struct TReportCertificate {
     std::string keyLabel;
     std::string subject;
-    std::string notAfter;            // YYYY-MM-DD, as recorded
-    std::optional<long> daysLeft;    // from the report's day; none when notAfter cannot be read
+    std::string notAfter;          // YYYY-MM-DD, as recorded
+    std::optional<long> daysLeft;  // from the report's day; none when notAfter cannot be read
 };
 
 struct TReportToken {
     std::string label;
     std::string serial;
     TRecordedRun lastRun;
-    bool failed = false;             // the last run ended with status 1, or never ended
-    std::vector<TReportCertificate> certificates;   // soonest end first
+    bool failed = false;                           // the last run ended with status 1, or never ended
+    std::vector<TReportCertificate> certificates;  // soonest end first
 };
 
 struct TOfficeReport {
-    std::string day;                 // the report's day, YYYY-MM-DD
-    std::vector<TReportToken> tokens;   // failed last runs first, then the soonest end first
+    std::string day;                   // the report's day, YYYY-MM-DD
+    std::vector<TReportToken> tokens;  // failed last runs first, then the soonest end first
     std::vector<TUnreadLine> unread;
 };
 

@@ -14,10 +14,10 @@ enum class TOutcome {
 };
 
 // Exit statuses of the program.
-constexpr int EXIT_WRITTEN = 0;       // certificates written, or no run was needed
-constexpr int EXIT_FAILED = 1;        // any error, a cancelled PIN entry or a refused login
-constexpr int EXIT_NOTHING_NEW = 2;   // every folder certificate is already on the token
-constexpr int EXIT_NO_MATCH = 3;      // no folder certificate fits a key
+constexpr int EXIT_WRITTEN = 0;      // certificates written, or no run was needed
+constexpr int EXIT_FAILED = 1;       // any error, a cancelled PIN entry or a refused login
+constexpr int EXIT_NOTHING_NEW = 2;  // every folder certificate is already on the token
+constexpr int EXIT_NO_MATCH = 3;     // no folder certificate fits a key
 
 // The status a run ends the program with when its outcome counts.
 int StatusOf(TOutcome outcome);

@@ -28,7 +28,7 @@ std::string LineFault(const std::string& path, int number, const std::string& wh
 {
     return "Файл ПІН-кодів «" + path + "», рядок " + std::to_string(number) + ": " + what;
 }
-}
+}  // namespace
 
 TPinList::TPinList(const std::string& path) : FPath(path)
 {

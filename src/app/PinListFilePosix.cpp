@@ -43,7 +43,7 @@ struct TReadBuffer {
     char bytes[4096];
     ~TReadBuffer() { SecureWipe(std::span<char>(bytes)); }
 };
-}
+}  // namespace
 
 void ReadOwnerOnlyFile(const std::string& path, TPin& content)
 {
@@ -52,14 +52,15 @@ void ReadOwnerOnlyFile(const std::string& path, TPin& content)
     if (fd < 0)
         Refuse(path, OpenFault(errno));
     const TUniqueFd file(fd);
-    struct stat facts {};
+    struct stat facts { };
     if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode))
         Refuse(path, "це не звичайний файл.");
     if (facts.st_uid != geteuid())
         Refuse(path, "він належить іншому користувачеві. Файл з ПІН-кодами має бути вашим власним.");
     if ((facts.st_mode & 077) != 0)
-        Refuse(path, "його дозволи " + Mode(facts.st_mode) +
-                         " дають доступ іншим користувачам. Залиште доступ лише собі: chmod 600 " + path);
+        Refuse(path,
+               "його дозволи " + Mode(facts.st_mode) +
+                   " дають доступ іншим користувачам. Залиште доступ лише собі: chmod 600 " + path);
     if (facts.st_size > MaxPinListBytes)
         Refuse(path, "він завеликий для файлу ПІН-кодів.");
     TReadBuffer buffer;

@@ -19,7 +19,7 @@ constexpr DWORD MaxPinListBytes = 1 << 20;
 
 class THandle {
 public:
-    explicit THandle(HANDLE opened) : handle(opened) {}
+    explicit THandle(HANDLE opened) : handle(opened) { }
     ~THandle() { CloseHandle(handle); }
     THandle(const THandle&) = delete;
     THandle& operator=(const THandle&) = delete;
@@ -30,7 +30,7 @@ struct TReadBuffer {
     char bytes[4096];
     ~TReadBuffer() { SecureWipe(std::span<char>(bytes)); }
 };
-}
+}  // namespace
 
 // Windows has no owner-only mode bits to check: the file is taken when it is a regular file of
 // its own (no link, no device, no pipe); that only its owner can read it is left to the folder

@@ -15,7 +15,7 @@ public:
     // The PIN to send first, null for none; asked for when the login needs one.
     virtual const TPin* GivenPin() = 0;
     // The login is over, however it went.
-    virtual void LoginOver() {}
+    virtual void LoginOver() { }
     // The PINs come from a list alone: a token it names no PIN for is not logged in to when
     // nobody watches.
     virtual bool FromList() const { return false; }

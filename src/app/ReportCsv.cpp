@@ -23,18 +23,19 @@ std::string Row(const std::vector<std::string>& cells)
         row += (row.empty() ? "" : ",") + cell;
     return row + "\r\n";
 }
-}
+}  // namespace
 
 std::string ReportCsv(const TOfficeReport& report)
 {
-    std::string csv = "\xEF\xBB\xBF" + Row({"Мітка токена", "Серійний номер", "Останній запуск", "ПК", "Користувач",
-                                             "Код завершення", "Помилка", "Причина", "Ключ", "Сертифікат", "Діє до",
-                                             "Днів залишилось"});
+    std::string csv = "\xEF\xBB\xBF" +
+        Row({"Мітка токена", "Серійний номер", "Останній запуск", "ПК", "Користувач", "Код завершення", "Помилка",
+             "Причина", "Ключ", "Сертифікат", "Діє до", "Днів залишилось"});
     for (const TReportToken& token : report.tokens) {
         const TRecordedRun& run = token.lastRun;
         const std::vector<std::string> tokenCells{
-            TextCell(token.label), TextCell(token.serial), TextCell(run.time), TextCell(run.host), TextCell(run.user),
-            run.ended ? std::to_string(run.status) : std::string(), token.failed ? "так" : "ні", TextCell(run.error)};
+            TextCell(token.label),       TextCell(token.serial), TextCell(run.time),
+            TextCell(run.host),          TextCell(run.user),     run.ended ? std::to_string(run.status) : std::string(),
+            token.failed ? "так" : "ні", TextCell(run.error)};
         std::vector<TReportCertificate> certificates = token.certificates;
         if (certificates.empty())
             certificates.emplace_back();

@@ -71,7 +71,7 @@ std::string MovedText(const std::string& why, const std::string& path)
 {
     return why + "\r\nЖурнал цього запуску ведеться у файлі " + path + " — повідомте адміністратора.";
 }
-}
+}  // namespace
 
 TRunLog::TRunLog(const std::string& path)
 {
@@ -91,7 +91,8 @@ TRunLog::TRunLog(const std::string& path)
     }
 }
 
-template <class Line> void TRunLog::Append(Line&& line)
+template <class Line>
+void TRunLog::Append(Line&& line)
 {
     if (!FRecord || !FBroken.empty())
         return;
@@ -142,8 +143,9 @@ void TRunLog::Certificates(const std::vector<TKeyRecord>& keys, double now)
         if (key.cert.empty())
             continue;
         const TCertFacts facts = ReadCertFacts(key.cert);
-        const TRecordCertificate certificate{key.name, key.kid, facts.commonName, facts.serialNumber,
-                                             facts.notBefore, facts.notAfter, DaysLeftAt(key.cert, now)};
+        const TRecordCertificate certificate{
+            key.name,        key.kid,        facts.commonName,         facts.serialNumber,
+            facts.notBefore, facts.notAfter, DaysLeftAt(key.cert, now)};
         Append([&](TRunRecord& r) { r.Certificate(certificate); });
     }
 }
@@ -162,8 +164,9 @@ void TRunLog::Written(const TKeyRun& key, const std::vector<std::string>& savedF
 {
     // Without a subject key identifier the pair keeps its own.
     const bool kept = key.written->ids != TIdOutcome::Aligned || key.key.kid.empty();
-    TRecordWrite write{key.key.name, key.tokenId, key.written->id, kept,
-                       kept ? KeptIdText(key.written->ids) : std::string(), std::string()};
+    TRecordWrite write{
+        key.key.name, key.tokenId, key.written->id, kept, kept ? KeptIdText(key.written->ids) : std::string(),
+        std::string()};
     for (const std::string& name : savedFiles)
         write.savedFile += (write.savedFile.empty() ? "" : "; ") + name;
     Append([&](TRunRecord& r) { r.Write(write); });

@@ -48,7 +48,8 @@ public:
     std::string Moved();
 
 private:
-    template <class Line> void Append(Line&& line);
+    template <class Line>
+    void Append(Line&& line);
     bool MoveToStateFolder(const std::string& why);
 
     std::optional<TRunRecord> FRecord;

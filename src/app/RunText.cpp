@@ -12,20 +12,13 @@
 std::string StepText(TWriteStep step)
 {
     switch (step) {
-    case TWriteStep::FindKeys:
-        return "пошук ключової пари";
-    case TWriteStep::CreateCertificate:
-        return "створення нового сертифіката";
-    case TWriteStep::SaveOldCertificate:
-        return "збереження копії старого сертифіката";
-    case TWriteStep::ChangePrivateKeyId:
-        return "зміна ідентифікатора закритого ключа";
-    case TWriteStep::RemoveOldCertificate:
-        return "видалення старого сертифіката";
-    case TWriteStep::ChangePublicKeyId:
-        return "зміна ідентифікатора відкритого ключа";
-    case TWriteStep::Verify:
-        return "перевірка записаного";
+    case TWriteStep::FindKeys: return "пошук ключової пари";
+    case TWriteStep::CreateCertificate: return "створення нового сертифіката";
+    case TWriteStep::SaveOldCertificate: return "збереження копії старого сертифіката";
+    case TWriteStep::ChangePrivateKeyId: return "зміна ідентифікатора закритого ключа";
+    case TWriteStep::RemoveOldCertificate: return "видалення старого сертифіката";
+    case TWriteStep::ChangePublicKeyId: return "зміна ідентифікатора відкритого ключа";
+    case TWriteStep::Verify: return "перевірка записаного";
     }
     return {};
 }
@@ -73,7 +66,7 @@ std::string CertText(const TBytes& cert, double now)
 {
     const TCertFacts facts = ReadCertFacts(cert);
     return "«" + facts.commonName + "», " + ValidText(cert, facts, now) + ", " +
-           (facts.selfIssued ? "самовиданий" : "виданий ЦС");
+        (facts.selfIssued ? "самовиданий" : "виданий ЦС");
 }
 
 std::string NotYetValidText(const TBytes& cert)
@@ -118,7 +111,7 @@ std::string UnusedText(const TRunPlan& plan, const TFileRun& file)
     const std::string key = file.key >= 0 ? plan.keys[static_cast<std::size_t>(file.key)].key.name : "";
     switch (file.use) {
     case TCertUse::Chosen:
-    case TCertUse::NoKey: return {};   // the files that fit no key are told all at once
+    case TCertUse::NoKey: return {};  // the files that fit no key are told all at once
     case TCertUse::Identical: return "такий самий, як сертифікат ключа «" + key + "» на токені";
     case TCertUse::Expired: return ExpiredText(file.file.der);
     case TCertUse::NotYetValid: return NotYetValidText(file.file.der);
@@ -163,7 +156,7 @@ std::string DecisionText(const TKeyRun& key, double now)
     switch (key.decision) {
     case TKeyDecision::Write:
         return "буде записано " + key.file->fileName + " (" + CertText(key.file->der, now) +
-               "): " + ReasonText(key.comparison);
+            "): " + ReasonText(key.comparison);
     case TKeyDecision::Expired: return "нічого не буде записано: " + key.file->fileName + " — " + KeyReasonText(key);
     case TKeyDecision::NotYetValid:
         return "нічого не буде записано зараз: " + key.file->fileName + " " + KeyReasonText(key);
@@ -179,8 +172,8 @@ std::string DecisionText(const TKeyRun& key, double now)
 std::string WrittenLine(const TKeyRun& key, double now)
 {
     const TCertFacts facts = ReadCertFacts(key.file->der);
-    return "«" + key.key.name + "»: «" + facts.commonName + "», " + ValidText(key.file->der, facts, now) +
-           ", CKA_ID " + HexText(key.written->id);
+    return "«" + key.key.name + "»: «" + facts.commonName + "», " + ValidText(key.file->der, facts, now) + ", CKA_ID " +
+        HexText(key.written->id);
 }
 
 // text, and on lines of their own the renewals held back.
@@ -190,7 +183,7 @@ std::string WithPending(std::string text, const TRunPlan& plan)
         text += "\r\n" + pending;
     return text;
 }
-}
+}  // namespace
 
 std::string KeyReasonText(const TKeyRun& key)
 {
@@ -237,8 +230,9 @@ std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenU
     std::string text = "Токен: " + tokenUri + "\r\n";
     for (const TKeyRun& key : plan.keys) {
         text += "Ключ «" + key.key.name + "»: " + KeyTypeText(key.key) + ", CKA_ID " + HexText(key.tokenId) + "\r\n";
-        text += "  на токені: " +
-                (key.key.cert.empty() ? std::string("сертифіката немає") : CertText(key.key.cert, now)) + "\r\n";
+        text +=
+            "  на токені: " + (key.key.cert.empty() ? std::string("сертифіката немає") : CertText(key.key.cert, now)) +
+            "\r\n";
         text += "  " + DecisionText(key, now) + "\r\n";
     }
     if (const std::string unused = UnusedFilesText(plan, withSkipped); !unused.empty())
@@ -261,7 +255,7 @@ std::string PendingText(const TRunPlan& plan)
     for (const TKeyRun& key : plan.keys)
         if (key.decision == TKeyDecision::NotYetValid)
             text += (text.empty() ? "" : "\r\n") + ("«" + key.key.name + "»: " + key.file->fileName + " ") +
-                    NotYetValidText(key.file->der);
+                NotYetValidText(key.file->der);
     return text;
 }
 
@@ -272,17 +266,16 @@ std::string NothingNewText(const TRunPlan& plan)
 
 std::string WriteErrorText(const std::string& label, const ECertWriteError& error)
 {
-    std::string text =
-        error.Step() == TWriteStep::SaveOldCertificate
-            ? "Помилка запису сертифіката: старий сертифікат не видалено з токена, бо не вдалося зберегти його копію\r\n" +
-                  std::string(error.what()) + "\r\nКлюч: " + label
-            : "Помилка запису сертифіката:" + RVToString(error.Rv()) + "\r\nКод: " + RVToHex(error.Rv()) +
-                  "\r\nКлюч: " + label + "\r\nКрок: " + StepText(error.Step()) + " (" + error.what() + ")";
+    std::string text = error.Step() == TWriteStep::SaveOldCertificate
+        ? "Помилка запису сертифіката: старий сертифікат не видалено з токена, бо не вдалося зберегти його копію\r\n" +
+            std::string(error.what()) + "\r\nКлюч: " + label
+        : "Помилка запису сертифіката:" + RVToString(error.Rv()) + "\r\nКод: " + RVToHex(error.Rv()) +
+            "\r\nКлюч: " + label + "\r\nКрок: " + StepText(error.Step()) + " (" + error.what() + ")";
     for (const TUndoRefusal& refusal : error.UndoRefusals())
         if (!refusal.keptName.empty())
             text += "\r\nСтарий сертифікат не вдалося повернути на токен (" + refusal.what +
-                    "). Його копію збережено у файлі " + refusal.keptName +
-                    "; наступний запуск програми поверне його на токен, якщо не запише замість нього новий.";
+                "). Його копію збережено у файлі " + refusal.keptName +
+                "; наступний запуск програми поверне його на токен, якщо не запише замість нього новий.";
         else
             text += "\r\nНе вдалося скасувати крок «" + StepText(refusal.step) + "» (" + refusal.what + ")";
     return text;
@@ -307,20 +300,20 @@ std::string LeftAloneText(const std::vector<std::string>& leftAlone)
 std::string StateFolderProblemText(const std::string& problem)
 {
     return "Папку для копій сертифікатів не використано: " + problem +
-           ".\r\nСертифікати, які довелося б видалити з токена, не буде замінено, а збережені раніше копії не буде "
-           "повернуто на токен.";
+        ".\r\nСертифікати, які довелося б видалити з токена, не буде замінено, а збережені раніше копії не буде "
+        "повернуто на токен.";
 }
 
 std::string WrittenText(std::size_t count, const TKeptIds& kept)
 {
-    std::string text = count == 1 ? "Сертифікат успішно записаний"
-                                  : "Сертифікати успішно записані (" + std::to_string(count) + "шт)";
+    std::string text =
+        count == 1 ? "Сертифікат успішно записаний" : "Сертифікати успішно записані (" + std::to_string(count) + "шт)";
     if (kept.readOnly > 0)
         text += "\r\nІдентифікатор ключа залишено без змін, бо токен не дозволяє його змінити: " +
-                std::to_string(kept.readOnly) + "шт";
+            std::to_string(kept.readOnly) + "шт";
     if (kept.taken > 0)
         text += "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша ключова пара: " +
-                std::to_string(kept.taken) + "шт";
+            std::to_string(kept.taken) + "шт";
     return text;
 }
 
@@ -391,7 +384,8 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
 std::string TokenNameText(const TTokenName& token)
 {
     if (token.label.empty())
-        return token.serial.empty() ? "Токен без мітки і серійного номера" : "Токен із серійним номером " + token.serial;
+        return token.serial.empty() ? "Токен без мітки і серійного номера"
+                                    : "Токен із серійним номером " + token.serial;
     return token.serial.empty() ? "Токен «" + token.label + "»"
                                 : "Токен «" + token.label + "» (серійний номер " + token.serial + ")";
 }
@@ -399,11 +393,11 @@ std::string TokenNameText(const TTokenName& token)
 std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching)
 {
     std::string text = "Токен «" + wanted + "» не визначено однозначно: " +
-                       (IsTokenUri(wanted) ? "цей URI підходить до кількох підключених токенів.\r\nДодайте до URI "
-                                             "атрибут, що відрізняє потрібний токен.\r\n"
-                                           : "таку мітку або серійний номер мають кілька підключених токенів.\r\n"
-                                             "Вкажіть мітку чи серійний номер, що є лише в одного з них.\r\n") +
-                       "Відповідні токени (мітка, серійний номер, слот):";
+        (IsTokenUri(wanted) ? "цей URI підходить до кількох підключених токенів.\r\nДодайте до URI "
+                              "атрибут, що відрізняє потрібний токен.\r\n"
+                            : "таку мітку або серійний номер мають кілька підключених токенів.\r\n"
+                              "Вкажіть мітку чи серійний номер, що є лише в одного з них.\r\n") +
+        "Відповідні токени (мітка, серійний номер, слот):";
     for (const TTokenEntry& entry : matching)
         text += "\r\n«" + entry.label + "», " + entry.serial + ", " + entry.slot;
     return text;
@@ -423,12 +417,13 @@ std::string TokenUriFaultText(const std::string& wanted, const TTokenUri& uri)
     case TUriFault::None:
     case TUriFault::PinValue: break;
     case TUriFault::BadEncoding:
-        return head + "хибний: у " + part + " є символ, якого URI не може містити, або «%» без двох шістнадцяткових цифр.";
+        return head + "хибний: у " + part +
+            " є символ, якого URI не може містити, або «%» без двох шістнадцяткових цифр.";
     case TUriFault::NoValue: return head + "хибний: у " + part + " немає «=».";
     case TUriFault::Repeated: return head + "хибний: атрибут " + part + " задано вдруге.";
     case TUriFault::ObjectLevel:
         return head + "не підходить для /t: " + part + " називає об'єкт на токені, а програма оновлює весь токен." +
-               tokenAttributes;
+            tokenAttributes;
     case TUriFault::NotCompared:
         return head + "не підходить для /t: " + part + " не вдається порівняти з токеном." + tokenAttributes;
     }
@@ -464,20 +459,15 @@ std::string SweepLineText(const TSweptToken& run, bool planOnly)
     std::string outcome;
     switch (run.outcome) {
     case TOutcome::Written:
-        outcome = (planOnly ? "буде записано сертифікатів: " : "записано сертифікатів: ") + std::to_string(run.certificates);
+        outcome =
+            (planOnly ? "буде записано сертифікатів: " : "записано сертифікатів: ") + std::to_string(run.certificates);
         break;
-    case TOutcome::NothingNew:
-        outcome = "нових сертифікатів немає";
-        break;
-    case TOutcome::NoMatch:
-        outcome = "відповідних сертифікатів не знайдено";
-        break;
+    case TOutcome::NothingNew: outcome = "нових сертифікатів немає"; break;
+    case TOutcome::NoMatch: outcome = "відповідних сертифікатів не знайдено"; break;
     case TOutcome::Stopped:
         outcome = "роботу зупинено (записано сертифікатів: " + std::to_string(run.certificates) + ")";
         break;
-    default:
-        outcome = "не виконано через помилку";
-        break;
+    default: outcome = "не виконано через помилку"; break;
     }
     return run.tokenName + " — " + outcome;
 }

@@ -33,7 +33,7 @@ public:
 private:
     TRunPort& FPort;
 };
-}
+}  // namespace
 
 TTokenRun::TTokenRun(TPKCS11Library& library, TChosenToken token, TFolderScan folder, TTokenRunOptions options,
                      TPinSource& pins, TClock clock, TRunLog& log, TRunPort& port)
@@ -69,9 +69,13 @@ void TTokenRun::End(const TTokenRunResult& result)
 {
     const std::optional<TTokenEntry>& entry = FToken.entry;
     const std::size_t written = WrittenCount(result.plan);
-    const TRunOutcome outcome =
-        FLog.End({entry ? entry->label : std::string(), entry ? entry->serial : std::string(), written,
-                  RenewalCount(result.plan) - written, StatusOf(result.outcome), {}, UserName()});
+    const TRunOutcome outcome = FLog.End({entry ? entry->label : std::string(),
+                                          entry ? entry->serial : std::string(),
+                                          written,
+                                          RenewalCount(result.plan) - written,
+                                          StatusOf(result.outcome),
+                                          {},
+                                          UserName()});
     if (FOptions.unattended)
         ReportToSystemLog(outcome);
 }
@@ -83,7 +87,8 @@ void TTokenRun::RunOnToken(TTokenRunResult& result)
         throw std::runtime_error(FolderErrorText(FFolder.state, FOptions.folder));
     // An unattended run follows the token list at once: the token is still the one listed.
     const bool followsList = FOptions.unattended && FToken.entry;
-    TOpenedToken open(followsList ? ListedToken(FLibrary, *FToken.entry) : FLibrary.GetSlotByArrayIdx(FToken.slotIndex).GetToken());
+    TOpenedToken open(followsList ? ListedToken(FLibrary, *FToken.entry)
+                                  : FLibrary.GetSlotByArrayIdx(FToken.slotIndex).GetToken());
     if (!FOptions.quiet)
         FPort.RunStarts(TokenNameText(ReadTokenName(open.Token())));
     // Held until the run ends, writes included.
@@ -152,8 +157,8 @@ std::vector<TLostCertificate> TTokenRun::PutBackLostCertificates(TOpenedToken& o
         Tell(StateFolderProblemText(FileErrorText(*problem)), mtWarning);
         return {};
     }
-    TPutBack result = ::PutBackLostCertificates(open.Session(), open.Objects(), archive, Renewals(plan),
-                                                [&] { EnsureLogin(open); });
+    TPutBack result =
+        ::PutBackLostCertificates(open.Session(), open.Objects(), archive, Renewals(plan), [&] { EnsureLogin(open); });
     if (!result.leftAlone.empty())
         Tell(LeftAloneText(result.leftAlone), mtWarning);
     if (!result.putBack.empty())

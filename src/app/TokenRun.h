@@ -35,15 +35,15 @@ struct TChosenToken {
 
 // How a run on one token goes, as the command line and the settings say.
 struct TTokenRunOptions {
-    TModuleChoice module;      // the module the record names
-    std::string folder;        // the certificate folder as the person gave it
-    bool planOnly = false;     // /n: the plan is shown and nothing is written
-    bool quiet = false;        // /q: only what goes wrong is shown
-    bool runAtOnce = false;    // /a: nobody checks a PIN before it is sent
+    TModuleChoice module;    // the module the record names
+    std::string folder;      // the certificate folder as the person gave it
+    bool planOnly = false;   // /n: the plan is shown and nothing is written
+    bool quiet = false;      // /q: only what goes wrong is shown
+    bool runAtOnce = false;  // /a: nobody checks a PIN before it is sent
     // /a or console mode: the token is still the one the list has just read, and the system's
     // log hears how the run ended.
     bool unattended = false;
-    bool console = false;      // console mode: the expiry warnings are shown even when quiet
+    bool console = false;            // console mode: the expiry warnings are shown even when quiet
     int warnDays = DefaultWarnDays;  // a certificate this near its end without a renewal is warned of
     bool tellSkippedFiles = true;    // the plan names the folder's files that hold no certificate
 };

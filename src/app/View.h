@@ -78,9 +78,9 @@ public:
 
     virtual void SetScreenCursor(int cursor) = 0;
     // The token a run works on, named as it starts; a window may ignore it.
-    virtual void RunStarts(const std::string& /*tokenName*/) {}
+    virtual void RunStarts(const std::string& /*tokenName*/) { }
     // Called before the first write (written 0) and after each one; a window may ignore it.
-    virtual void WriteProgress(int /*written*/, int /*total*/) {}
+    virtual void WriteProgress(int /*written*/, int /*total*/) { }
     virtual void Repaint() = 0;
     // Queues the start-up check to run once the window is shown and painted.
     virtual void PostAutoStart() = 0;

@@ -5,7 +5,7 @@
 
 #include "app/View.h"
 
-TViewRunPort::TViewRunPort(TView& view, std::string caption) : FView(view), FCaption(std::move(caption)) {}
+TViewRunPort::TViewRunPort(TView& view, std::string caption) : FView(view), FCaption(std::move(caption)) { }
 
 void TViewRunPort::ShowBox(const std::string& text, TMsgDlgType type, const std::string& details)
 {

@@ -95,7 +95,7 @@ bool HoldsControlByte(const std::uint8_t* p)
     return ((word - kEachByte * 0x20) & ~word & kHighBits) != 0;
 }
 
-} // namespace
+}  // namespace
 
 TBytes Base64Decode(const std::string& line)
 {

@@ -36,7 +36,7 @@ std::string DateTextAt(const TBytes& cert, std::string_view path)
     double dateTime = 0;
     return DerGetTime(cert, path, dateTime) == DER_OK ? DateText(dateTime) : std::string();
 }
-}
+}  // namespace
 
 TCertFacts ReadCertFacts(const TBytes& cert)
 {

@@ -11,7 +11,7 @@ struct TCertFacts {
     std::string notBefore;   // YYYY-MM-DD; empty when unreadable
     std::string notAfter;    // YYYY-MM-DD; empty when unreadable
     bool selfIssued = false;
-    TBytes serialNumber;     // the INTEGER's content octets; empty when unreadable
+    TBytes serialNumber;  // the INTEGER's content octets; empty when unreadable
 };
 
 TCertFacts ReadCertFacts(const TBytes& cert);

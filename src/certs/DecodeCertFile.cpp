@@ -40,7 +40,7 @@ std::size_t CertificateBlockStart(const TBytes& data)
     return data.size();
 }
 
-} // namespace
+}  // namespace
 
 TBytes DecodeCertFile(const TBytes& data)
 {

@@ -90,15 +90,15 @@ TCertUse UseFor(TCertComparison comparison, bool expired, bool heldBack)
     return comparison == TCertComparison::NotNewer ? TCertUse::NotNewer : TCertUse::Outranked;
 }
 
-} // namespace
+}  // namespace
 
 bool IsSelfIssued(const TBytes& cert)
 {
     return SameBytes(DerGetBytes(cert, certpath::kIssuer), DerGetBytes(cert, certpath::kSubject));
 }
 
-bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
-                      const std::uint8_t* tokenBytes, std::int32_t tokenLen)
+bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen, const std::uint8_t* tokenBytes,
+                      std::int32_t tokenLen)
 {
     // An empty token value would be found everywhere; it matches nothing.
     if (tokenLen < 1 || certLen < tokenLen)
@@ -166,8 +166,7 @@ TMatchReport MatchCertificates(std::vector<TKeyRecord>& keys, const std::vector<
             TKeyRecord& key = keys[k];
             TKeyMatch& match = report.keys[k];
             const auto compared = ComparedKeyBytes(key.pubkey);
-            if (!PublicKeyMatches(cert.data() + pos, len, compared.data(),
-                                  static_cast<std::int32_t>(compared.size())))
+            if (!PublicKeyMatches(cert.data() + pos, len, compared.data(), static_cast<std::int32_t>(compared.size())))
                 continue;
             if (!validity)
                 validity = ValidityAt(cert, now);

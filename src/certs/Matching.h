@@ -7,8 +7,8 @@
 #include "common/KeyRecord.h"
 
 // True when the token range occurs inside the certificate range, forwards or byte-reversed.
-bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen,
-                      const std::uint8_t* tokenBytes, std::int32_t tokenLen);
+bool PublicKeyMatches(const std::uint8_t* certBytes, std::int32_t certLen, const std::uint8_t* tokenBytes,
+                      std::int32_t tokenLen);
 // True when the certificate's subject public key holds the token's key value pubkey.
 bool CarriesPublicKey(const TBytes& cert, const TBytes& pubkey);
 // True when the certificate's issuer and subject are the same name.
@@ -34,13 +34,13 @@ struct TKeyMatch {
 
 // What became of one folder certificate, weighed for the first key it carries.
 enum class TCertUse {
-    Chosen,     // to be written (for this key or another)
-    NoKey,      // it carries no key's public key
-    Identical,  // the token holds it already
-    Expired,    // its time is over
+    Chosen,       // to be written (for this key or another)
+    NoKey,        // it carries no key's public key
+    Identical,    // the token holds it already
+    Expired,      // its time is over
     NotYetValid,  // its time has not begun and the token's certificate still counts
-    NotNewer,   // it is not newer than the token's
-    Outranked,  // a newer folder certificate was chosen for the key
+    NotNewer,     // it is not newer than the token's
+    Outranked,    // a newer folder certificate was chosen for the key
 };
 
 struct TCertOutcome {

@@ -5,7 +5,7 @@ namespace {
 // 1970-01-01 counted from 1899-12-30.
 constexpr double kUnixEpochDay = 25569;
 constexpr double kSecondsADay = 86400;
-}
+}  // namespace
 
 double DateTimeOf(std::chrono::system_clock::time_point moment)
 {

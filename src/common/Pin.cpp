@@ -9,7 +9,7 @@
 namespace {
 // Room for a usual PIN from the start, so that typing one never moves it.
 constexpr std::size_t FirstCapacity = 64;
-}
+}  // namespace
 
 void TPin::Append(std::string_view bytes)
 {

@@ -9,7 +9,7 @@ namespace {
 // Clears the PIN's UTF-16 form however the conversion ends.
 class TWideWipe {
 public:
-    explicit TWideWipe(std::wstring& text) : FText(text) {}
+    explicit TWideWipe(std::wstring& text) : FText(text) { }
     ~TWideWipe() { SecureZeroMemory(FText.data(), FText.size() * sizeof(wchar_t)); }
     TWideWipe(const TWideWipe&) = delete;
     TWideWipe& operator=(const TWideWipe&) = delete;
@@ -17,7 +17,7 @@ public:
 private:
     std::wstring& FText;
 };
-}
+}  // namespace
 
 void PinBytesInCodePage(std::string_view pin, unsigned codePage, std::string& bytes)
 {

@@ -31,7 +31,7 @@ const char* UkrainianText(int code)
     }
     return nullptr;
 }
-}
+}  // namespace
 
 std::string SystemErrorText(int code)
 {

@@ -24,7 +24,7 @@ const char* UkrainianText(int code)
     }
     return nullptr;
 }
-}
+}  // namespace
 
 std::string SystemErrorText(int code)
 {

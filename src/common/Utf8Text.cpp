@@ -10,7 +10,7 @@ std::size_t Utf8Length(std::string_view text)
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
     std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;   // the second byte's range
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
     if (lead < 0x80)
         return 1;
     if (lead >= 0xC2 && lead <= 0xDF)
@@ -41,7 +41,7 @@ bool IsControl(std::string_view text, std::size_t length)
     const unsigned char lead = static_cast<unsigned char>(text[0]);
     return lead < 0x20 || lead == 0x7F || (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0);
 }
-}
+}  // namespace
 
 bool HoldsControlCharacter(std::string_view text)
 {

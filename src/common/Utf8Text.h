@@ -11,6 +11,6 @@ std::size_t Utf8Length(std::string_view text);
 // Whether text holds a control character (U+0000 to U+001F, U+007F, U+0080 to U+009F).
 bool HoldsControlCharacter(std::string_view text);
 
-// text with every byte of a control character and every byte that is not valid UTF-8 written as "\xNN" (lower-case hexadecimal), the
-// rest as it is: a label or a message becomes one line that moves no terminal's cursor.
+// text with every byte of a control character and every byte that is not valid UTF-8 written as "\xNN" (lower-case
+// hexadecimal), the rest as it is: a label or a message becomes one line that moves no terminal's cursor.
 std::string EscapeControlCharacters(std::string_view text);

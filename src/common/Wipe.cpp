@@ -18,7 +18,7 @@ void WipeRange(void* p, std::size_t n) noexcept
     explicit_bzero(p, n);
 #endif
 }
-}
+}  // namespace
 
 void SecureWipe(std::string& secret) noexcept
 {

@@ -13,7 +13,7 @@ void SecureWipe(std::span<char> secret) noexcept;
 // Wipes a secret when the scope ends, however it ends.
 class TWipeOnExit {
 public:
-    explicit TWipeOnExit(std::string& secret) : FSecret(secret) {}
+    explicit TWipeOnExit(std::string& secret) : FSecret(secret) { }
     ~TWipeOnExit() { SecureWipe(FSecret); }
     TWipeOnExit(const TWipeOnExit&) = delete;
     TWipeOnExit& operator=(const TWipeOnExit&) = delete;

@@ -14,4 +14,4 @@ inline constexpr std::string_view kNotBefore = "SSoe0issST";
 inline constexpr std::string_view kNotAfter = "SSoe0issStT";
 inline constexpr std::string_view kKeyUsage = "SSoe0isssssoy1oy2E3 f2.5.29.15 obQ=G";
 inline constexpr std::string_view kSubjectKeyId = "SSoe0isssssoy1oy2E3 f2.5.29.14 obQ=Q";
-}
+}  // namespace certpath

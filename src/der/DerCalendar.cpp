@@ -9,7 +9,7 @@ constexpr std::uint8_t DAYS_IN_MONTH[2][12] = {
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
 
-} // namespace
+}  // namespace
 
 bool IsLeapYear(int year)
 {
@@ -33,8 +33,8 @@ bool TryDayNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day, do
     return true;
 }
 
-bool TryDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                    std::uint32_t millisecond, double& fraction)
+bool TryDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint32_t millisecond,
+                    double& fraction)
 {
     if (hour >= 24 || minute >= 60 || second >= 60 || millisecond >= 1000)
         return false;
@@ -48,8 +48,7 @@ double DayNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day)
     return TryDayNumber(year, month, day, dayNumber) ? dayNumber : MIN_DATE_NUMBER;
 }
 
-double DayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                   std::uint32_t millisecond)
+double DayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint32_t millisecond)
 {
     double fraction = 0;
     return TryDayFraction(hour, minute, second, millisecond, fraction) ? fraction : MIN_DATE_NUMBER;

@@ -7,8 +7,8 @@
 // Reads DER through short paths of letters (see DerPath notes in README). Positions are
 // offsets from the first byte of data, -1 meaning none. Nothing here throws or reads
 // outside data.
-constexpr int DER_OK = 0, DER_SELECT_MISMATCH = -1, DER_MISMATCH = -2, DER_END = -3,
-              DER_TRUNCATED = -4, DER_BAD_PATH = -5, DER_BAD_TIME = -6, DER_SEGMENTED = -9;
+constexpr int DER_OK = 0, DER_SELECT_MISMATCH = -1, DER_MISMATCH = -2, DER_END = -3, DER_TRUNCATED = -4,
+              DER_BAD_PATH = -5, DER_BAD_TIME = -6, DER_SEGMENTED = -9;
 
 [[nodiscard]] int DerLocate(const TBytes& data, std::string_view path, int& pos, int& len);
 [[nodiscard]] int DerGetSize(const TBytes& data, std::string_view path, int& len);

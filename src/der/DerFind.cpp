@@ -6,7 +6,10 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 void SkipSpaces(std::string_view path, std::size_t& place)
 {
@@ -37,8 +40,7 @@ bool ReadListTag(std::string_view path, std::size_t& place, int& number)
 
 // True when the element at cursor, inside the item's contents, is the OBJECT IDENTIFIER.
 // Leaves the cursor after it on a match. DER_END is reported through the result.
-int MatchOid(TDerData data, int& cursor, int itemContentsEnd, const std::uint8_t* oid, int oidLen,
-             bool& matched)
+int MatchOid(TDerData data, int& cursor, int itemContentsEnd, const std::uint8_t* oid, int oidLen, bool& matched)
 {
     matched = false;
     if (cursor >= itemContentsEnd || data.bytes[cursor] != 0x06)
@@ -54,7 +56,7 @@ int MatchOid(TDerData data, int& cursor, int itemContentsEnd, const std::uint8_t
     return DER_OK;
 }
 
-} // namespace
+}  // namespace
 
 int DerEncodeOidText(std::string_view text, std::uint8_t (&oid)[DER_MAX_OID_BYTES])
 {
@@ -95,8 +97,7 @@ int DerEncodeOidText(std::string_view text, std::uint8_t (&oid)[DER_MAX_OID_BYTE
     }
 }
 
-int DerFindByOid(TDerData data, int& cursor, char letter, std::string_view path, std::size_t& place,
-                 int& end)
+int DerFindByOid(TDerData data, int& cursor, char letter, std::string_view path, std::size_t& place, int& end)
 {
     SkipSpaces(path, place);
     int listTag = -1;
@@ -121,8 +122,7 @@ int DerFindByOid(TDerData data, int& cursor, char letter, std::string_view path,
     const bool setItems = data.bytes[cursor] == 0x31;
     while (cursor < end) {
         int itemEnd = end;
-        if (const int entered = DerEnterElement(data, cursor, itemEnd, setItems ? 'U' : 'S', -1);
-            entered != DER_OK)
+        if (const int entered = DerEnterElement(data, cursor, itemEnd, setItems ? 'U' : 'S', -1); entered != DER_OK)
             return entered;
         int contentsEnd = itemEnd;
         if (setItems) {

@@ -58,7 +58,7 @@ bool DerReadPathNumber(std::string_view path, std::size_t& place, int& number);
 // Finds, in the list at cursor, the item whose OBJECT IDENTIFIER is the OID written in the
 // path at place (letters a, f, j); place is advanced past the OID text.
 [[nodiscard]] int DerFindByOid(TDerData data, int& cursor, char letter, std::string_view path, std::size_t& place,
-                 int& end);
+                               int& end);
 
 // Contents bytes of the OBJECT IDENTIFIER written as dotted text; -1 for malformed text.
 constexpr int DER_MAX_OID_BYTES = 128;
@@ -74,10 +74,9 @@ bool IsLeapYear(int year);
 // Days of the month (1-12) in that year.
 int DaysInMonth(int year, int month);
 bool TryDayNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day, double& dayNumber);
-bool TryDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                    std::uint32_t millisecond, double& fraction);
+bool TryDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint32_t millisecond,
+                    double& fraction);
 double DayNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day);
-double DayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
-                   std::uint32_t millisecond);
+double DayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint32_t millisecond);
 double DateTimeNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
                       std::uint16_t minute, std::uint16_t second, std::uint32_t millisecond);

@@ -35,7 +35,10 @@ bool Is(char letter, std::uint8_t kind)
 char EnterLetter(char letter, bool withEquals)
 {
     switch (letter) {
-    case 'S': case 'U': case 'E': case 'F': return letter;
+    case 'S':
+    case 'U':
+    case 'E':
+    case 'F': return letter;
     case 'G': return withEquals ? DER_ENTER_BIT_STRING : 0;
     case 'Q': return withEquals ? DER_ENTER_OCTET_STRING : 0;
     case 'M': return withEquals ? DER_ENTER_BIT_OR_OCTET : 0;
@@ -43,7 +46,7 @@ char EnterLetter(char letter, bool withEquals)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool DerReadPathNumber(std::string_view path, std::size_t& place, int& number)
 {

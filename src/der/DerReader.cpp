@@ -37,13 +37,9 @@ TLengthRead MeasureIndefinite(TDerData data, int start, int depth, int& contents
         }
         TLengthField nested;
         switch (ReadLengthField(data, at + 1, depth + 1, nested)) {
-        case TLengthRead::Ok:
-            at += 1 + nested.fieldSize + nested.contents;
-            break;
-        case TLengthRead::PastEnd:
-            return TLengthRead::PastEnd;
-        default:
-            return TLengthRead::Broken;
+        case TLengthRead::Ok: at += 1 + nested.fieldSize + nested.contents; break;
+        case TLengthRead::PastEnd: return TLengthRead::PastEnd;
+        default: return TLengthRead::Broken;
         }
     }
 }
@@ -85,18 +81,37 @@ TLengthRead ReadLengthField(TDerData data, int at, int depth, TLengthField& fiel
 bool IsCharacterString(std::uint8_t tag)
 {
     switch (tag) {
-    case 0x0C: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16:
-    case 0x19: case 0x1A: case 0x1B: case 0x1C: case 0x1E:
-        return true;
-    default:
-        return false;
+    case 0x0C:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x19:
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x1E: return true;
+    default: return false;
     }
 }
 
-bool IsTagged(std::uint8_t tag) { return (tag & 0xC0) != 0; }
-bool IsConstructed(std::uint8_t tag) { return (tag & 0x20) != 0; }
-int TagNumber(std::uint8_t tag) { return tag & 0x1F; }
-bool IsLower(char letter) { return letter >= 'a' && letter <= 'z'; }
+bool IsTagged(std::uint8_t tag)
+{
+    return (tag & 0xC0) != 0;
+}
+bool IsConstructed(std::uint8_t tag)
+{
+    return (tag & 0x20) != 0;
+}
+int TagNumber(std::uint8_t tag)
+{
+    return tag & 0x1F;
+}
+bool IsLower(char letter)
+{
+    return letter >= 'a' && letter <= 'z';
+}
 
 // Looks through the fields from cursor up to end for the tagged field [number] (the first
 // tagged field when number < 0). On a match the cursor stands on the field's contents.
@@ -121,7 +136,7 @@ int FindTaggedField(TDerData data, int& cursor, int end, int number, int& conten
     }
 }
 
-} // namespace
+}  // namespace
 
 TDerData DerView(const TBytes& data)
 {
@@ -131,24 +146,43 @@ TDerData DerView(const TBytes& data)
 bool DerTagMatches(char letter, int number, std::uint8_t tag)
 {
     switch (letter) {
-    case 'b': case 'B': return tag == 0x01;
-    case 'c': case 'C': return IsCharacterString(tag);
-    case 'd': case 'D': return tag == 0x06;
-    case 'e': case 'E':
-        return IsTagged(tag) && IsConstructed(tag) && (number < 0 || TagNumber(tag) == number);
-    case 'g': case 'G': case DER_ENTER_BIT_STRING: return tag == 0x03;
-    case 'i': case 'I': return tag == 0x02;
-    case 'm': case 'M': case DER_ENTER_BIT_OR_OCTET: return tag == 0x03 || tag == 0x04;
-    case 'n': case 'N': return tag == 0x05;
-    case 'q': case DER_ENTER_OCTET_STRING: return tag == 0x04;
+    case 'b':
+    case 'B': return tag == 0x01;
+    case 'c':
+    case 'C': return IsCharacterString(tag);
+    case 'd':
+    case 'D': return tag == 0x06;
+    case 'e':
+    case 'E': return IsTagged(tag) && IsConstructed(tag) && (number < 0 || TagNumber(tag) == number);
+    case 'g':
+    case 'G':
+    case DER_ENTER_BIT_STRING: return tag == 0x03;
+    case 'i':
+    case 'I': return tag == 0x02;
+    case 'm':
+    case 'M':
+    case DER_ENTER_BIT_OR_OCTET: return tag == 0x03 || tag == 0x04;
+    case 'n':
+    case 'N': return tag == 0x05;
+    case 'q':
+    case DER_ENTER_OCTET_STRING: return tag == 0x04;
     case 'Q': return tag == 0x04 || tag == 0x24;
-    case 'r': case 'R': return tag == 0x09;
-    case 's': case 'S': case 'F': return tag == 0x30;
-    case 't': case 'T': return tag == 0x17 || tag == 0x18;
-    case 'u': case 'U': return tag == 0x31;
-    case 'x': case 'X': case 'J': return true;
-    case 'y': case 'Y': return IsTagged(tag) && number >= 0 && TagNumber(tag) == number;
-    case 'z': case 'Z': return tag == 0x0A;
+    case 'r':
+    case 'R': return tag == 0x09;
+    case 's':
+    case 'S':
+    case 'F': return tag == 0x30;
+    case 't':
+    case 'T': return tag == 0x17 || tag == 0x18;
+    case 'u':
+    case 'U': return tag == 0x31;
+    case 'x':
+    case 'X':
+    case 'J': return true;
+    case 'y':
+    case 'Y': return IsTagged(tag) && number >= 0 && TagNumber(tag) == number;
+    case 'z':
+    case 'Z': return tag == 0x0A;
     case 'A': return tag == 0x30 && number >= 0;
     default: return false;
     }
@@ -205,7 +239,7 @@ int DerEnterElement(TDerData data, int& cursor, int& end, char letter, int numbe
     cursor = next;
     end = next + len;
     if (tag == 0x03 && len > 0)
-        ++cursor; // the count of unused bits
+        ++cursor;  // the count of unused bits
     if (letter != 'F')
         return DER_OK;
     // The search reads the first field's tag even when the contents are empty (an unsupported

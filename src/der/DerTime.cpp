@@ -34,8 +34,8 @@ int ParseTimeText(std::string_view text, TTimeFields& t)
         return DER_BAD_TIME;
     if (yearDigits == 2)
         t.year += t.year <= 50 ? 2000 : 1900;
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) ||
-        t.hour >= 24 || t.minute >= 60 || t.second >= 60)
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) || t.hour >= 24 ||
+        t.minute >= 60 || t.second >= 60)
         return DER_BAD_TIME;
     t.millisecond = 0;
     if (dot != std::string_view::npos) {
@@ -46,7 +46,7 @@ int ParseTimeText(std::string_view text, TTimeFields& t)
     return DER_OK;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t ReadDigits(std::string_view text)
 {
@@ -56,7 +56,7 @@ std::int32_t ReadDigits(std::string_view text)
             return -1;
         value = value * 10 + (c - '0');
         if (value > INT_MAX)
-            value = INT_MAX; // too large to hold: only "1000 or more" matters to the caller
+            value = INT_MAX;  // too large to hold: only "1000 or more" matters to the caller
     }
     return static_cast<std::int32_t>(value);
 }
@@ -70,8 +70,7 @@ int DerGetTime(const TBytes& data, std::string_view path, double& dateTime)
     if (const int read = DerGetValue(data, path, text, len, MAX_TIME_TEXT); read != DER_OK)
         return read;
     TTimeFields t{};
-    if (const int parsed = ParseTimeText(std::string_view(text, static_cast<std::size_t>(len)), t);
-        parsed != DER_OK)
+    if (const int parsed = ParseTimeText(std::string_view(text, static_cast<std::size_t>(len)), t); parsed != DER_OK)
         return parsed;
     dateTime = DateTimeNumber(static_cast<std::uint16_t>(t.year), static_cast<std::uint16_t>(t.month),
                               static_cast<std::uint16_t>(t.day), static_cast<std::uint16_t>(t.hour),

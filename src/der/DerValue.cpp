@@ -12,8 +12,7 @@ bool EndsInJ(std::string_view path)
 }
 
 // With positionForJ, a path ending in J delivers the element's position instead of its bytes.
-int CopyValue(const TBytes& data, std::string_view path, void* dest, int& len, int maxLen,
-              bool positionForJ)
+int CopyValue(const TBytes& data, std::string_view path, void* dest, int& len, int maxLen, bool positionForJ)
 {
     int pos = -1;
     const int located = DerLocate(data, path, pos, len);
@@ -60,7 +59,7 @@ int CopyValue(const TBytes& data, std::string_view path, void* dest, int& len, i
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int DerGetSize(const TBytes& data, std::string_view path, int& len)
 {

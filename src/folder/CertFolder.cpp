@@ -29,8 +29,7 @@ bool HasCertExtension(std::string_view name)
     if (dot == std::string_view::npos || dot + 1 == name.size())
         return false;
     const std::string_view extension = name.substr(dot + 1);
-    return (extension[0] | 0x20) == 'c' || EqualsIgnoringCase(extension, "pem") ||
-           EqualsIgnoringCase(extension, "der");
+    return (extension[0] | 0x20) == 'c' || EqualsIgnoringCase(extension, "pem") || EqualsIgnoringCase(extension, "der");
 }
 
 bool HasCertSize(std::uint64_t size)
@@ -46,7 +45,7 @@ bool HoldsCertificate(const TBytes& der)
 
 class TCertCollector final : public TFolderReader {
 public:
-    explicit TCertCollector(TFolderScan& scan) : FScan(scan) {}
+    explicit TCertCollector(TFolderScan& scan) : FScan(scan) { }
 
     bool Wanted(std::string_view name) override
     {
@@ -82,7 +81,8 @@ private:
     TFolderScan& FScan;
 };
 
-template <class T> void SortByFileName(std::vector<T>& files)
+template <class T>
+void SortByFileName(std::vector<T>& files)
 {
     std::sort(files.begin(), files.end(), [](const T& a, const T& b) { return a.fileName < b.fileName; });
 }
@@ -106,7 +106,7 @@ void DropDuplicates(TFolderScan& scan)
     });
 }
 
-} // namespace
+}  // namespace
 
 TFolderScan ScanCertFolder(const std::string& folder)
 {

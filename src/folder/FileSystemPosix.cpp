@@ -26,7 +26,7 @@ enum class TFileRead { Read, SizeRefused, NotAFile };
 // here: a short read leaves the rest zero.
 TFileRead ReadRegularFile(int fd, const std::function<bool(std::uint64_t)>& sizeWanted, TBytes& data)
 {
-    struct stat st {};
+    struct stat st { };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return TFileRead::NotAFile;
     if (!sizeWanted(static_cast<std::uint64_t>(st.st_size)))
@@ -51,15 +51,13 @@ TFileRead ReadRegularFile(int fd, const std::function<bool(std::uint64_t)>& size
 bool IsRegularFile(int dirFd, const dirent& entry)
 {
     switch (entry.d_type) {
-    case DT_REG:
-        return true;
+    case DT_REG: return true;
     case DT_LNK:
     case DT_UNKNOWN: {
-        struct stat st {};
+        struct stat st { };
         return fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -67,7 +65,7 @@ struct TDirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-} // namespace
+}  // namespace
 
 TFolderState ReadFolderFiles(const std::string& folder, TFolderReader& reader)
 {
@@ -75,12 +73,9 @@ TFolderState ReadFolderFiles(const std::string& folder, TFolderReader& reader)
     const std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
     if (!dir) {
         switch (errno) {
-        case ENOENT:
-            return TFolderState::Missing;
-        case ENOTDIR:
-            return TFolderState::NotAFolder;
-        default:
-            return TFolderState::Unreadable;
+        case ENOENT: return TFolderState::Missing;
+        case ENOTDIR: return TFolderState::NotAFolder;
+        default: return TFolderState::Unreadable;
         }
     }
     const int dirFd = dirfd(dir.get());
@@ -101,8 +96,8 @@ TFolderState ReadFolderFiles(const std::string& folder, TFolderReader& reader)
             continue;
         }
         TBytes data;
-        const TFileRead read =
-            ReadRegularFile(fd, [&](std::uint64_t size) { return reader.SizeWanted(name, size); }, data);
+        const TFileRead read = ReadRegularFile(
+            fd, [&](std::uint64_t size) { return reader.SizeWanted(name, size); }, data);
         close(fd);
         if (read == TFileRead::Read)
             reader.OnFile(name, std::move(data));
@@ -119,7 +114,8 @@ TBytes ReadFileBytes(const std::string& fileName)
         return {};
     TBytes data;
     // The size is a 32-bit count, as for every file the scan reads.
-    ReadRegularFile(fd, [](std::uint64_t size) { return size <= INT32_MAX; }, data);
+    ReadRegularFile(
+        fd, [](std::uint64_t size) { return size <= INT32_MAX; }, data);
     close(fd);
     return data;
 }

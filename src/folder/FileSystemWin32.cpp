@@ -20,7 +20,7 @@ TFolderState ReadFolderFiles(const std::string& folder, TFolderReader& reader)
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TFolderState::Missing
-                                                                                : TFolderState::Unreadable;
+                                                                              : TFolderState::Unreadable;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return TFolderState::NotAFolder;
@@ -59,9 +59,9 @@ TFolderState ReadFolderFiles(const std::string& folder, TFolderReader& reader)
 TBytes ReadFileBytes(const std::string& fileName)
 {
     // Shared for reading, writing and deleting: the scan must not lock anyone else out.
-    const HANDLE file = CreateFileW(Widen(fileName).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(Widen(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     TBytes data;

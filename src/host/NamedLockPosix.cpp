@@ -27,9 +27,10 @@ constexpr int kLockFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O
 // Whether name in folder is still the file open as file (and not, say, removed and made anew).
 bool StillAtPath(const TUniqueFd& folder, const std::string& name, const TUniqueFd& file)
 {
-    struct stat held{}, atPath{};
+    struct stat held {
+    }, atPath{};
     return fstat(file.Get(), &held) == 0 && fstatat(folder.Get(), name.c_str(), &atPath, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
+        held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
 }
 
 class TFileLock : public TNamedLock {
@@ -58,7 +59,7 @@ private:
 TUniqueFd MachineLockFolder()
 {
     TUniqueFd folder(open(kMachineLockFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat info{};
+    struct stat info { };
     if (!folder || fstat(folder.Get(), &info) != 0 || info.st_uid != 0 ||
         ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0))
         return TUniqueFd();
@@ -113,7 +114,7 @@ TUniqueFd OpenLockFile(const TUniqueFd& folder, const std::string& name, mode_t 
             if (file && fchmod(file.Get(), mode) != 0)
                 return TUniqueFd();
         }
-        struct stat info{};
+        struct stat info { };
         if (!file || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
             return TUniqueFd();
         return file;
@@ -145,7 +146,7 @@ TLockTaking TakeLockFile(TUniqueFd folder, const std::string& name, mode_t mode,
             return {TLockOutcome::Busy, nullptr};
     }
 }
-}
+}  // namespace
 
 TLockTaking TakeNamedLock(TLockScope scope, const std::string& name, TLockDeadline deadline)
 {

@@ -11,7 +11,7 @@
 namespace {
 class TMutexLock : public TNamedLock {
 public:
-    explicit TMutexLock(HANDLE mutex) : FMutex(mutex) {}
+    explicit TMutexLock(HANDLE mutex) : FMutex(mutex) { }
     ~TMutexLock() override
     {
         ReleaseMutex(FMutex);
@@ -50,10 +50,11 @@ private:
 
 DWORD MillisecondsLeft(TLockDeadline deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
 }
-}
+}  // namespace
 
 TLockTaking TakeNamedLock(TLockScope scope, const std::string& name, TLockDeadline deadline)
 {

@@ -6,7 +6,7 @@
 
 std::optional<TFileFault> PrivateFolderFault(int dir)
 {
-    struct stat st {};
+    struct stat st { };
     if (fstat(dir, &st) != 0)
         return TFileFault::System;
     if (st.st_uid != geteuid())

@@ -12,7 +12,7 @@ std::string_view Trimmed(std::string_view text)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
-}
+}  // namespace
 
 TSettings ParseSettings(std::string_view text, const std::string& fileName)
 {
@@ -63,7 +63,7 @@ int WarnDaysSetting(const TSettingsLayers& settings)
     constexpr int MostDays = 3650;
     int value = 0;
     const bool digits = !days.value.empty() && days.value.size() <= 4 &&
-                        days.value.find_first_not_of("0123456789") == std::string::npos;
+        days.value.find_first_not_of("0123456789") == std::string::npos;
     if (digits)
         value = std::stoi(days.value);
     if (!digits || value > MostDays)

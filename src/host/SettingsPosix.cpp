@@ -23,7 +23,7 @@ namespace {
 std::string ReadText(const std::string& path)
 {
     const TUniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
+    struct stat st { };
     if (!file) {
         const int error = errno;
         if (stat(path.c_str(), &st) != 0)
@@ -63,7 +63,7 @@ bool IsModuleLine(const std::string& line)
     rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
     return rest.starts_with('=');
 }
-}
+}  // namespace
 
 std::string UserSettingsPlace()
 {
@@ -101,7 +101,7 @@ void RememberModule(const std::string& module)
     for (const std::string& line : lines)
         text += line + '\n';
     const TUniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
-    struct stat st {};
+    struct stat st { };
     if (!file)
         ThrowSystemFileError(TFileAction::RememberModule, path, errno);
     if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -88,8 +88,8 @@ TSettings ReadKey(HKEY root)
             Bad("значення не є рядком", where, "Потрібен тип REG_SZ або REG_EXPAND_SZ.");
         std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
         DWORD read = size;
-        if (RegQueryValueExW(key.key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &read) !=
-            ERROR_SUCCESS)
+        if (RegQueryValueExW(key.key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                             &read) != ERROR_SUCCESS)
             Bad("значення не прочитано", where, "Перевірте права на розділ реєстру.");
         // The whole data: a NUL inside would cut the value short where the system takes it.
         std::wstring value(data.data(), std::min<std::size_t>(read, size) / sizeof(wchar_t));
@@ -106,7 +106,7 @@ TSettings ReadKey(HKEY root)
     }
     return settings;
 }
-}
+}  // namespace
 
 TSettingsLayers ReadSettings()
 {
@@ -122,7 +122,8 @@ void RememberModule(const std::string& module)
 {
     TRegKey key;
     const std::wstring value = Widen(module);
-    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key.key, nullptr);
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key.key, nullptr);
     if (status == ERROR_SUCCESS)
         status = RegSetValueExW(key.key, L"Module", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));

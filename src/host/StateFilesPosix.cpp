@@ -20,7 +20,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | 
 // a link there is told as such.
 [[noreturn]] void OpenRefused(TFileAction action, const std::string& path, int error)
 {
-    struct stat st {};
+    struct stat st { };
     const bool link = (error == ELOOP || error == ENOTDIR) && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     throw THostFileError(action, path, link ? TFileFault::Link : TFileFault::System, error);
 }
@@ -28,7 +28,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | 
 // Makes each missing folder of path, for the user alone.
 void MakeFolders(const std::string& path)
 {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             ThrowSystemFileError(TFileAction::CreateFolder, part, errno);
@@ -69,12 +69,12 @@ TUniqueFd OpenPreparedFolder(const std::string& folder)
     TUniqueFd dir = OpenFolder(folder);
     if (!dir)
         ThrowSystemFileError(TFileAction::OpenFolder, folder, ENOENT);
-    struct stat st {};
+    struct stat st { };
     if (fstat(dir.Get(), &st) == 0 && (st.st_mode & 077) != 0 && fchmod(dir.Get(), 0700) != 0)
         ThrowSystemFileError(TFileAction::CloseFolderToOthers, folder, errno);
     return dir;
 }
-}
+}  // namespace
 
 std::string StateFolder()
 {
@@ -159,7 +159,7 @@ std::optional<TBytes> ReadStateFile(const std::string& folder, const std::string
         return std::nullopt;
     if (!file)
         OpenRefused(TFileAction::OpenFile, path, errno);
-    struct stat st {};
+    struct stat st { };
     if (fstat(file.Get(), &st) != 0)
         ThrowSystemFileError(TFileAction::OpenFile, path, errno);
     if (!S_ISREG(st.st_mode))

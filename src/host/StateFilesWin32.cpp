@@ -19,7 +19,7 @@ bool IsLink(const std::wstring& path)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
-}
+}  // namespace
 
 std::string StateFolder()
 {
@@ -57,7 +57,7 @@ bool CreateNewFile(const std::string& folder, const std::string& name, const TBy
     }
     DWORD written = 0;
     const bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-                    written == data.size() && FlushFileBuffers(file);
+        written == data.size() && FlushFileBuffers(file);
     CloseHandle(file);
     if (!ok) {
         DeleteFileW(Widen(path).c_str());
@@ -81,7 +81,8 @@ std::vector<std::string> StateFileNames(const std::string& folder, const std::st
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), error))
-        if (const std::string name = Narrow(entry.path().filename().wstring()); name.ends_with(end) && name.size() > end.size())
+        if (const std::string name = Narrow(entry.path().filename().wstring());
+            name.ends_with(end) && name.size() > end.size())
             names.push_back(name);
     return names;
 }

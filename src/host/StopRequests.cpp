@@ -6,7 +6,7 @@
 namespace {
 volatile std::sig_atomic_t listening = 0;
 volatile std::sig_atomic_t requested = 0;
-}
+}  // namespace
 
 TStopRequests::TStopRequests()
 {

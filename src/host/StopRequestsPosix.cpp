@@ -13,11 +13,11 @@ extern "C" void NoteStop(int)
 {
     RequestStop();
 }
-}
+}  // namespace
 
 void ListenForStops()
 {
-    struct sigaction note {};
+    struct sigaction note { };
     note.sa_handler = NoteStop;
     sigemptyset(&note.sa_mask);
     // The module's own calls go on undisturbed; a PIN prompt is cut short by the terminal's

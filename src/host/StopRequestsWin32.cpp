@@ -9,7 +9,7 @@ BOOL WINAPI NoteStop(DWORD)
     RequestStop();
     return TRUE;
 }
-}
+}  // namespace
 
 void ListenForStops()
 {

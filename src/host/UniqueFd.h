@@ -7,8 +7,8 @@
 // POSIX only: a file descriptor closed when it goes out of scope; -1 holds none.
 class TUniqueFd {
 public:
-    explicit TUniqueFd(int fd = -1) : FFd(fd) {}
-    TUniqueFd(TUniqueFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    explicit TUniqueFd(int fd = -1) : FFd(fd) { }
+    TUniqueFd(TUniqueFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) { }
     TUniqueFd& operator=(TUniqueFd&& other) noexcept
     {
         std::swap(FFd, other.FFd);

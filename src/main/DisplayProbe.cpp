@@ -61,7 +61,7 @@ bool CompositorAnswers(const char* display)
     close(fd);
     return answers;
 }
-}
+}  // namespace
 
 bool DisplayReachable()
 {

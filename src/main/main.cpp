@@ -38,7 +38,7 @@ void GuardProcess()
 #endif
     std::signal(SIGPIPE, SIG_IGN);
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

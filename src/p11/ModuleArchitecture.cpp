@@ -30,16 +30,13 @@ bool ReadAt(std::istream& in, std::streamoff offset, unsigned char* bytes, std::
 int Bits(std::uint16_t machine)
 {
     switch (machine) {
-    case PeMachineX86:
-        return 32;
+    case PeMachineX86: return 32;
     case PeMachineX64:
-    case PeMachineArm64:
-        return 64;
-    default:
-        return 0;
+    case PeMachineArm64: return 64;
+    default: return 0;
     }
 }
-}
+}  // namespace
 
 std::optional<std::uint16_t> PeMachine(std::istream& in)
 {
@@ -78,5 +75,5 @@ std::optional<std::string> ArchitectureMismatchText(const std::string& module, s
         return std::nullopt;
     const std::string bits = std::to_string(moduleBits);
     return "Модуль " + module + " " + bits + "-розрядний, а ця програма " + std::to_string(programBits) +
-           "-розрядна: встановіть " + bits + "-розрядну версію tokencert";
+        "-розрядна: встановіть " + bits + "-розрядну версію tokencert";
 }

@@ -21,7 +21,7 @@ TModuleLoad LoadModule(const std::string& fileName)
     const char* text = dlerror();
     load.systemText = text != nullptr ? text : "";
     // A bare name is looked for in the loader's places; only a path names one file to miss.
-    struct stat status {};
+    struct stat status { };
     if (fileName.find('/') != std::string::npos && stat(fileName.c_str(), &status) != 0) {
         load.systemCode = errno;
         load.fileMissing = errno == ENOENT || errno == ENOTDIR;

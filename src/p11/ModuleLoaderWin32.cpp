@@ -70,7 +70,7 @@ std::filesystem::path FoundBareName(const std::wstring& name)
     }
     return {};
 }
-}
+}  // namespace
 
 std::optional<std::string> ModuleArchitectureMismatch(const std::string& fileName)
 {
@@ -90,9 +90,10 @@ TModuleLoad LoadModule(const std::string& fileName)
     // A bare name is looked for in the program's folder and the system folders only, never in
     // the current folder, where anyone could have put a file of that name. A path is loaded as
     // given; the libraries it needs may sit beside it.
-    load.module = IsBareName(name) ? LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
-                                   : LoadLibraryExW(LoadedPath(name).c_str(), nullptr,
-                                                    LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
+    load.module = IsBareName(name)
+        ? LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
+        : LoadLibraryExW(LoadedPath(name).c_str(), nullptr,
+                         LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
     if (load.module != nullptr)
         return load;
     load.systemCode = static_cast<int>(GetLastError());
@@ -100,7 +101,7 @@ TModuleLoad LoadModule(const std::string& fileName)
     std::error_code ec;
     load.fileMissing = IsBareName(name) ? FoundBareName(name).empty()
                                         : std::filesystem::status(std::filesystem::path(LoadedPath(name)), ec).type() ==
-                                              std::filesystem::file_type::not_found;
+            std::filesystem::file_type::not_found;
     return load;
 }
 

@@ -4,7 +4,7 @@
 namespace {
 // Handles asked for per C_FindObjects: each call is a round trip to a card.
 constexpr CK_ULONG kHandlesPerCall = 256;
-}
+}  // namespace
 
 TObjectSearch::TObjectSearch(const CK_FUNCTION_LIST& functions, CK_SESSION_HANDLE session,
                              TPKCS11AttributeTemplate& filter)

@@ -9,7 +9,7 @@
 // module's answers are checked.
 class TPKCS11API {
 protected:
-    explicit TPKCS11API(const CK_FUNCTION_LIST& functions) : FFunctions(&functions) {}
+    explicit TPKCS11API(const CK_FUNCTION_LIST& functions) : FFunctions(&functions) { }
 
     const CK_FUNCTION_LIST& Functions() const { return *FFunctions; }
 

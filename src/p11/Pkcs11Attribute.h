@@ -9,7 +9,7 @@
 // One attribute with a value of its own, to be handed to the module.
 class TPKCS11Attribute {
 public:
-    explicit TPKCS11Attribute(CK_ATTRIBUTE_TYPE type) : FType(type) {}
+    explicit TPKCS11Attribute(CK_ATTRIBUTE_TYPE type) : FType(type) { }
 
     CK_ATTRIBUTE_TYPE AttributeType() const { return FType; }
     const TBytes& Value() const { return FValue; }

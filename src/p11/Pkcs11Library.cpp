@@ -23,9 +23,9 @@ CK_FUNCTION_LIST ReadEntryPoints(void* module)
 bool HasRequiredEntries(const CK_FUNCTION_LIST& list)
 {
     return list.C_Initialize != nullptr && list.C_GetInfo != nullptr && list.C_GetSlotList != nullptr &&
-           list.C_GetSlotInfo != nullptr && list.C_OpenSession != nullptr;
+        list.C_GetSlotInfo != nullptr && list.C_OpenSession != nullptr;
 }
-}
+}  // namespace
 
 TPKCS11Library::TPKCS11Library(const std::string& fileName) : TPKCS11API(FList)
 {

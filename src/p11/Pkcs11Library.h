@@ -12,7 +12,7 @@ class TPKCS11Token;
 // One slot of the module's slot list.
 class TPKCS11Slot : public TPKCS11API {
 public:
-    TPKCS11Slot(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) {}
+    TPKCS11Slot(const CK_FUNCTION_LIST& functions, CK_SLOT_ID slotID) : TPKCS11API(functions), FSlotID(slotID) { }
 
     CK_SLOT_ID SlotID() const { return FSlotID; }
     // C_GetSlotInfo for this slot; false when the module refuses it.

@@ -31,7 +31,7 @@ bool LengthsAnswered(CK_RV rv, const std::vector<CK_ATTRIBUTE>& raw)
     }
     return rv == CKR_OK || (Unavailable(rv) && anyGiven);
 }
-}
+}  // namespace
 
 std::optional<TBytes> TPKCS11Object::ReadOne(CK_ATTRIBUTE_TYPE type)
 {
@@ -55,7 +55,7 @@ std::optional<TBytes> TPKCS11Object::ReadOne(CK_ATTRIBUTE_TYPE type)
 }
 
 std::optional<std::vector<std::optional<TBytes>>> TPKCS11Object::ReadAtOnce(const std::vector<CK_ATTRIBUTE_TYPE>& types,
-                                                                              std::size_t sizeHint)
+                                                                            std::size_t sizeHint)
 {
     std::vector<std::optional<TBytes>> values;
     std::vector<CK_ATTRIBUTE> raw;
@@ -104,9 +104,9 @@ std::vector<std::optional<TBytes>> TPKCS11Object::GetAttributes(const std::vecto
                 given.push_back(CK_ATTRIBUTE{raw[i].type, values[i]->data(), raw[i].ulValueLen});
                 index.push_back(i);
             }
-        rv = given.empty() ? CKR_OK
-                           : P11_CALL(C_GetAttributeValue, FSession, FHandle, given.data(),
-                                      static_cast<CK_ULONG>(given.size()));
+        rv = given.empty()
+            ? CKR_OK
+            : P11_CALL(C_GetAttributeValue, FSession, FHandle, given.data(), static_cast<CK_ULONG>(given.size()));
         if (rv == CKR_OK) {
             for (std::size_t k = 0; k < given.size(); ++k)
                 values[index[k]]->resize(std::min<std::size_t>(given[k].ulValueLen, values[index[k]]->size()));
@@ -187,7 +187,7 @@ bool TPKCS11Session::GetLoggedIn()
     if (P11_CALL(C_GetSessionInfo, FHandle, &info) != CKR_OK)
         return false;
     return info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS ||
-           info.state == CKS_RW_SO_FUNCTIONS;
+        info.state == CKS_RW_SO_FUNCTIONS;
 }
 
 CK_RV TPKCS11Session::Login(CK_USER_TYPE userType, const TPin* pin)

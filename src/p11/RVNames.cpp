@@ -7,9 +7,8 @@
 std::string RVToString(CK_RV rv)
 {
     switch (rv) {
-#define CRYPTOKI_RETURN_NAME(name, value) \
-    case name:                            \
-        return #name;
+#define CRYPTOKI_RETURN_NAME(name, value)                                                                              \
+    case name: return #name;
         CRYPTOKI_RETURN_VALUES(CRYPTOKI_RETURN_NAME)
 #undef CRYPTOKI_RETURN_NAME
     }

@@ -46,7 +46,7 @@ public:
 private:
     bool EndsItsLastLine() const;
     std::string FPath;
-    std::intptr_t FHandle;   // the platform's descriptor or handle
-    bool FReadable = true;   // some records take lines from everyone and show them to nobody
-    bool FLocked = true;     // the file's end is looked at only under the runs' lock
+    std::intptr_t FHandle;  // the platform's descriptor or handle
+    bool FReadable = true;  // some records take lines from everyone and show them to nobody
+    bool FLocked = true;    // the file's end is looked at only under the runs' lock
 };

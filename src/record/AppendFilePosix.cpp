@@ -23,7 +23,7 @@ bool ReserveRoom(int fd, off_t end, std::size_t size)
 {
 #ifdef FALLOC_FL_KEEP_SIZE
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(size)) != 0)
-        return errno != ENOSPC && errno != EDQUOT;   // not every file system keeps room
+        return errno != ENOSPC && errno != EDQUOT;  // not every file system keeps room
 #else
     (void)fd, (void)end, (void)size;
 #endif
@@ -44,7 +44,7 @@ bool Lock(int fd)
     }
     return false;
 }
-}
+}  // namespace
 
 TAppendFile::TAppendFile(const std::string& path, TAppendUse use) : FPath(path)
 {
@@ -59,13 +59,13 @@ TAppendFile::TAppendFile(const std::string& path, TAppendUse use) : FPath(path)
     }
     if (fd < 0) {
         const int error = errno;
-        struct stat st {};
+        struct stat st { };
         // A FIFO without a reader (ENXIO), a folder (EISDIR), a link in a private place.
         if ((shared ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0 && !S_ISREG(st.st_mode))
             NotAFile(path);
         ThrowSystemFileError(TFileAction::OpenForAppend, path, error);
     }
-    struct stat st {};
+    struct stat st { };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         NotAFile(path);
@@ -84,7 +84,7 @@ bool TAppendFile::EndsItsLastLine() const
     const int fd = static_cast<int>(FHandle);
     if (!FLocked)
         return true;
-    struct stat st {};
+    struct stat st { };
     char last = '\n';
     if (FReadable && fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1)
         return last == '\n';
@@ -103,7 +103,7 @@ void TAppendFile::Append(std::string_view line)
     } unlock{fd};
     std::string data = EndsItsLastLine() ? "" : "\n";
     data += line;
-    struct stat st {};
+    struct stat st { };
     if (fstat(fd, &st) == 0 && !ReserveRoom(fd, st.st_size, data.size()))
         ThrowSystemFileError(TFileAction::Append, FPath, errno);
     // One write, not a loop: a rest written later could land after another process's line.

@@ -24,7 +24,7 @@ constexpr DWORD kLockOffsetHigh = 0x40000000;
 bool Lock(HANDLE file)
 {
     for (int tries = 0; tries < 200; ++tries) {
-        OVERLAPPED at {};
+        OVERLAPPED at{};
         at.OffsetHigh = kLockOffsetHigh;
         if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
             return true;
@@ -37,7 +37,7 @@ bool Lock(HANDLE file)
 
 void Unlock(HANDLE file)
 {
-    OVERLAPPED at {};
+    OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     UnlockFileEx(file, 0, 1, 0, &at);
 }
@@ -47,7 +47,7 @@ HANDLE Open(const std::string& path, DWORD access, DWORD flags)
     return CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, flags,
                        nullptr);
 }
-}
+}  // namespace
 
 TAppendFile::TAppendFile(const std::string& path, TAppendUse use) : FPath(path)
 {
@@ -79,10 +79,10 @@ TAppendFile::~TAppendFile()
 
 bool TAppendFile::EndsItsLastLine() const
 {
-    LARGE_INTEGER size {};
+    LARGE_INTEGER size{};
     if (!FLocked || !FReadable || !GetFileSizeEx(HandleOf(FHandle), &size) || size.QuadPart == 0)
         return true;
-    OVERLAPPED at {};
+    OVERLAPPED at{};
     const ULONGLONG last = static_cast<ULONGLONG>(size.QuadPart - 1);
     at.Offset = static_cast<DWORD>(last);
     at.OffsetHigh = static_cast<DWORD>(last >> 32);

@@ -7,7 +7,7 @@
 namespace {
 class TJsonReader {
 public:
-    explicit TJsonReader(std::string_view text) : FText(text) {}
+    explicit TJsonReader(std::string_view text) : FText(text) { }
 
     std::optional<std::map<std::string, TJsonValue>> Object()
     {
@@ -32,7 +32,8 @@ public:
 private:
     void SkipBlanks()
     {
-        while (FAt < FText.size() && (FText[FAt] == ' ' || FText[FAt] == '\t' || FText[FAt] == '\r' || FText[FAt] == '\n'))
+        while (FAt < FText.size() &&
+               (FText[FAt] == ' ' || FText[FAt] == '\t' || FText[FAt] == '\r' || FText[FAt] == '\n'))
             ++FAt;
     }
 
@@ -153,7 +154,9 @@ private:
                 return std::nullopt;
             const char escape = FText[FAt++];
             switch (escape) {
-            case '"': case '\\': case '/': out += escape; break;
+            case '"':
+            case '\\':
+            case '/': out += escape; break;
             case 'b': out += '\b'; break;
             case 'f': out += '\f'; break;
             case 'n': out += '\n'; break;
@@ -175,7 +178,7 @@ private:
     std::string_view FText;
     std::size_t FAt = 0;
 };
-}
+}  // namespace
 
 std::optional<std::map<std::string, TJsonValue>> ReadJsonObject(std::string_view line)
 {

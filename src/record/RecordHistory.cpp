@@ -73,11 +73,11 @@ std::optional<long long> MomentOf(std::string_view time)
 // One run on one token as its lines tell it, in the order they were read.
 struct TRunLines {
     std::string label, serial;
-    std::size_t order = 0;        // when its start was read, among all runs
+    std::size_t order = 0;  // when its start was read, among all runs
     std::optional<TRecordedRun> run;
     bool sawCertificates = false;
     std::map<std::string, TRecordedCertificate> certificates;
-    std::map<std::string, TRecordedCertificate> planned;   // the renewals its plan chose
+    std::map<std::string, TRecordedCertificate> planned;  // the renewals its plan chose
 };
 
 class THistoryReader {
@@ -89,7 +89,7 @@ public:
             FHistory.unread.push_back({file, 0, TUnreadWhy::NoFile});
             return;
         }
-        std::map<std::string, std::pair<std::string, std::string>> tokenOfRun;   // a record that names it on start only
+        std::map<std::string, std::pair<std::string, std::string>> tokenOfRun;  // a record that names it on start only
         std::size_t number = 0;
         for (std::string text; std::getline(in, text);) {
             ++number;
@@ -164,7 +164,7 @@ private:
             lines.run->user = TextOf(*line, "user");
             lines.run->planOnly = NumberOf(*line, "planOnly").value_or(0) != 0;
         } else if (!lines.run) {
-            return std::nullopt;   // a run whose start is in no file read
+            return std::nullopt;  // a run whose start is in no file read
         } else if (event == "certificate") {
             const std::string key = TextOf(*line, "keyLabel");
             lines.sawCertificates = true;
@@ -190,13 +190,13 @@ private:
     std::map<std::tuple<std::string, std::string, std::string>, TRunLines> FRuns;
     std::size_t FOrder = 0;
 };
-}
+}  // namespace
 
 std::optional<long> DayOfDate(std::string_view date)
 {
     const auto year = Digits(date, 0, 4), month = Digits(date, 5, 2), day = Digits(date, 8, 2);
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !year || !month || !day || *month < 1 ||
-        *month > 12 || *day < 1 || *day > 31)
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !year || !month || !day || *month < 1 || *month > 12 ||
+        *day < 1 || *day > 31)
         return std::nullopt;
     return DaysFromCivil(*year, *month, *day);
 }

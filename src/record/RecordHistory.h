@@ -13,24 +13,24 @@
 struct TRecordedCertificate {
     std::string keyLabel;
     std::string subject;
-    std::string notAfter;   // YYYY-MM-DD as recorded; may be empty
+    std::string notAfter;  // YYYY-MM-DD as recorded; may be empty
 };
 
 struct TRecordedRun {
-    std::string time;       // of its start, as recorded
-    long long moment = 0;   // the same in seconds since 1970 (UTC)
+    std::string time;      // of its start, as recorded
+    long long moment = 0;  // the same in seconds since 1970 (UTC)
     std::string host;
     std::string user;
     bool planOnly = false;
-    bool ended = false;     // its end was recorded; a run cut short has none
-    int status = 1;         // as recorded at its end
-    std::string error;      // why it failed, as recorded at its end
+    bool ended = false;  // its end was recorded; a run cut short has none
+    int status = 1;      // as recorded at its end
+    std::string error;   // why it failed, as recorded at its end
 };
 
 struct TTokenHistory {
     std::string label;
     std::string serial;
-    TRecordedRun lastRun;   // the latest that was no plan (/n), when there is one
+    TRecordedRun lastRun;  // the latest that was no plan (/n), when there is one
     // From the latest run that read them, with what that run wrote; by key label.
     std::vector<TRecordedCertificate> certificates;
 };
@@ -40,12 +40,12 @@ enum class TUnreadWhy { NoFile, NotJson, NotARunLine, BadTime };
 
 struct TUnreadLine {
     std::string file;
-    std::size_t line = 0;   // 0 when the whole file could not be read
+    std::size_t line = 0;  // 0 when the whole file could not be read
     TUnreadWhy why = TUnreadWhy::NotJson;
 };
 
 struct TRecordHistory {
-    std::vector<TTokenHistory> tokens;   // one per label and serial number, in no particular order
+    std::vector<TTokenHistory> tokens;  // one per label and serial number, in no particular order
     std::vector<TUnreadLine> unread;
 };
 

@@ -20,9 +20,9 @@ std::string RandomRunId()
     }
     return HexDigits(id, true);
 }
-}
+}  // namespace
 
-TRunRecord::TRunRecord(const std::string& path, TAppendUse use) : FFile(path, use), FRun(RandomRunId()) {}
+TRunRecord::TRunRecord(const std::string& path, TAppendUse use) : FFile(path, use), FRun(RandomRunId()) { }
 
 void TRunRecord::MoveTo(const std::string& path)
 {
@@ -44,7 +44,7 @@ TJsonObject& Refusal(TJsonObject& line, const TRecordError& error)
         line.Null("rv");
     return line.Text("rvName", error.rvName).Text("text", error.text);
 }
-}
+}  // namespace
 
 TJsonObject TRunRecord::Event(const char* name) const
 {

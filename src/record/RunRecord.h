@@ -39,5 +39,5 @@ private:
     TJsonObject Event(const char* name) const;
     TAppendFile FFile;
     std::string FRun;
-    std::optional<TRecordStart> FToken;   // the token of the run under way
+    std::optional<TRecordStart> FToken;  // the token of the run under way
 };

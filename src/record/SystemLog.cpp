@@ -18,7 +18,7 @@ std::string OneLine(const std::string& text)
     }
     return line;
 }
-}
+}  // namespace
 
 bool RunFailed(const TRunOutcome& outcome)
 {
@@ -34,10 +34,10 @@ std::string RunOutcomeText(const TRunOutcome& outcome)
 {
     // A label's own line end is shown, not taken as the end of one of the error's lines.
     std::string text = "Запис сертифікатів на токен «" + EscapeControlCharacters(outcome.tokenLabel) +
-                       "» (серійний номер " + EscapeControlCharacters(outcome.tokenSerial) + "), користувач " +
-                       (outcome.user.empty() ? "?" : EscapeControlCharacters(outcome.user)) + ": записано " +
-                       std::to_string(outcome.written) + ", не записано " + std::to_string(outcome.notWritten) +
-                       ", код завершення " + std::to_string(outcome.status) + ".";
+        "» (серійний номер " + EscapeControlCharacters(outcome.tokenSerial) + "), користувач " +
+        (outcome.user.empty() ? "?" : EscapeControlCharacters(outcome.user)) + ": записано " +
+        std::to_string(outcome.written) + ", не записано " + std::to_string(outcome.notWritten) + ", код завершення " +
+        std::to_string(outcome.status) + ".";
     // The error's own text may begin with the word already.
     if (const std::string error = SystemLogLine(outcome.error); error.starts_with("Помилка"))
         text += " " + error;

@@ -28,7 +28,7 @@ bool IdIsFixed(CK_RV rv)
 bool RemovalMayHelp(CK_RV rv)
 {
     return rv == CKR_ATTRIBUTE_VALUE_INVALID || rv == CKR_TEMPLATE_INCONSISTENT || rv == CKR_DEVICE_MEMORY ||
-           rv == CKR_FUNCTION_FAILED || rv == CKR_GENERAL_ERROR;
+        rv == CKR_FUNCTION_FAILED || rv == CKR_GENERAL_ERROR;
 }
 
 // The certificate created from attributes, as the inventory knows it.
@@ -107,7 +107,8 @@ private:
     // at most once for each limit.
     static bool Learn(const ECertWriteError& error, const TWritePlan& plan, TWriteLimits& limits)
     {
-        const bool idStep = error.Step() == TWriteStep::ChangePrivateKeyId || error.Step() == TWriteStep::ChangePublicKeyId;
+        const bool idStep =
+            error.Step() == TWriteStep::ChangePrivateKeyId || error.Step() == TWriteStep::ChangePublicKeyId;
         if (idStep && IdIsFixed(error.Rv()) && !limits.keepOwnId) {
             // The token does not let one of the keys change its identifier: the certificate
             // takes the pair's identifier instead.
@@ -165,15 +166,14 @@ private:
                 FNewCertificate = Create(attributes);
                 break;
             }
-            case TPlannedStep::ReuseCertificate:
-                FNewCertificate = step.handle;
-                break;
+            case TPlannedStep::ReuseCertificate: FNewCertificate = step.handle; break;
             case TPlannedStep::RemoveCertificates:
                 for (const TCertificateObject& certificate : plan.oldCertificates)
                     Remove(certificate);
                 break;
             case TPlannedStep::Verify:
-                Verify(step.id, keysMoved ? std::vector{plan.publicKey, plan.privateKey} : std::vector<CK_OBJECT_HANDLE>{});
+                Verify(step.id,
+                       keysMoved ? std::vector{plan.publicKey, plan.privateKey} : std::vector<CK_OBJECT_HANDLE>{});
                 break;
             }
         }
@@ -223,16 +223,16 @@ private:
         });
         Step(TWriteStep::RemoveOldCertificate, [&] { DestroyCertificate(certificate.handle); });
         FUndo.push_back({TWriteStep::RemoveOldCertificate, name, [this, certificate, kept, name] {
-                            try {
-                                TPKCS11AttributeTemplate saved = SavedCertificate(certificate);
-                                TCertificateObject again = certificate;
-                                again.handle = FSession.CreateObject(saved).Handle();
-                                FObjects.Added(std::move(again));
-                            } catch (const ETokenError&) {
-                                MarkNotPutBack(name, kept);
-                                throw;
-                            }
-                        }});
+                             try {
+                                 TPKCS11AttributeTemplate saved = SavedCertificate(certificate);
+                                 TCertificateObject again = certificate;
+                                 again.handle = FSession.CreateObject(saved).Handle();
+                                 FObjects.Added(std::move(again));
+                             } catch (const ETokenError&) {
+                                 MarkNotPutBack(name, kept);
+                                 throw;
+                             }
+                         }});
     }
 
     void MarkNotPutBack(const std::string& name, const TKeptCertificate& kept)
@@ -310,7 +310,7 @@ private:
     CK_OBJECT_HANDLE FNewCertificate = CK_INVALID_HANDLE;
     std::vector<TUndoStep> FUndo;
 };
-}
+}  // namespace
 
 TPKCS11AttributeTemplate CertificateTemplate(const std::string& label, const TBytes& id, const TBytes& cert)
 {

@@ -19,7 +19,7 @@
 // lets the token go.
 class TOpenedToken {
 public:
-    explicit TOpenedToken(std::unique_ptr<TPKCS11Token> token) : FToken(std::move(token)) {}
+    explicit TOpenedToken(std::unique_ptr<TPKCS11Token> token) : FToken(std::move(token)) { }
     TOpenedToken(const TOpenedToken&) = delete;
     TOpenedToken& operator=(const TOpenedToken&) = delete;
 

@@ -12,7 +12,8 @@
 std::string TrimControlsAndBlanks(std::string_view text);
 
 // A fixed-size text field of the module's, trimmed.
-template <std::size_t N> std::string FieldText(const unsigned char (&field)[N])
+template <std::size_t N>
+std::string FieldText(const unsigned char (&field)[N])
 {
     return TrimControlsAndBlanks(std::string_view(reinterpret_cast<const char*>(field), N));
 }

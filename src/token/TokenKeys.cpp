@@ -13,16 +13,12 @@ namespace {
 std::string AlgorithmOid(CK_KEY_TYPE keyType)
 {
     switch (keyType) {
-    case CKK_RSA:
-        return "1.2.840.113549.1.1.1";
-    case CKK_DSA:
-        return "1.2.840.10040.4.1";
-    case CKK_EC:
-        return "1.2.840.10045.2.1";
+    case CKK_RSA: return "1.2.840.113549.1.1.1";
+    case CKK_DSA: return "1.2.840.10040.4.1";
+    case CKK_EC: return "1.2.840.10045.2.1";
     case 0x80420131:  // the vendor's DSTU 4145 keys
         return "1.2.804.2.1.1.1.1.3.1.1";
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -46,12 +42,12 @@ TKeyRecord KeyRecord(const TPublicKeyObject& key)
     if (key.modulusBits > static_cast<CK_ULONG>(std::numeric_limits<std::int32_t>::max()))
         throw ETokenError("Key length out of range");
     record.keylen = key.value.source == TPublicKeyValue::Modulus
-                        ? static_cast<std::int32_t>(key.modulusBits)
-                        : EcKeyLength(key.value.source == TPublicKeyValue::EcPoint ? key.value.value.size() : 0);
+        ? static_cast<std::int32_t>(key.modulusBits)
+        : EcKeyLength(key.value.source == TPublicKeyValue::EcPoint ? key.value.value.size() : 0);
     record.pubkey = key.value.value;
     return record;
 }
-}
+}  // namespace
 
 std::vector<TKeyRecord> LoadTokenKeys(TTokenObjects& objects)
 {

@@ -14,7 +14,7 @@ std::string EntryText(const TTokenEntry& entry)
         token += token.empty() ? entry.serial : " (" + entry.serial + ")";
     return token.empty() ? entry.slot : token + " — " + entry.slot;
 }
-}
+}  // namespace
 
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName)
 {

@@ -16,7 +16,7 @@ private:
     // Released in the opposite order of taking.
     std::unique_ptr<TNamedLock> FUser, FMachine;
 };
-}
+}  // namespace
 
 TTokenLocking LockToken(TPKCS11Token& token)
 {
@@ -31,7 +31,8 @@ TTokenLocking LockToken(TPKCS11Token& token)
     if (machine.outcome == TLockOutcome::Busy)
         return {TTokenLockOutcome::Busy, nullptr};
     if (machine.lock)
-        return {TTokenLockOutcome::Held, std::make_unique<THeldTokenLock>(std::move(user.lock), std::move(machine.lock))};
+        return {TTokenLockOutcome::Held,
+                std::make_unique<THeldTokenLock>(std::move(user.lock), std::move(machine.lock))};
     if (user.lock)
         return {TTokenLockOutcome::HeldForUser, std::make_unique<THeldTokenLock>(std::move(user.lock), nullptr)};
     return {TTokenLockOutcome::Unavailable, nullptr};

@@ -20,7 +20,7 @@ void AppendField(std::string& key, const std::string& text, std::size_t width)
         key += hex;
     }
 }
-}
+}  // namespace
 
 std::string TokenLockKey(const CK_TOKEN_INFO& info, CK_SLOT_ID slot)
 {

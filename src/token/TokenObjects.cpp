@@ -28,15 +28,15 @@ bool KeyTypeExplainsTheGaps(const std::vector<std::optional<TBytes>>& values)
     if (keyType != CKK_RSA && keyType != CKK_EC && keyType != CKK_DSA)
         return false;
     return values[Bits].has_value() == (keyType == CKK_RSA) && values[Modulus].has_value() == (keyType == CKK_RSA) &&
-           values[EcPoint].has_value() == (keyType == CKK_EC) && values[Value].has_value() == (keyType == CKK_DSA);
+        values[EcPoint].has_value() == (keyType == CKK_EC) && values[Value].has_value() == (keyType == CKK_DSA);
 }
 
 TPublicKeyObject ReadPublicKey(TPKCS11Object& object)
 {
-    std::optional<std::vector<std::optional<TBytes>>> atOnce = object.ReadAtOnce(kPublicKeyAttributes, kAttributeSizeHint);
-    std::vector<std::optional<TBytes>> values = atOnce && KeyTypeExplainsTheGaps(*atOnce)
-                                                    ? std::move(*atOnce)
-                                                    : object.GetAttributes(kPublicKeyAttributes);
+    std::optional<std::vector<std::optional<TBytes>>> atOnce =
+        object.ReadAtOnce(kPublicKeyAttributes, kAttributeSizeHint);
+    std::vector<std::optional<TBytes>> values =
+        atOnce && KeyTypeExplainsTheGaps(*atOnce) ? std::move(*atOnce) : object.GetAttributes(kPublicKeyAttributes);
     auto take = [&](int index) { return std::move(values[index]).value_or(TBytes{}); };
     TPublicKeyObject key;
     key.handle = object.Handle();
@@ -54,7 +54,7 @@ TPublicKeyObject ReadPublicKey(TPKCS11Object& object)
     return key;
 }
 
-const std::vector<CK_ATTRIBUTE_TYPE> kCertificateAttributes = {CKA_ID,      CKA_VALUE,         CKA_LABEL,  CKA_SUBJECT,
+const std::vector<CK_ATTRIBUTE_TYPE> kCertificateAttributes = {CKA_ID,     CKA_VALUE,         CKA_LABEL,  CKA_SUBJECT,
                                                                CKA_ISSUER, CKA_SERIAL_NUMBER, CKA_PRIVATE};
 
 // A certificate with what it takes to create it again, in one call where the module shows
@@ -66,14 +66,14 @@ TCertificateObject ReadCertificate(TPKCS11Object& object)
         object.ReadAtOnce(kCertificateAttributes, kAttributeSizeHint);
     std::vector<std::optional<TBytes>> values =
         atOnce && (*atOnce)[0] && (*atOnce)[1] ? std::move(*atOnce) : object.GetAttributes(kCertificateAttributes);
-    TCertificateObject certificate{object.Handle(), std::move(values[0]).value_or(TBytes{}),
-                                   std::move(values[1]).value_or(TBytes{}), {}};
+    TCertificateObject certificate{
+        object.Handle(), std::move(values[0]).value_or(TBytes{}), std::move(values[1]).value_or(TBytes{}), {}};
     for (std::size_t i = 2; i < values.size(); ++i)
         if (values[i])
             certificate.shown.emplace_back(kCertificateAttributes[i], std::move(*values[i]));
     return certificate;
 }
-}
+}  // namespace
 
 std::vector<TPublicKeyObject>& TTokenObjects::PublicKeys()
 {

@@ -63,7 +63,7 @@ struct TCertificateObject {
 // by one search.
 class TTokenObjects {
 public:
-    explicit TTokenObjects(TPKCS11Session& session) : FSession(session) {}
+    explicit TTokenObjects(TPKCS11Session& session) : FSession(session) { }
 
     std::vector<TPublicKeyObject>& PublicKeys();
     // Visible only after login: read on the first use after it.

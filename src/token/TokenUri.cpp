@@ -104,7 +104,7 @@ bool Has(const TTokenEntry& entry, const std::pair<std::string, std::string>& at
     const std::string* field = Field(entry, attribute.first);
     return field != nullptr && *field == attribute.second;
 }
-}
+}  // namespace
 
 bool HoldsPinValue(std::string_view text)
 {
@@ -120,9 +120,9 @@ bool HoldsPinValue(std::string_view text)
 
 bool IsTokenUri(const std::string& text)
 {
-    return text.size() >= Scheme.size() &&
-           std::equal(Scheme.begin(), Scheme.end(), text.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return text.size() >= Scheme.size() && std::equal(Scheme.begin(), Scheme.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 TTokenUri ParseTokenUri(const std::string& text)

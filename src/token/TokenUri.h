@@ -15,12 +15,12 @@
 // What a URI that cannot name a token did wrong; part is the piece it concerns.
 enum class TUriFault {
     None,
-    BadEncoding,     // a "%" not followed by two hexadecimal digits, or a character a URI cannot hold
-    NoValue,         // an attribute without "="
-    Repeated,        // an attribute given twice
-    ObjectLevel,     // object, id or type: they name an object, and a run takes the whole token
-    NotCompared,     // library-*, slot-manufacturer, a query attribute, or one the RFC does not know
-    PinValue,        // pin-value anywhere: the URI holds a PIN, and no part of it may be shown
+    BadEncoding,  // a "%" not followed by two hexadecimal digits, or a character a URI cannot hold
+    NoValue,      // an attribute without "="
+    Repeated,     // an attribute given twice
+    ObjectLevel,  // object, id or type: they name an object, and a run takes the whole token
+    NotCompared,  // library-*, slot-manufacturer, a query attribute, or one the RFC does not know
+    PinValue,     // pin-value anywhere: the URI holds a PIN, and no part of it may be shown
 };
 
 // The token attributes of a URI, decoded; an attribute not given is absent from wanted.

@@ -33,7 +33,7 @@ std::vector<const TPrivateKeyObject*> PrivateKeysUnder(const TWriteFacts& facts,
             keys.push_back(&key);
     return keys;
 }
-}
+}  // namespace
 
 const TPublicKeyObject& PairPublicKey(const TWriteFacts& facts, const TKeyRecord& record, const TBytes& cert)
 {
@@ -85,9 +85,10 @@ const TPrivateKeyObject* OnlyPrivateKeyUnder(const TWriteFacts& facts, const TBy
                                              const TPublicKeyObject& publicKey)
 {
     const std::vector<const TPrivateKeyObject*> keys = PrivateKeysUnder(facts, id);
-    const bool otherPairThere = std::any_of(facts.publicKeys.begin(), facts.publicKeys.end(), [&](const TPublicKeyObject& key) {
-        return SameBytes(key.id, id) && !SameBytes(key.value.value, publicKey.value.value);
-    });
+    const bool otherPairThere =
+        std::any_of(facts.publicKeys.begin(), facts.publicKeys.end(), [&](const TPublicKeyObject& key) {
+            return SameBytes(key.id, id) && !SameBytes(key.value.value, publicKey.value.value);
+        });
     return keys.size() == 1 && !otherPairThere ? keys.front() : nullptr;
 }
 
@@ -102,7 +103,8 @@ const TPrivateKeyObject& PairPrivateKey(const TWriteFacts& facts, const TPublicK
             return *only;
         std::vector<const TPrivateKeyObject*> same;
         for (const TPrivateKeyObject* key : candidates)
-            if (const TBytes modulus = ModulusOf(*key, publicKey); !modulus.empty() && SameBytes(modulus, publicKey.value.value))
+            if (const TBytes modulus = ModulusOf(*key, publicKey);
+                !modulus.empty() && SameBytes(modulus, publicKey.value.value))
                 same.push_back(key);
         if (same.size() == 1)
             return *same.front();
@@ -112,13 +114,13 @@ const TPrivateKeyObject& PairPrivateKey(const TWriteFacts& facts, const TPublicK
 }
 
 TCertificateChoice ChooseCertificates(const std::vector<TCertificateObject>& certificates,
-                                      const TPublicKeyObject& publicKey, const TBytes& renewalId,
-                                      const TBytes& target, const TBytes& cert)
+                                      const TPublicKeyObject& publicKey, const TBytes& renewalId, const TBytes& target,
+                                      const TBytes& cert)
 {
     TCertificateChoice choice;
     for (const TCertificateObject& certificate : certificates) {
         const bool pairs = (SameBytes(certificate.id, publicKey.id) || SameBytes(certificate.id, renewalId)) &&
-                           CarriesPublicKey(certificate.value, publicKey.value.value);
+            CarriesPublicKey(certificate.value, publicKey.value.value);
         if (!pairs)
             continue;
         if (!choice.reused && SameBytes(certificate.id, target) && SameBytes(certificate.value, cert))

@@ -50,8 +50,8 @@ struct TCertificateChoice {
     std::vector<TCertificateObject> old;
 };
 TCertificateChoice ChooseCertificates(const std::vector<TCertificateObject>& certificates,
-                                      const TPublicKeyObject& publicKey, const TBytes& renewalId,
-                                      const TBytes& target, const TBytes& cert);
+                                      const TPublicKeyObject& publicKey, const TBytes& renewalId, const TBytes& target,
+                                      const TBytes& cert);
 
 // The steps that bring the pair to target with the chosen certificates, in the order a write
 // runs them (see WriteOrder.cpp for why).

@@ -24,7 +24,9 @@ std::vector<TPlannedStep> OrderSteps(const TPublicKeyObject& publicKey, const TP
 {
     std::vector<TPlannedStep> steps;
     auto add = [&](TPlannedStep::TKind kind, TWriteStep step, CK_OBJECT_HANDLE handle = CK_INVALID_HANDLE,
-                   const TBytes& from = {}) { steps.push_back({kind, step, handle, target, from}); };
+                   const TBytes& from = {}) {
+        steps.push_back({kind, step, handle, target, from});
+    };
     auto moveKey = [&](TWriteStep step, const auto& key) {
         if (!SameBytes(key.id, target))
             add(TPlannedStep::ChangeId, step, key.handle, key.id);

@@ -20,13 +20,13 @@ std::vector<CK_OBJECT_HANDLE> ModuliToRead(const TWriteFacts& facts, const TKeyR
         allUnder(publicKey.id);
     // IdTakenByAnotherPair compares them under the record's identifier where its public keys
     // and certificates leave it open; PairPrivateKey looks there only then.
-    if (!record.kid.empty() && !SameBytes(record.kid, publicKey.id) && !IdShowsAnotherPair(facts, record.kid, publicKey))
+    if (!record.kid.empty() && !SameBytes(record.kid, publicKey.id) &&
+        !IdShowsAnotherPair(facts, record.kid, publicKey))
         allUnder(record.kid);
     return handles;
 }
 
-TWritePlan PlanWrite(const TWriteFacts& facts, const TKeyRecord& record, const TBytes& cert,
-                     const TWriteLimits& limits)
+TWritePlan PlanWrite(const TWriteFacts& facts, const TKeyRecord& record, const TBytes& cert, const TWriteLimits& limits)
 {
     const TPublicKeyObject& publicKey = PairPublicKey(facts, record, cert);
     const TTargetId wanted = ChooseTargetId(facts, record, publicKey);

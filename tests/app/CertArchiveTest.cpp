@@ -37,7 +37,7 @@ struct TArchiveWithMark {
     TCertArchive archive{folder, Token};
     std::string copy, mark;
 };
-}
+}  // namespace
 
 TEST(CertArchive, CopiesAreNamedSafelyAndApartAndMarksFollowThemUntilCleared)
 {

@@ -17,7 +17,7 @@ struct SwitchCase {
     const char* value;
 };
 
-class SwitchTest : public ::testing::TestWithParam<SwitchCase> {};
+class SwitchTest : public ::testing::TestWithParam<SwitchCase> { };
 
 TEST_P(SwitchTest, FindsWholeCaseSensitiveSwitchesAndTheirValues)
 {
@@ -58,8 +58,8 @@ TEST(CommandLine, ListsTheValueOfEveryOccurrenceOfASwitch)
 
 TEST(CommandLine, HelpIsAskedAlsoTheWaysOtherProgramsAskForIt)
 {
-    for (const Args& params : {Args{"/?"}, Args{"-?"}, Args{"-h"}, Args{"/h"}, Args{"--help"}, Args{"/help"},
-                               Args{"/q", "-help"}})
+    for (const Args& params :
+         {Args{"/?"}, Args{"-?"}, Args{"-h"}, Args{"/h"}, Args{"--help"}, Args{"/help"}, Args{"/q", "-help"}})
         EXPECT_TRUE(HelpAsked(Args{"tokencert", params.front(), params.back()})) << params.back();
     for (const Args& params : {Args{"/H"}, Args{"-Help"}, Args{"help"}, Args{"/--help"}, Args{"---help"}})
         EXPECT_FALSE(HelpAsked(Args{"tokencert", params.front(), params.back()})) << params.back();
@@ -99,8 +99,9 @@ TEST(CommandLine, RepeatedSwitchesAreNamedOnceAsWrittenAndNeverByAValue)
 
 TEST(CommandLine, UnknownParametersAreThoseNeitherSwitchNorValue)
 {
-    const Args args{"tokencert", "/x", "/p", "/x", "-f", "dir", "/t", "Бухгалтерія", "/m", "m.so", "stray",
-                    "/Q", "-q", "/a", "/c", "/n", "/?", "--help", "-help", "/h", "--version", "/ff", "/f"};
+    const Args args{"tokencert", "/x",     "/p",    "/x", "-f",        "dir", "/t", "Бухгалтерія",
+                    "/m",        "m.so",   "stray", "/Q", "-q",        "/a",  "/c", "/n",
+                    "/?",        "--help", "-help", "/h", "--version", "/ff", "/f"};
     EXPECT_EQ(UnknownParameters(args), (Args{"/x", "stray", "/Q", "/ff"}));
     EXPECT_TRUE(UnknownParameters({"tokencert"}).empty());
     // The value of a mistyped PIN switch is named without its text.
@@ -145,4 +146,4 @@ TEST(CommandLine, HelpKeepsItsFirstLinesAndLinesUpTheRestInUkrainian)
     EXPECT_NE(help.find("\r\n--version "), std::string::npos);
     EXPECT_EQ(lines.back(), "tokencert, версія " TOKENCERT_VERSION " — ліцензія Apache License 2.0");
 }
-}
+}  // namespace

@@ -36,7 +36,7 @@ struct KeysCase {
     std::string pin;
 };
 
-class PinKeysTest : public ::testing::TestWithParam<KeysCase> {};
+class PinKeysTest : public ::testing::TestWithParam<KeysCase> { };
 
 TEST_P(PinKeysTest, EditsLikeTheDialogsField)
 {
@@ -51,16 +51,27 @@ TEST_P(PinKeysTest, EditsLikeTheDialogsField)
 INSTANTIATE_TEST_SUITE_P(
     Console, PinKeysTest,
     ::testing::Values(KeysCase{"1234\r", 0, true, "1234"}, KeysCase{"1234\n", 8, true, "1234"},
-                      KeysCase{"12345\r", 4, true, "1234"}, KeysCase{"12345\x7f" "6\r", 4, true, "1236"},
-                      KeysCase{"123\x7f\x08" "9\r", 0, true, "19"}, KeysCase{"ПІН\x7f\r", 0, true, "ПІ"},
-                      KeysCase{"ПІН-код\r", 3, true, "ПІН"}, KeysCase{"12\x01\x1b" "3\r", 0, true, "123"},
-                      KeysCase{"\r", 4, true, ""}, KeysCase{"12\x03" "34\r", 0, false, ""},
+                      KeysCase{"12345\r", 4, true, "1234"},
+                      KeysCase{"12345\x7f"
+                               "6\r",
+                               4, true, "1236"},
+                      KeysCase{"123\x7f\x08"
+                               "9\r",
+                               0, true, "19"},
+                      KeysCase{"ПІН\x7f\r", 0, true, "ПІ"}, KeysCase{"ПІН-код\r", 3, true, "ПІН"},
+                      KeysCase{"12\x01\x1b"
+                               "3\r",
+                               0, true, "123"},
+                      KeysCase{"\r", 4, true, ""},
+                      KeysCase{"12\x03"
+                               "34\r",
+                               0, false, ""},
                       KeysCase{"12\x04", 0, false, ""}, KeysCase{"1234", 0, false, ""},
                       // Cursor and editing keys: Left, Right, Home, Delete, PageUp with a modifier, Up in
                       // application mode, F1; none of their bytes may reach the PIN.
                       KeysCase{"12\x1b[D34\r", 0, true, "1234"}, KeysCase{"1\x1b[C\x1b[H2\x1b[3~\r", 0, true, "12"},
-                      KeysCase{"\x1b[5;2~12\x1bOA3\x1bOP\r", 0, true, "123"},
-                      KeysCase{"12\x1b[D\x7f\r", 0, true, "1"}, KeysCase{"12\x1b[\r", 0, true, "12"}));
+                      KeysCase{"\x1b[5;2~12\x1bOA3\x1bOP\r", 0, true, "123"}, KeysCase{"12\x1b[D\x7f\r", 0, true, "1"},
+                      KeysCase{"12\x1b[\r", 0, true, "12"}));
 
 TEST(Console, ReadsOneLineAtATimeAndLeavesTheRestForTheNextAsk)
 {
@@ -78,9 +89,8 @@ TEST(Console, LineLosesTheBlanksTabsAndCarriageReturnsThatEndIt)
 {
     // What "echo 1234 | tokencert.com" in cmd.exe, a CR LF file or a stray tab sends.
     const std::pair<std::string, std::string> cases[] = {
-        {"1234 \r\n", "1234"}, {"1234 \n", "1234"},    {"1234\t \r\r\n", "1234"},
-        {" 12 34\n", " 12 34"}, {"\t1234\n", "\t1234"}, {"   \r\n", ""},
-        {"1234 ", "1234"},
+        {"1234 \r\n", "1234"},  {"1234 \n", "1234"}, {"1234\t \r\r\n", "1234"}, {" 12 34\n", " 12 34"},
+        {"\t1234\n", "\t1234"}, {"   \r\n", ""},     {"1234 ", "1234"},
     };
     for (const auto& [line, pin] : cases) {
         TInput input(line);
@@ -99,9 +109,9 @@ TEST(Console, LineLongerThanAPinIsRefusedWithoutReadingOn)
     };
     const std::string big(4096, '7');
     const LineCase cases[] = {
-        {"1234\r\n", 4, TPinLine::Read},      {"12345\n", 4, TPinLine::TooLong},
-        {"ПІН1\n", 4, TPinLine::Read},         {"ПІН12\n", 4, TPinLine::TooLong},
-        {big + "\r\n", 0, TPinLine::Read},    {big + "7\n", 0, TPinLine::TooLong},
+        {"1234\r\n", 4, TPinLine::Read},         {"12345\n", 4, TPinLine::TooLong},
+        {"ПІН1\n", 4, TPinLine::Read},           {"ПІН12\n", 4, TPinLine::TooLong},
+        {big + "\r\n", 0, TPinLine::Read},       {big + "7\n", 0, TPinLine::TooLong},
         {big + big + big, 0, TPinLine::TooLong}, {std::string(17, '\x80') + "\n", 4, TPinLine::TooLong},
     };
     for (const LineCase& c : cases) {
@@ -118,4 +128,4 @@ TEST(Console, ShowsCrLfAsNewline)
     EXPECT_EQ(ConsoleText("Код\r\nрядок\r\n"), "Код\nрядок\n");
     EXPECT_EQ(ConsoleText("a\rb\n\r"), "a\rb\n\r");
 }
-}
+}  // namespace

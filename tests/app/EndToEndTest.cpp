@@ -64,7 +64,7 @@ struct RunCase {
     int written;  // how many of k1, k2 hold a certificate from the folder afterwards
 };
 
-class ProgramRun : public Program, public ::testing::WithParamInterface<RunCase> {};
+class ProgramRun : public Program, public ::testing::WithParamInterface<RunCase> { };
 
 TEST_P(ProgramRun, EndsWithItsStatusAndMessages)
 {
@@ -122,30 +122,57 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"OneRenewedPinOnInput", RenewOne, {}, "1234\n", 0, "Сертифікат успішно записаний\n", "", 1},
         RunCase{"Quiet", RenewBoth, {"-q", "-p", TTestToken::Pin}, "", 0, "", "", 2},
         // A PIN nobody typed is sent once: the line that follows is not read.
-        RunCase{"WrongPinThenInput", RenewOne, {"/p", "9999"}, "1234\n", 1, "",
+        RunCase{"WrongPinThenInput",
+                RenewOne,
+                {"/p", "9999"},
+                "1234\n",
+                1,
+                "",
                 "Помилка: Неправильний ПІН-код.\n{token}: ПІН-код, не введений з клавіатури (з командного рядка, файлу "
                 "ПІН-кодів або зі стандартного входу), вдруге не надсилається, щоб не витрачати спроби. Виправте "
-                "ПІН-код і запустіть програму знову.\n", 0},
+                "ПІН-код і запустіть програму знову.\n",
+                0},
         RunCase{"EndOfInputAtThePinPrompt", RenewBoth, {}, "", 1, "", "Введення ПІН-коду скасовано.\n", 0},
         RunCase{"EmptyLinesThenEndOfInput", RenewBoth, {}, "\n\n", 1, "", "Введення ПІН-коду скасовано.\n", 0},
-        RunCase{"WrongPinThenEndOfInput", RenewBoth, {"/p", "9999"}, "", 1, "",
+        RunCase{"WrongPinThenEndOfInput",
+                RenewBoth,
+                {"/p", "9999"},
+                "",
+                1,
+                "",
                 "Помилка: Неправильний ПІН-код.\n{token}: ПІН-код, не введений з клавіатури (з командного рядка, файлу "
                 "ПІН-кодів або зі стандартного входу), вдруге не надсилається, щоб не витрачати спроби. Виправте "
-                "ПІН-код і запустіть програму знову.\n", 0},
-        RunCase{"UnrelatedFolder", [](Program& p) { p.token.IssueForStranger(p.InFolder("stranger.cer")); },
-                {"/p", TTestToken::Pin}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0},
-        RunCase{"EndlessLineOnInput", RenewOne, {}, std::string(6000, '\0'), 1, "",
+                "ПІН-код і запустіть програму знову.\n",
+                0},
+        RunCase{"UnrelatedFolder",
+                [](Program& p) { p.token.IssueForStranger(p.InFolder("stranger.cer")); },
+                {"/p", TTestToken::Pin},
+                "",
+                3,
+                "",
+                "Відповідних сертифікатів не знайдено\n",
+                0},
+        RunCase{"EndlessLineOnInput",
+                RenewOne,
+                {},
+                std::string(6000, '\0'),
+                1,
+                "",
                 "Рядок зі стандартного входу задовгий для ПІН-коду (дозволено не більше 255 символів), тому його "
                 "не надіслано на пристрій. Запуск завершено.\n",
                 0},
         RunCase{"EmptyLinesAreNotSent", RenewOne, {}, "\n\r\n1234\n", 0, "Сертифікат успішно записаний\n", "", 1},
         // As "echo 1234 | tokencert.com" in cmd.exe sends it, and from a file with CR LF line ends.
         RunCase{"PinOnInputWithATrailingBlank", RenewOne, {}, "1234 \n", 0, "Сертифікат успішно записаний\n", "", 1},
-        RunCase{"PinOnInputWithBlanksAndCrLf", RenewOne, {}, "1234 \t\r\n", 0, "Сертифікат успішно записаний\n", "",
-                1},
+        RunCase{"PinOnInputWithBlanksAndCrLf", RenewOne, {}, "1234 \t\r\n", 0, "Сертифікат успішно записаний\n", "", 1},
         RunCase{"JunkOnly",
                 [](Program& p) { Shell("head -c 500 /dev/urandom > " + Quoted(p.InFolder("junk.cer"))); },
-                {}, "", 3, "", "Відповідних сертифікатів не знайдено\n", 0}),
+                {},
+                "",
+                3,
+                "",
+                "Відповідних сертифікатів не знайдено\n",
+                0}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(Program, SecondRunFindsNothingNewWhichIsNoError)
@@ -185,8 +212,9 @@ TEST_F(Program, WrittenCertificateIsNamedBeforeTheSummary)
     const TProgramResult result = RunProgram(Params({"/p", TTestToken::Pin}));
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, ConsoleTokenLine() + "«k2»: «k2», дійсний до " + notAfter.substr(0, 10) + ", CKA_ID " + kid +
-                              "\nСертифікат успішно записаний\n");
+    EXPECT_EQ(result.out,
+              ConsoleTokenLine() + "«k2»: «k2», дійсний до " + notAfter.substr(0, 10) + ", CKA_ID " + kid +
+                  "\nСертифікат успішно записаний\n");
 }
 
 TEST_F(Program, UnknownParametersAreWarnedAndTheRunGoesOn)
@@ -306,9 +334,9 @@ TEST_F(Program, UnreachableDisplayMeansConsoleMode)
 {
     const std::string kid = token.Issue("k1", InFolder("k1.cer"), 400);
     // A stale DISPLAY and WAYLAND_DISPLAY, as ssh, tmux or cron leave them; no /c.
-    TProgram program({"/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin},
-                     {.environment = {"DISPLAY=:79", "WAYLAND_DISPLAY=wayland-79",
-                                      "XDG_RUNTIME_DIR=" + token.Folder()}});
+    TProgram program(
+        {"/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin},
+        {.environment = {"DISPLAY=:79", "WAYLAND_DISPLAY=wayland-79", "XDG_RUNTIME_DIR=" + token.Folder()}});
 
     const TProgramResult result = program.Finish();
 
@@ -325,7 +353,7 @@ TEST_F(Program, OtherUsersCannotReadTheProcessHoldingThePin)
     TProgram program(Params({"/p", "0000"}), {.onTerminal = true, .unprivileged = true});
 
     program.WaitForError(TTestToken::PinPrompt);
-    struct stat process {};
+    struct stat process { };
     const bool seen = stat(("/proc/" + std::to_string(program.Pid()) + "/environ").c_str(), &process) == 0;
     program.Type("1234\r");
     const TProgramResult result = program.Finish();
@@ -400,10 +428,11 @@ TEST(ProgramStart, MissingModuleIsReported)
         TProgram({"/c", "/a", "/m", "/no/such/module.so"}, {.environment = {"XDG_CONFIG_HOME=/home/me/.cfg"}}).Finish();
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\nЗвідки: параметр /m.\nВкажіть модуль токена "
-              "параметром /m або рядком module=ШЛЯХ у файлі /home/me/.cfg/tokencert.conf.\n"
-              "Unable to locate/load PKCS#11 library: /no/such/module.so\n");
+    EXPECT_EQ(
+        result.err,
+        "Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\nЗвідки: параметр /m.\nВкажіть модуль токена "
+        "параметром /m або рядком module=ШЛЯХ у файлі /home/me/.cfg/tokencert.conf.\n"
+        "Unable to locate/load PKCS#11 library: /no/such/module.so\n");
 }
 
 // A socket where a Wayland compositor listens: the program takes it for a display that answers.
@@ -499,4 +528,4 @@ TEST(ProgramStart, HelpEndsBeforeTheModuleIsLoaded)
         EXPECT_EQ(result.err, "");
     }
 }
-}
+}  // namespace

@@ -45,9 +45,10 @@ public:
     // A run as /a makes it, with the record in the test's folder.
     int Run(double now)
     {
-        TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin,
-                           "/l", record},
-                    [now] { return now; });
+        TForm1 form(
+            view,
+            {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin, "/l", record},
+            [now] { return now; });
         return StartForm(form, view);
     }
 
@@ -59,7 +60,8 @@ public:
 
     std::string Warning(const std::string& label, long days) const
     {
-        return "Сертифікат «" + label + "» на токені «tokencert» діє до " + oldNotAfter + " (ще " + std::to_string(days) + " днів), оновлення в папці немає";
+        return "Сертифікат «" + label + "» на токені «tokencert» діє до " + oldNotAfter + " (ще " +
+            std::to_string(days) + " днів), оновлення в папці немає";
     }
 
     // The lines of each warning box, in the order of their texts (the token lists its key pairs
@@ -88,7 +90,7 @@ public:
     }
 
     TTestToken token;
-    std::string oldNotAfter;   // of both old certificates
+    std::string oldNotAfter;  // of both old certificates
     TTempDir temp;
     std::string record = temp.File("run.jsonl").string();
     TScriptedView view;
@@ -98,11 +100,10 @@ TEST_F(ExpiryWarning, ThirtyDaysLeftIsWarnedOfThirtyOneIsNot)
 {
     const struct {
         long daysLeft;
-        const char* warnDays;   // the setting; nullptr for none
+        const char* warnDays;  // the setting; nullptr for none
         bool warned;
     } cases[] = {
-        {30, nullptr, true}, {31, nullptr, false}, {0, nullptr, true},
-        {30, "29", false},   {29, "29", true},
+        {30, nullptr, true}, {31, nullptr, false}, {0, nullptr, true}, {30, "29", false}, {29, "29", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.daysLeft) + " days, warn-days " + (c.warnDays ? c.warnDays : "-"));
@@ -129,4 +130,4 @@ TEST_F(ExpiryWarning, ARenewalInTheFolderIsNoCauseForWarningAndTheRunWritesAsEve
 
     EXPECT_EQ(WarningBoxes(), std::vector<std::vector<std::string>>{{Warning("k2", 10)}});
 }
-}
+}  // namespace

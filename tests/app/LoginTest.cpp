@@ -19,7 +19,7 @@ const std::string Locked = "ПІН-код пристрою заблокован�
 // Answers the PIN dialog from a list (nothing left = cancel) and keeps what it was told.
 class TScriptedPort : public TLoginPort {
 public:
-    explicit TScriptedPort(std::deque<std::string> answers) : pins(std::move(answers)) {}
+    explicit TScriptedPort(std::deque<std::string> answers) : pins(std::move(answers)) { }
     bool AskPin(int maxLen, TPin& pin) override
     {
         asked.push_back(maxLen);
@@ -47,7 +47,7 @@ TOpenToken OpenWithFaults(const std::string& faults)
 // A fresh SoftHSM2 token (PIN 1234, ulMaxPinLen 255) reached through the fault module. The
 // token goes last, finalising the module.
 struct TLoginToken : TTestToken, TOpenToken {
-    explicit TLoginToken(const std::string& faults) : TOpenToken(OpenWithFaults(faults)) {}
+    explicit TLoginToken(const std::string& faults) : TOpenToken(OpenWithFaults(faults)) { }
 };
 
 struct TLoginCase {
@@ -60,7 +60,7 @@ struct TLoginCase {
     std::vector<std::string> errors;
     std::size_t asked;
     std::vector<std::string> notices = {};
-    int maxLen = 255;  // the token's ulMaxPinLen
+    int maxLen = 255;   // the token's ulMaxPinLen
     bool typed = true;  // the dialog's answers are typed by a person (not a pipe or a file)
 };
 
@@ -89,7 +89,7 @@ void RunCase(const TLoginCase& c)
     for (int maxLen : port.asked)
         EXPECT_EQ(maxLen, c.maxLen);
 }
-}
+}  // namespace
 
 TEST(EnsureLogin, PinFromCommandLineOrDialogUntilRightCancelledOrRefused)
 {
@@ -100,12 +100,32 @@ TEST(EnsureLogin, PinFromCommandLineOrDialogUntilRightCancelledOrRefused)
         {"wrong twice, then right", "", nullptr, false, {"1", "2", "1234"}, true, {WrongPin, WrongPin}, 3},
         {"cancel: no further message", "", nullptr, false, {}, false, {}, 1},
         {"wrong, then cancel", "", "0000", false, {}, false, {WrongPin}, 1},
-        {"vendor refusal shown in hex", "fail:C_Login=0x80000123", nullptr, false, {"1234"}, false,
-         {"Помилка: 0x80000123"}, 1},
-        {"unreadable session state counts as logged out", "fail:C_GetSessionInfo=0x30@1", "1234", false, {}, true, {},
+        {"vendor refusal shown in hex",
+         "fail:C_Login=0x80000123",
+         nullptr,
+         false,
+         {"1234"},
+         false,
+         {"Помилка: 0x80000123"},
+         1},
+        {"unreadable session state counts as logged out",
+         "fail:C_GetSessionInfo=0x30@1",
+         "1234",
+         false,
+         {},
+         true,
+         {},
          0},
-        {"unreadable token info: no limit, final try clear", "finaltry,fail:C_GetTokenInfo=0x30", nullptr, true,
-         {"0", "1234"}, true, {WrongPin}, 2, {}, 0},
+        {"unreadable token info: no limit, final try clear",
+         "finaltry,fail:C_GetTokenInfo=0x30",
+         nullptr,
+         true,
+         {"0", "1234"},
+         true,
+         {WrongPin},
+         2,
+         {},
+         0},
     };
     for (const TLoginCase& c : cases)
         RunCase(c);
@@ -116,18 +136,34 @@ TEST(EnsureLogin, OnlyAPersonSpendsTheLastTry)
     const std::string kept = LastTryKeptText(false), keptAfterWrong = LastTryKeptText(true);
     const TLoginCase cases[] = {
         {"interactive: warned, then asked again", "finaltry:1", nullptr, false, {"0000", "1234"}, true, {LastTry}, 2},
-        {"interactive: warned at once, still asked", "finaltry", nullptr, false, {"1234"}, true,
-         {LastTryWarningText(false)}, 1},
-        // The token locks on a wrong PIN at its last try: /p must not be that PIN unseen.
-        {"interactive, /p at the last try: set aside, warned, asked", "finaltry,locks", "0000", false, {"1234"}, true,
-         {LastTryWarningText(true)}, 1},
-        {"unattended, last try from the start: no login at all", "finaltry", "1234", true, {"1234"}, false, {kept}, 0},
-        {"unattended, wrong /p leaves the last try", "finaltry:1", "0000", true, {"1234"}, false, {keptAfterWrong},
-         0},
-        {"unattended, wrong input leaves the last try", "finaltry:2", "0000", true, {"1111", "1234"}, false,
-         {WrongPin, keptAfterWrong}, 1},
-        {"unattended, tries left: the next line is tried", "finaltry:2", "0000", true, {"1234"}, true, {WrongPin},
+        {"interactive: warned at once, still asked",
+         "finaltry",
+         nullptr,
+         false,
+         {"1234"},
+         true,
+         {LastTryWarningText(false)},
          1},
+        // The token locks on a wrong PIN at its last try: /p must not be that PIN unseen.
+        {"interactive, /p at the last try: set aside, warned, asked",
+         "finaltry,locks",
+         "0000",
+         false,
+         {"1234"},
+         true,
+         {LastTryWarningText(true)},
+         1},
+        {"unattended, last try from the start: no login at all", "finaltry", "1234", true, {"1234"}, false, {kept}, 0},
+        {"unattended, wrong /p leaves the last try", "finaltry:1", "0000", true, {"1234"}, false, {keptAfterWrong}, 0},
+        {"unattended, wrong input leaves the last try",
+         "finaltry:2",
+         "0000",
+         true,
+         {"1111", "1234"},
+         false,
+         {WrongPin, keptAfterWrong},
+         1},
+        {"unattended, tries left: the next line is tried", "finaltry:2", "0000", true, {"1234"}, true, {WrongPin}, 1},
     };
     for (const TLoginCase& c : cases)
         RunCase(c);
@@ -226,10 +262,24 @@ TEST(EnsureLogin, PinPadReaderTakesThePinItself)
     const TLoginCase cases[] = {
         {"no dialog, C_Login without a PIN", "pinpad:1234", nullptr, false, {"0000"}, true, {}, 0, pad},
         {"/p is not sent past the reader", "pinpad:1234", "0000", true, {}, true, {}, 0, pad},
-        {"last try on the pad: warned first", "pinpad:1234,finaltry", "0000", false, {}, true,
-         {LastTryWarningText(false)}, 0, pad},
-        {"wrong on the pad, last try kept when unattended", "pinpad:0000,finaltry:1", nullptr, true, {}, false,
-         {LastTryKeptText(true)}, 0, pad},
+        {"last try on the pad: warned first",
+         "pinpad:1234,finaltry",
+         "0000",
+         false,
+         {},
+         true,
+         {LastTryWarningText(false)},
+         0,
+         pad},
+        {"wrong on the pad, last try kept when unattended",
+         "pinpad:0000,finaltry:1",
+         nullptr,
+         true,
+         {},
+         false,
+         {LastTryKeptText(true)},
+         0,
+         pad},
     };
     for (const TLoginCase& c : cases)
         RunCase(c);
@@ -259,4 +309,3 @@ TEST(EnsureLogin, LoggedInSessionNeedsNoPin)
     EXPECT_TRUE(port.asked.empty());
     EXPECT_TRUE(port.errors.empty());
 }
-

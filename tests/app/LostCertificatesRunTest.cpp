@@ -85,7 +85,7 @@ protected:
     TTokenIdentity identity;
     TScriptedView view;
 };
-}
+}  // namespace
 
 TEST_F(LostCertificateRun, ASavedCertificateGoesBackOnlyBesideThePairWhosePublicKeyItCarries)
 {
@@ -95,10 +95,12 @@ TEST_F(LostCertificateRun, ASavedCertificateGoesBackOnlyBesideThePairWhosePublic
 
     EXPECT_EQ(Run(), EXIT_NO_MATCH);
 
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{"Повернуто на токен сертифікати, які не вдалося повернути після "
-                                                   "невдалого запису:\r\n«k2», копія: " + copy,
-                                                   TForm1::Caption, MbOk, ""},
-                                                  {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{"Повернуто на токен сертифікати, які не вдалося повернути після "
+                                       "невдалого запису:\r\n«k2», копія: " +
+                                           copy,
+                                       TForm1::Caption, MbOk, ""},
+                                      {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
     EXPECT_EQ(token.CertValue("02"), k2Old);
     EXPECT_EQ(token.CertValue("01"), k1Old);
     EXPECT_EQ(token.Objects().size(), 6u);
@@ -114,11 +116,12 @@ TEST_F(LostCertificateRun, ACertificateOfNoPairOnTheTokenIsNamedAndLeftInItsFile
 
     EXPECT_EQ(Run(), EXIT_NO_MATCH);
 
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{"Сертифікат «k2» із файлу " + copy +
-                                                       " не повернуто на токен: на токені немає ключової пари, "
-                                                       "відкритий ключ якої він містить.",
-                                                   TForm1::Caption, MbOk | MbIconWarning, ""},
-                                                  {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{"Сертифікат «k2» із файлу " + copy +
+                                           " не повернуто на токен: на токені немає ключової пари, "
+                                           "відкритий ключ якої він містить.",
+                                       TForm1::Caption, MbOk | MbIconWarning, ""},
+                                      {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
     EXPECT_EQ(token.Objects(), before);
     EXPECT_TRUE(fs::exists(MarkOf(copy)));
 }
@@ -170,12 +173,14 @@ TEST_F(LostCertificateRun, AStateFolderOthersCanWriteOrOfAnotherUserIsNotUsed)
         EXPECT_EQ(Run(), EXIT_FAILED);
 
         ASSERT_EQ(view.boxes.size(), 2u);
-        EXPECT_EQ(view.boxes[0].text, "Папку для копій сертифікатів не використано: " + problem +
-                                          ".\r\nСертифікати, які довелося б видалити з токена, не буде замінено, а "
-                                          "збережені раніше копії не буде повернуто на токен.");
+        EXPECT_EQ(view.boxes[0].text,
+                  "Папку для копій сертифікатів не використано: " + problem +
+                      ".\r\nСертифікати, які довелося б видалити з токена, не буде замінено, а "
+                      "збережені раніше копії не буде повернуто на токен.");
         EXPECT_EQ(view.boxes[0].flags, MbOk | MbIconWarning);
         EXPECT_TRUE(view.boxes[1].text.starts_with("Помилка запису сертифіката: старий сертифікат не видалено з "
-                                                   "токена, бо не вдалося зберегти його копію\r\n" + problem))
+                                                   "токена, бо не вдалося зберегти його копію\r\n" +
+                                                   problem))
             << view.boxes[1].text;
         EXPECT_EQ(token.Objects(), before);
         ASSERT_EQ(chown(token.CopiesFolder().c_str(), getuid(), static_cast<gid_t>(-1)), 0);
@@ -229,15 +234,17 @@ TEST_F(LostCertificateRun, APaddedSerialNumberIsSpelledAlikeByTheListTheCopiesTh
     const std::string mark = "serial 09202030413142\nid 02\nlabel 6b32\n";
     WriteFile(folder + "/earlier.lost", TBytes(mark.begin(), mark.end()));
     const std::string record = token.Folder() + "/../record.jsonl";
-    TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", token.Folder(), "/a", "/p", TTestToken::Pin,
-                       "/l", record});
+    TForm1 form(
+        view,
+        {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", token.Folder(), "/a", "/p", TTestToken::Pin, "/l", record});
 
     EXPECT_EQ(StartForm(form, view), EXIT_NO_MATCH);
     unsetenv("P11FAULT");
 
     EXPECT_EQ(WithoutDetails(view.boxes),
               (std::vector<TShownBox>{{"Повернуто на токен сертифікати, які не вдалося повернути після невдалого "
-                                       "запису:\r\n«k2», копія: " + folder + "/earlier.der",
+                                       "запису:\r\n«k2», копія: " +
+                                           folder + "/earlier.der",
                                        TForm1::Caption, MbOk, ""},
                                       {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
     EXPECT_EQ(token.CertValue("02"), k2Old);
@@ -256,20 +263,22 @@ TEST(LostCertificateRunOnTwoTokens, OnATokenWhoseSerialNumberReadsBlankNothingGo
     tokens.IssueForStranger(noRenewals.Path() + "/stranger.cer");
     setenv("P11FAULT", "blankserial", 1);
     TScriptedView view;
-    TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", noRenewals.Path(), "/a", "/t",
-                       TTwoTokens::OtherLabel, "/p", TTwoTokens::OtherPin});
+    TForm1 form(view,
+                {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", noRenewals.Path(), "/a", "/t", TTwoTokens::OtherLabel,
+                 "/p", TTwoTokens::OtherPin});
 
     EXPECT_EQ(StartForm(form, view), EXIT_NO_MATCH);
     unsetenv("P11FAULT");
 
-    EXPECT_EQ(view.boxes,
-              (std::vector<TShownBox>{
-                  {"Сертифікат «k1» із файлу " + copy +
-                       " не повернуто на токен автоматично: токен не має серійного номера, тому не можна певно сказати, "
-                       "що сертифікат знято саме з нього. Щоб повернути його, скопіюйте цей файл у папку сертифікатів і "
-                       "запустіть програму ще раз.",
-                   TForm1::Caption, MbOk | MbIconWarning, ""},
-                  {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
+    EXPECT_EQ(
+        view.boxes,
+        (std::vector<TShownBox>{
+            {"Сертифікат «k1» із файлу " + copy +
+                 " не повернуто на токен автоматично: токен не має серійного номера, тому не можна певно сказати, "
+                 "що сертифікат знято саме з нього. Щоб повернути його, скопіюйте цей файл у папку сертифікатів і "
+                 "запустіть програму ще раз.",
+             TForm1::Caption, MbOk | MbIconWarning, ""},
+            {NoMatch, TForm1::Caption, MbOk | MbIconError, ""}}));
     EXPECT_TRUE(tokens.OtherCertificateIds().empty());
     EXPECT_TRUE(fs::exists(MarkOf(copy)));
 }

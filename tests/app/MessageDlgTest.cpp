@@ -11,7 +11,7 @@ struct FlagsCase {
     unsigned flags;
 };
 
-class MessageBoxFlagsTest : public ::testing::TestWithParam<FlagsCase> {};
+class MessageBoxFlagsTest : public ::testing::TestWithParam<FlagsCase> { };
 
 TEST_P(MessageBoxFlagsTest, CombinesButtonAndIconFlags)
 {
@@ -26,4 +26,4 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagsCase{mtConfirmation, mbYes | mbNo, MbYesNo}, FlagsCase{mtCustom, mbYes | mbOK, MbOk},
                       FlagsCase{mtError, mbYes | mbOK | mbCancel, MbOkCancel | MbIconError},
                       FlagsCase{mtInformation, mbNo, MbOkCancel}, FlagsCase{mtInformation, 0, MbOkCancel}));
-}
+}  // namespace

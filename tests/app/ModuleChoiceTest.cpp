@@ -34,10 +34,10 @@ public:
 
 TEST(Settings, ReadsKeyValueLinesWithCommentsAndBlanks)
 {
-    const TSettings settings =
-        ParseSettings("# the token's module\n\n  module =  /opt/My Token/lib.so  \r\nfolder=/srv/certs\nlog= /var/log/t\n"
-                      "module=/usr/lib/second.so\n",
-                      "/etc/tokencert.conf");
+    const TSettings settings = ParseSettings(
+        "# the token's module\n\n  module =  /opt/My Token/lib.so  \r\nfolder=/srv/certs\nlog= /var/log/t\n"
+        "module=/usr/lib/second.so\n",
+        "/etc/tokencert.conf");
     ASSERT_TRUE(settings.module && settings.folder && settings.log);
     // The last line of a key counts.
     EXPECT_EQ(settings.module->value, "/usr/lib/second.so");
@@ -71,7 +71,8 @@ TEST(Settings, AValueHoldingAControlCharacterIsRefusedByFileAndLine)
         std::string text, shown;
     } cases[] = {
         // The module before the NUL would be loaded.
-        {std::string("# x\nmodule=/usr/lib/a.so\0/b.so\n", 31), "(/etc/tokencert.conf, рядок 2): «module» = «/usr/lib/a.so\\x00/b.so»"},
+        {std::string("# x\nmodule=/usr/lib/a.so\0/b.so\n", 31),
+         "(/etc/tokencert.conf, рядок 2): «module» = «/usr/lib/a.so\\x00/b.so»"},
         {"folder=/srv/\rcerts\r\n", "(/etc/tokencert.conf, рядок 1): «folder» = «/srv/\\x0dcerts»"},
         {"log=/var/log/a\tb\n", "(/etc/tokencert.conf, рядок 1): «log» = «/var/log/a\\x09b»"},
         {"module=/a\x1b[2J.so\n", "(/etc/tokencert.conf, рядок 1): «module» = «/a\\x1b[2J.so»"},
@@ -82,8 +83,9 @@ TEST(Settings, AValueHoldingAControlCharacterIsRefusedByFileAndLine)
             ParseSettings(c.text, "/etc/tokencert.conf");
             ADD_FAILURE() << c.shown;
         } catch (const EBadSetting& e) {
-            EXPECT_EQ(std::string(e.what()), "Значення налаштування містить керівний символ " + c.shown +
-                                                 "\r\nВилучіть із значення символи, показані як \\xNN.");
+            EXPECT_EQ(std::string(e.what()),
+                      "Значення налаштування містить керівний символ " + c.shown +
+                          "\r\nВилучіть із значення символи, показані як \\xNN.");
         }
     }
 }
@@ -94,7 +96,7 @@ TEST_F(UserConfig, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting)
     const std::string userFile = UserSettingsPlace();
     std::filesystem::create_directories(temp.Path() + "/config");
     ASSERT_EQ(mkfifo(userFile.c_str(), 0600), 0);
-    alarm(20);   // a read that waits fails the test
+    alarm(20);  // a read that waits fails the test
     for (const auto& [name, step] : std::vector<std::pair<const char*, std::function<void()>>>{
              {"read", [&] { ReadSettingsFiles("", userFile); }}, {"remember", [] { RememberModule("/opt/m.so"); }}}) {
         try {
@@ -122,9 +124,15 @@ TEST_F(UserConfig, TheModuleComesFromSwitchUserMachineP11KitThenTheDefault)
     };
     const std::vector<Case> cases = {
         {{"/m", "/x/m.so"}, "module=/x/machine.so\n", "module=/x/user.so\n", true, {"/x/m.so", "параметр /m"}},
-        {{"/q"}, "module=/x/machine.so\n", "module=/x/user.so\n", true,
+        {{"/q"},
+         "module=/x/machine.so\n",
+         "module=/x/user.so\n",
+         true,
          {"/x/user.so", "налаштування " + userFile + ", рядок 1"}},
-        {{}, "# admin\nmodule=/x/machine.so\n", "folder=/srv\n", true,
+        {{},
+         "# admin\nmodule=/x/machine.so\n",
+         "folder=/srv\n",
+         true,
          {"/x/machine.so", "налаштування " + machineFile + ", рядок 2"}},
         {{}, "folder=/srv\n", "", true, {proxy, "p11-kit, що відкриває всі зареєстровані в ньому модулі"}},
         {{}, "", "", false, {"libQelt5CryptokiD.so", "типова назва модуля"}},
@@ -143,8 +151,8 @@ TEST_F(UserConfig, TheModuleComesFromSwitchUserMachineP11KitThenTheDefault)
             WriteText(proxy, "");
         Args args{"tokencert"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const TModuleChoice choice =
-            ChooseModule(args, ReadSettingsFiles(machineFile, userFile), {temp.Path() + "/lib64/p11-kit-proxy.so", proxy});
+        const TModuleChoice choice = ChooseModule(args, ReadSettingsFiles(machineFile, userFile),
+                                                  {temp.Path() + "/lib64/p11-kit-proxy.so", proxy});
         EXPECT_EQ(choice.module, c.expected.module);
         EXPECT_EQ(choice.origin, c.expected.origin);
     }
@@ -172,4 +180,4 @@ TEST_F(UserConfig, ARememberedModuleReplacesTheUsersModuleLineAndKeepsTheRest)
     ASSERT_TRUE(read.module);
     EXPECT_EQ(read.module->value, "/opt/My Token/second.so");
 }
-}
+}  // namespace

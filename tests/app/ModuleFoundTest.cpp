@@ -47,9 +47,10 @@ TEST_F(ModuleFound, TheUsersSettingNamesTheModule)
     Write(file, "# my token\nmodule = /no/such/module.so\n");
     TProgramResult result = Run({.environment = {"XDG_CONFIG_HOME=" + home.Path()}});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\nЗвідки: налаштування " + file +
-                              ", рядок 2.\nВкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі " + file +
-                              ".\nUnable to locate/load PKCS#11 library: /no/such/module.so\n");
+    EXPECT_EQ(result.err,
+              "Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\nЗвідки: налаштування " + file +
+                  ", рядок 2.\nВкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі " + file +
+                  ".\nUnable to locate/load PKCS#11 library: /no/such/module.so\n");
 
     Write(file, "# my token\nmodule = " TOKENCERT_SOFTHSM "\n");
     ExpectWritten(Run({.environment = {"XDG_CONFIG_HOME=" + home.Path()}}));
@@ -63,4 +64,4 @@ TEST_F(ModuleFound, P11KitReachesTheModulesRegisteredWithIt)
           Quoted(std::filesystem::path(token.Folder()).parent_path().string()));
     ExpectWritten(Run({.environment = {"HOME=" + home.Path()}, .unprivileged = true}));
 }
-}
+}  // namespace

@@ -42,18 +42,29 @@ public:
         const std::string yesterday = DateIn(-1) + "T08:00:00+02:00";
         std::ofstream(pc2, std::ios::binary)
             << R"({"time":")" << yesterday << R"(","run":"R2","event":"start","tokenLabel":"Склад","tokenSerial":"S2",)"
-            << R"("host":"pc-2","user":"olena","folder":"\\\\srv\\certs","planOnly":false})" << "\n"
-            << R"({"time":")" << yesterday << R"(","run":"R2","event":"certificate","tokenLabel":"Склад","tokenSerial":"S2",)"
-            << R"("keyLabel":"k1","subject":"Олена","notAfter":")" << DateIn(200) << R"(","daysLeft":201})" << "\n"
+            << R"("host":"pc-2","user":"olena","folder":"\\\\srv\\certs","planOnly":false})"
+            << "\n"
+            << R"({"time":")" << yesterday
+            << R"(","run":"R2","event":"certificate","tokenLabel":"Склад","tokenSerial":"S2",)"
+            << R"("keyLabel":"k1","subject":"Олена","notAfter":")" << DateIn(200) << R"(","daysLeft":201})"
+            << "\n"
             << R"({"time":")" << yesterday << R"(","run":"R2","event":"end","tokenLabel":"Склад","tokenSerial":"S2",)"
-            << R"("written":0,"notWritten":1,"status":1,"error":"Помилка: Неправильний ПІН-код"})" << "\n"
-            << R"({"time":")" << yesterday << R"(","run":"R3","event":"start","tokenLabel":"=HYPERLINK(\"x\") <i>Каса</i> & co",)"
-            << R"("tokenSerial":"S3","host":"pc-2","user":"olena","planOnly":false})" << "\n"
-            << R"({"time":"2026-12-1)" << "\n"
-            << R"({"time":")" << yesterday << R"(","run":"R3","event":"certificate","tokenLabel":"=HYPERLINK(\"x\") <i>Каса</i> & co",)"
-            << R"("tokenSerial":"S3","keyLabel":"Підпис","subject":"Каса","notAfter":")" << DateIn(5) << R"("})" << "\n"
-            << R"({"time":")" << yesterday << R"(","run":"R3","event":"end","tokenLabel":"=HYPERLINK(\"x\") <i>Каса</i> & co",)"
-            << R"("tokenSerial":"S3","written":0,"notWritten":0,"status":2,"error":""})" << "\n";
+            << R"("written":0,"notWritten":1,"status":1,"error":"Помилка: Неправильний ПІН-код"})"
+            << "\n"
+            << R"({"time":")" << yesterday
+            << R"(","run":"R3","event":"start","tokenLabel":"=HYPERLINK(\"x\") <i>Каса</i> & co",)"
+            << R"("tokenSerial":"S3","host":"pc-2","user":"olena","planOnly":false})"
+            << "\n"
+            << R"({"time":"2026-12-1)"
+            << "\n"
+            << R"({"time":")" << yesterday
+            << R"(","run":"R3","event":"certificate","tokenLabel":"=HYPERLINK(\"x\") <i>Каса</i> & co",)"
+            << R"("tokenSerial":"S3","keyLabel":"Підпис","subject":"Каса","notAfter":")" << DateIn(5) << R"("})"
+            << "\n"
+            << R"({"time":")" << yesterday
+            << R"(","run":"R3","event":"end","tokenLabel":"=HYPERLINK(\"x\") <i>Каса</i> & co",)"
+            << R"("tokenSerial":"S3","written":0,"notWritten":0,"status":2,"error":""})"
+            << "\n";
     }
 
     // What report-read makes of file.
@@ -81,15 +92,16 @@ TEST_F(OfficeReport, TextPutsTheFailedTokenFirstThenTheSoonestEndAndNamesTheTorn
     ASSERT_NE(written, std::string::npos) << text;
     EXPECT_LT(failed, expiring);
     EXPECT_LT(expiring, written);
-    for (const std::string& part : {
-             "  Останній запуск: " + DateIn(-1) +
-                 "T08:00:00+02:00, ПК pc-2, користувач olena, код завершення 1, причина: Помилка: Неправильний ПІН-код\n",
-             "  Ключ «k1»: «Олена», діє до " + DateIn(200) + " (ще 200 днів)\n",
-             "  Ключ «Підпис»: «Каса», діє до " + DateIn(5) + " (ще 5 днів)\n",
-             ", ПК " + HostName() + ", користувач " + UserName() + ", код завершення 0\n",
-             "  Ключ «k1»: «k1», діє до " + DateIn(400) + " (ще 400 днів)\n",
-             "Не прочитано рядків журналу: 1\n  " + pc2 + ", рядок 5: не рядок JSON\n",
-         })
+    for (
+        const std::string& part : {
+            "  Останній запуск: " + DateIn(-1) +
+                "T08:00:00+02:00, ПК pc-2, користувач olena, код завершення 1, причина: Помилка: Неправильний ПІН-код\n",
+            "  Ключ «k1»: «Олена», діє до " + DateIn(200) + " (ще 200 днів)\n",
+            "  Ключ «Підпис»: «Каса», діє до " + DateIn(5) + " (ще 5 днів)\n",
+            ", ПК " + HostName() + ", користувач " + UserName() + ", код завершення 0\n",
+            "  Ключ «k1»: «k1», діє до " + DateIn(400) + " (ще 400 днів)\n",
+            "Не прочитано рядків журналу: 1\n  " + pc2 + ", рядок 5: не рядок JSON\n",
+        })
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n--- in ---\n" << text;
     EXPECT_EQ(report.err, "Не прочитано: " + pc2 + ", рядок 5: не рядок JSON\n");
 }
@@ -107,10 +119,12 @@ TEST_F(OfficeReport, CsvReadsBackAsATableWithFormulasDisarmed)
                                "Помилка | Причина | Ключ | Сертифікат | Діє до | Днів залишилось\n";
     EXPECT_TRUE(rows.starts_with(header)) << rows;
     for (const std::string& row : {
-             "Склад | S2 | " + DateIn(-1) + "T08:00:00+02:00 | pc-2 | olena | 1 | так | Помилка: Неправильний ПІН-код | "
-                                            "k1 | Олена | " + DateIn(200) + " | 200\n",
-             "'" + HostileLabel + " | S3 | " + DateIn(-1) + "T08:00:00+02:00 | pc-2 | olena | 2 | ні |  | Підпис | Каса | " +
-                 DateIn(5) + " | 5\n",
+             "Склад | S2 | " + DateIn(-1) +
+                 "T08:00:00+02:00 | pc-2 | olena | 1 | так | Помилка: Неправильний ПІН-код | "
+                 "k1 | Олена | " +
+                 DateIn(200) + " | 200\n",
+             "'" + HostileLabel + " | S3 | " + DateIn(-1) +
+                 "T08:00:00+02:00 | pc-2 | olena | 2 | ні |  | Підпис | Каса | " + DateIn(5) + " | 5\n",
          })
         EXPECT_NE(rows.find(row), std::string::npos) << row << "\n--- in ---\n" << rows;
     EXPECT_EQ(Occurrences(rows, "\n"), 5u) << "a header and a row per certificate: " << rows;
@@ -124,7 +138,8 @@ TEST_F(OfficeReport, HtmlIsOnePageThatLoadsNothingAndShowsTheLabelAsText)
 
     EXPECT_EQ(report.status, 0) << report.err;
     const std::string page = Read("html", html);
-    for (const char* foreign : {"tag script", "tag link", "tag img", "tag iframe", "tag object", "tag i", " src=", " href="})
+    for (const char* foreign :
+         {"tag script", "tag link", "tag img", "tag iframe", "tag object", "tag i", " src=", " href="})
         EXPECT_EQ(page.find(foreign), std::string::npos) << foreign << "\n--- in ---\n" << page;
     EXPECT_NE(page.find("text Токен «" + HostileLabel + "» (серійний номер S3)\n"), std::string::npos) << page;
     EXPECT_EQ(Occurrences(page, "tag section class=token failed\n"), 1u) << page;
@@ -144,13 +159,21 @@ TEST_F(OfficeReport, WhatCannotBeReadOrWrittenIsNamed)
         std::string err;
     } cases[] = {
         {"no record", {"/report"}, 1, "Не вказано жодного журналу.\n"},
-        {"unknown form", {"/report", pc1, "/o", temp.File("report.txt").string()}, 1,
+        {"unknown form",
+         {"/report", pc1, "/o", temp.File("report.txt").string()},
+         1,
          "Файл звіту має закінчуватися на .html або .csv.\n"},
-        {"missing record beside a good one", {"/report", pc1, temp.File("none.jsonl").string()}, 0,
+        {"missing record beside a good one",
+         {"/report", pc1, temp.File("none.jsonl").string()},
+         0,
          "Не прочитано: " + temp.File("none.jsonl").string() + ": файл не вдалося прочитати\n"},
-        {"only a missing record", {"/report", temp.File("none.jsonl").string()}, 1,
+        {"only a missing record",
+         {"/report", temp.File("none.jsonl").string()},
+         1,
          "Не прочитано: " + temp.File("none.jsonl").string() + ": файл не вдалося прочитати\n"},
-        {"unwritable report", {"/report", pc1, "/o", temp.File("no/such/report.csv").string()}, 1,
+        {"unwritable report",
+         {"/report", pc1, "/o", temp.File("no/such/report.csv").string()},
+         1,
          "Не вдалося записати звіт у файл " + temp.File("no/such/report.csv").string() + "\n"},
     };
     for (const auto& c : cases) {
@@ -159,4 +182,4 @@ TEST_F(OfficeReport, WhatCannotBeReadOrWrittenIsNamed)
         EXPECT_TRUE(report.err.starts_with(c.err)) << c.name << ": " << report.err;
     }
 }
-}
+}  // namespace

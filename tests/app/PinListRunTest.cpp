@@ -69,7 +69,8 @@ TEST_F(PinListRun, AListOthersCouldReadOrThatIsNoPlainFileIsRefused)
          },
          "символьне посилання"},
         {"a FIFO", [](const std::string& path) { fs::remove(path), mkfifo(path.c_str(), 0600); }, "не звичайний файл"},
-        {"a folder", [](const std::string& path) { fs::remove(path), fs::create_directory(path); }, "не звичайний файл"},
+        {"a folder", [](const std::string& path) { fs::remove(path), fs::create_directory(path); },
+         "не звичайний файл"},
         {"missing", [](const std::string& path) { fs::remove(path); }, "його немає"},
     };
     for (const Case& c : cases) {
@@ -151,7 +152,8 @@ TEST_F(PinListRun, AWrongListPinIsSentOnceAndPinSwitchesDoNotMix)
 // Lines that cannot be taken are named by number, never shown.
 TEST_F(PinListRun, ALineThatCannotBeTakenIsNamedByItsNumber)
 {
-    for (const std::string& list : {std::string("\n") + Serial("tokencert") + "\n", std::string("#\npkcs11:token=x?pin-value=5555 1234\n")}) {
+    for (const std::string& list :
+         {std::string("\n") + Serial("tokencert") + "\n", std::string("#\npkcs11:token=x?pin-value=5555 1234\n")}) {
         WriteList(list);
         const TProgramResult result = RunProgram(Params());
         EXPECT_EQ(result.status, 1);
@@ -160,4 +162,4 @@ TEST_F(PinListRun, ALineThatCannotBeTakenIsNamedByItsNumber)
         EXPECT_FALSE(tokens.HoldsNewCertificate());
     }
 }
-}
+}  // namespace

@@ -36,7 +36,7 @@ bool ReadSome(int fd, std::string& into)
         into.append(buf, static_cast<std::size_t>(n));
     return n > 0;
 }
-}
+}  // namespace
 
 TProgram::TProgram(const std::vector<std::string>& params, const TStart& start)
 {
@@ -110,8 +110,7 @@ void TProgram::Type(const std::string& text)
 
 std::string TProgram::WaitForError(const std::string& text)
 {
-    while (errSoFar.find(text) == std::string::npos && ReadSome(err, errSoFar)) {
-    }
+    while (errSoFar.find(text) == std::string::npos && ReadSome(err, errSoFar)) { }
     return errSoFar;
 }
 
@@ -124,8 +123,7 @@ void TProgram::CloseOutput()
 void TProgram::WaitForExit() const
 {
     siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) { }
 }
 
 bool TProgram::EndsWithin(int seconds)

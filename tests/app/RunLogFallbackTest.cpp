@@ -38,15 +38,17 @@ TEST_F(StateFolderRecord, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
     TRunLog log(record);
     OneTokenRun(log);
 
-    EXPECT_EQ(log.Moved(), "Не вдалося відкрити для дописування журнал " + record +
-                               ": немає такого файлу або папки (No such file or directory)\r\n"
-                               "Журнал цього запуску ведеться у файлі " + fallback + " — повідомте адміністратора.");
+    EXPECT_EQ(log.Moved(),
+              "Не вдалося відкрити для дописування журнал " + record +
+                  ": немає такого файлу або папки (No such file or directory)\r\n"
+                  "Журнал цього запуску ведеться у файлі " +
+                  fallback + " — повідомте адміністратора.");
     EXPECT_EQ(log.Moved(), "") << "told once";
     EXPECT_EQ(log.Unreported(), "");
     const TParsed parsed = ParseJsonLines(fallback);
     EXPECT_EQ(parsed.at("1.event"), R"("start")");
     EXPECT_EQ(parsed.at("2.event"), R"("end")");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(fallback.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600U);
 }
@@ -54,15 +56,18 @@ TEST_F(StateFolderRecord, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
 TEST_F(StateFolderRecord, WithoutEitherRecordNothingStarts)
 {
     const std::string record = dir.File("missing/run.jsonl").string();
-    WriteFile(state, TBytes{'x'});   // a file where the state folder belongs
+    WriteFile(state, TBytes{'x'});  // a file where the state folder belongs
     try {
         TRunLog log(record);
         FAIL() << "opened";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Не вдалося відкрити для дописування журнал " + record +
-                                                 ": немає такого файлу або папки (No such file or directory)\r\n"
-                                                 "Не вдалося створити папку " + state + "/tokencert: частина шляху не "
-                                                 "є папкою (Not a directory)");
+        EXPECT_EQ(std::string(error.what()),
+                  "Не вдалося відкрити для дописування журнал " + record +
+                      ": немає такого файлу або папки (No such file or directory)\r\n"
+                      "Не вдалося створити папку " +
+                      state +
+                      "/tokencert: частина шляху не "
+                      "є папкою (Not a directory)");
     }
 }
 
@@ -77,10 +82,8 @@ int RunsOnAFullDisk(const TTempDir& dir, const std::string& share, const std::st
     WriteFile(record, TBytes(earlier.begin(), earlier.end()));
     const int fill = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
     const std::string block(4096, 'f');
-    while (write(fill, block.data(), block.size()) > 0) {
-    }
-    while (write(fill, block.data(), 1) > 0) {
-    }
+    while (write(fill, block.data(), block.size()) > 0) { }
+    while (write(fill, block.data(), 1) > 0) { }
     close(fill);
     std::string said;
     {
@@ -110,8 +113,10 @@ TEST_F(StateFolderRecord, ADiskFullInTheMiddleOfALineLeavesNoLineGluedToTheNext)
 
     const std::string record = share + "/run.jsonl";
     EXPECT_EQ(ReadText(dir.File("said")),
-              "Не вдалося дописати журнал " + record + ": немає місця на пристрої (No space left on device)\r\n"
-              "Журнал цього запуску ведеться у файлі " + fallback + " — повідомте адміністратора.|||");
+              "Не вдалося дописати журнал " + record +
+                  ": немає місця на пристрої (No space left on device)\r\n"
+                  "Журнал цього запуску ведеться у файлі " +
+                  fallback + " — повідомте адміністратора.|||");
     // Every line of the record parses: the earlier run's, then the second run's own.
     const TParsed parsed = ParseJsonLines(dir.File("record-after.jsonl"));
     EXPECT_EQ(parsed.count("1.pad"), 1U);
@@ -124,4 +129,4 @@ TEST_F(StateFolderRecord, ADiskFullInTheMiddleOfALineLeavesNoLineGluedToTheNext)
     EXPECT_EQ(kept.at("2.event"), R"("end")");
     EXPECT_EQ(kept.count("3.event"), 0U);
 }
-}
+}  // namespace

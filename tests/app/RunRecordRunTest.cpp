@@ -81,11 +81,11 @@ TEST_F(RecordRun, RecordsEveryEventOfTheRunAndNeverThePin)
     ASSERT_EQ(written.status, 0) << written.err;
     ASSERT_EQ(quiet.status, 2) << quiet.err;
     const TParsed parsed = ParseJsonLines(record);
-    EXPECT_EQ(Events(parsed), (std::vector<std::string>{R"("start")", R"("certificate")", R"("certificate")",
-                                                        R"("decision")", R"("decision")", R"("write")", R"("write")",
-                                                        R"("end")", R"("start")", R"("certificate")",
-                                                        R"("certificate")", R"("decision")", R"("decision")",
-                                                        R"("end")"}));
+    EXPECT_EQ(Events(parsed),
+              (std::vector<std::string>{R"("start")", R"("certificate")", R"("certificate")", R"("decision")",
+                                        R"("decision")", R"("write")", R"("write")", R"("end")", R"("start")",
+                                        R"("certificate")", R"("certificate")", R"("decision")", R"("decision")",
+                                        R"("end")"}));
     EXPECT_EQ(parsed.at("1.tokenLabel"), R"("tokencert")");
     EXPECT_EQ(parsed.at("1.moduleFrom").empty(), false);
     // The token lists its key pairs in an order of its own.
@@ -130,8 +130,9 @@ TEST_F(RecordRun, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
     const std::string state = temp.Path() + "/state", fallback = state + "/tokencert/record.jsonl";
     const std::string record = temp.Path() + "/no/such/run.jsonl";
     const std::string moved = "Не вдалося відкрити для дописування журнал " + record +
-                              ": немає такого файлу або папки (No such file or directory)\n"
-                              "Журнал цього запуску ведеться у файлі " + fallback + " — повідомте адміністратора.\n";
+        ": немає такого файлу або папки (No such file or directory)\n"
+        "Журнал цього запуску ведеться у файлі " +
+        fallback + " — повідомте адміністратора.\n";
     const auto before = token.Objects();
     const struct {
         const char* name;
@@ -139,9 +140,13 @@ TEST_F(RecordRun, ARecordThatCannotBeOpenedGivesWayToTheUsersOwn)
         int status;
         std::vector<std::string> events;
     } cases[] = {
-        {"plan only", {"/n"}, 0,
+        {"plan only",
+         {"/n"},
+         0,
          {R"("start")", R"("certificate")", R"("certificate")", R"("decision")", R"("decision")", R"("end")"}},
-        {"write", {"/q", "/p", TTestToken::Pin}, 0,
+        {"write",
+         {"/q", "/p", TTestToken::Pin},
+         0,
          {R"("start")", R"("certificate")", R"("certificate")", R"("decision")", R"("decision")", R"("write")",
           R"("write")", R"("end")"}},
     };
@@ -173,9 +178,10 @@ TEST_F(RecordRun, ARecordTheUserMayNotAppendToGivesWayToTheUsersOwn)
                                       .Finish();
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "Не вдалося відкрити для дописування журнал " + record +
-                              ": доступ заборонено (Permission denied)\nЖурнал цього запуску ведеться у файлі " + state +
-                              "/tokencert/record.jsonl — повідомте адміністратора.\n");
+    EXPECT_EQ(result.err,
+              "Не вдалося відкрити для дописування журнал " + record +
+                  ": доступ заборонено (Permission denied)\nЖурнал цього запуску ведеться у файлі " + state +
+                  "/tokencert/record.jsonl — повідомте адміністратора.\n");
     EXPECT_EQ(ReadText(record), "");
     EXPECT_EQ(Events(ParseJsonLines(state + "/tokencert/record.jsonl")).back(), R"("end")");
 }
@@ -199,11 +205,14 @@ TEST_F(RecordRun, ARecordThatIsNoFileOrHasNoPlaceStopsTheRunBeforeTheToken)
         {"a FIFO", fifo, temp.Path() + "/state",
          "Не вдалося відкрити для дописування журнал " + fifo + ": це не звичайний файл\n"},
         {"no state folder", missing, notAFolder,
-         "Не вдалося відкрити для дописування журнал " + missing + ": немає такого файлу або папки (No such file or "
-         "directory)\nНе вдалося створити папку " + notAFolder + "/tokencert: частина шляху не є папкою (Not a directory)\n"},
+         "Не вдалося відкрити для дописування журнал " + missing +
+             ": немає такого файлу або папки (No such file or "
+             "directory)\nНе вдалося створити папку " +
+             notAFolder + "/tokencert: частина шляху не є папкою (Not a directory)\n"},
     };
     for (const auto& c : cases) {
-        TProgram program(Params({"/l", c.record, "/p", TTestToken::Pin}), {.environment = {"XDG_STATE_HOME=" + c.state}});
+        TProgram program(Params({"/l", c.record, "/p", TTestToken::Pin}),
+                         {.environment = {"XDG_STATE_HOME=" + c.state}});
         const bool ended = program.EndsWithin(30);
         const TProgramResult result = program.Finish();
 
@@ -233,7 +242,8 @@ void ExpectEveryLineNamesTheToken(const TParsed& parsed)
     EXPECT_EQ(parsed.at("1.tokenLabel"), R"("tokencert")");
     for (int line = 1; parsed.contains(std::to_string(line) + ".event"); ++line) {
         const std::string n = std::to_string(line);
-        EXPECT_EQ(parsed.contains(n + ".tokenLabel") ? parsed.at(n + ".tokenLabel") : "(none)", parsed.at("1.tokenLabel"))
+        EXPECT_EQ(parsed.contains(n + ".tokenLabel") ? parsed.at(n + ".tokenLabel") : "(none)",
+                  parsed.at("1.tokenLabel"))
             << "line " << n;
         EXPECT_EQ(parsed.contains(n + ".tokenSerial") ? parsed.at(n + ".tokenSerial") : "(none)",
                   parsed.at("1.tokenSerial"))
@@ -250,9 +260,9 @@ TEST_F(RecordRun, CancelledPinEntryIsTheRunsReasonAndItsPlannedWritesAreCounted)
 
     EXPECT_EQ(run.status, 1) << run.err;
     const TParsed parsed = ParseJsonLines(record);
-    EXPECT_EQ(Events(parsed), (std::vector<std::string>{R"("start")", R"("certificate")", R"("certificate")",
-                                                        R"("decision")", R"("decision")", R"("pin-cancelled")",
-                                                        R"("end")"}));
+    EXPECT_EQ(Events(parsed),
+              (std::vector<std::string>{R"("start")", R"("certificate")", R"("certificate")", R"("decision")",
+                                        R"("decision")", R"("pin-cancelled")", R"("end")"}));
     EXPECT_EQ(On(parsed, "pin-cancelled", "text"), R"("Введення ПІН-коду скасовано.")");
     EXPECT_EQ(On(parsed, "end", "status"), "1");
     EXPECT_EQ(On(parsed, "end", "error"), R"("Введення ПІН-коду скасовано.")");
@@ -291,7 +301,7 @@ TEST_F(RecordRun, RefusedLoginIsAnErrorWithItsStepAndCode)
     params[2] = TOKENCERT_FAULT_MODULE;
 
     const TProgramResult run =
-        TProgram(params, {.environment = {"P11FAULT=fail:C_Login=0xA4"}}).Finish();   // CKR_PIN_LOCKED
+        TProgram(params, {.environment = {"P11FAULT=fail:C_Login=0xA4"}}).Finish();  // CKR_PIN_LOCKED
 
     EXPECT_EQ(run.status, 1) << run.err;
     const TParsed parsed = ParseJsonLines(record);
@@ -334,7 +344,8 @@ TEST_F(RecordRun, CertificatesOnTheTokenFolderAndFirstDaysAreRecorded)
             EXPECT_TRUE(std::regex_match(parsed.at(certificate + ".notBefore"), date));
             EXPECT_TRUE(std::regex_match(parsed.at(certificate + ".notAfter"), date));
             const std::string decision = std::to_string(LineOf(parsed, "decision", label));
-            EXPECT_TRUE(std::regex_match(parsed.at(decision + ".notBefore"), date)) << parsed.at(decision + ".notBefore");
+            EXPECT_TRUE(std::regex_match(parsed.at(decision + ".notBefore"), date))
+                << parsed.at(decision + ".notBefore");
         }
         ExpectEveryLineNamesTheToken(parsed);
     }
@@ -353,7 +364,8 @@ TEST_F(RecordRun, ASettingsFileThatIsAFifoStopsTheRunBeforeTheToken)
 
     EXPECT_TRUE(ended) << "the run waits";
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Не вдалося прочитати файл налаштувань " + config + "/tokencert.conf: це не звичайний файл\n");
+    EXPECT_EQ(result.err,
+              "Не вдалося прочитати файл налаштувань " + config + "/tokencert.conf: це не звичайний файл\n");
     EXPECT_EQ(token.Objects(), before);
 }
-}
+}  // namespace

@@ -51,9 +51,12 @@ TEST(PlanText, NamesEachKeyByTypeAndSize)
     const std::string uri = "pkcs11:token=t";
     const std::string text = PlanText(plan, SystemNow(), uri);
     const char* const expected[] = {
-        "Ключ «r»: RSA 2048, CKA_ID 01\r\n",     "Ключ «p256»: EC 256, CKA_ID 0aff\r\n",
-        "Ключ «p384»: EC 384, CKA_ID —\r\n",     "Ключ «p521»: EC 521, CKA_ID 04\r\n",
-        "Ключ «dsa»: DSA 2048, CKA_ID 05\r\n",   "Ключ «dstu»: ДСТУ 4145 257, CKA_ID 06\r\n",
+        "Ключ «r»: RSA 2048, CKA_ID 01\r\n",
+        "Ключ «p256»: EC 256, CKA_ID 0aff\r\n",
+        "Ключ «p384»: EC 384, CKA_ID —\r\n",
+        "Ключ «p521»: EC 521, CKA_ID 04\r\n",
+        "Ключ «dsa»: DSA 2048, CKA_ID 05\r\n",
+        "Ключ «dstu»: ДСТУ 4145 257, CKA_ID 06\r\n",
         "Ключ «other»: невідомий тип ключа, CKA_ID 07\r\n",
     };
     EXPECT_TRUE(text.starts_with("Токен: pkcs11:token=t\r\nКлюч «r»")) << text;
@@ -70,4 +73,4 @@ TEST(FolderErrorText, SaysWhatIsWrongWithTheFolder)
     EXPECT_EQ(FolderErrorText(TFolderState::Unreadable, "/x"), "Не вдається прочитати папку з сертифікатами: /x");
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,7 @@
 class TScriptedPasswordDlg : public TPasswordDlg {
 public:
     std::deque<std::optional<std::string>> answers;
-    std::vector<int> maxLens;  // of every Execute, in order
+    std::vector<int> maxLens;          // of every Execute, in order
     std::vector<std::string> prompts;  // shown by every Execute, in order
 
     bool Execute(int maxLen, TPin& pin) override
@@ -50,11 +50,11 @@ public:
     int selected = -1;
     std::string folder = "(untouched)";
     std::vector<TShownBox> boxes;
-    std::optional<std::string> pickedFolder;  // the picker's answer; nothing = cancel
+    std::optional<std::string> pickedFolder;                       // the picker's answer; nothing = cancel
     std::vector<std::pair<std::string, std::string>> pickerCalls;  // title, start
     bool canPickFile = true;
-    std::vector<std::string> extraButtons;  // of the boxes with a further button beside OK, in order
-    std::deque<int> extraBoxAnswers;  // of the boxes with a further button; IdOk when run out
+    std::vector<std::string> extraButtons;                 // of the boxes with a further button beside OK, in order
+    std::deque<int> extraBoxAnswers;                       // of the boxes with a further button; IdOk when run out
     std::deque<std::optional<std::string>> pickedModules;  // the module picker's answers; nothing = cancel
     std::vector<std::string> modulePickerTitles;
     TScriptedPasswordDlg passwordDlg;
@@ -106,7 +106,8 @@ public:
     void Close() override { closed = true; }
 
 private:
-    template <class T> static T TakeFront(std::deque<T>& answers, T otherwise)
+    template <class T>
+    static T TakeFront(std::deque<T>& answers, T otherwise)
     {
         if (answers.empty())
             return otherwise;

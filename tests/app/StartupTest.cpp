@@ -22,7 +22,7 @@ Args WithProgram(const Args& params)
     return args;
 }
 
-class HelpTest : public ::testing::TestWithParam<Args> {};
+class HelpTest : public ::testing::TestWithParam<Args> { };
 
 TEST_P(HelpTest, ShowsOnlyTheHelpAndEndsBeforeTheWindowIsShown)
 {
@@ -54,7 +54,7 @@ struct LoadFailure {
     std::string module, lastLine;
 };
 
-class ModuleNotLoadableTest : public ::testing::TestWithParam<LoadFailure> {};
+class ModuleNotLoadableTest : public ::testing::TestWithParam<LoadFailure> { };
 
 TEST_P(ModuleNotLoadableTest, ReportsWhichWhyAndWhatToDoThenCloses)
 {
@@ -62,8 +62,9 @@ TEST_P(ModuleNotLoadableTest, ReportsWhichWhyAndWhatToDoThenCloses)
     TForm1 form(view, WithProgram(GetParam().params));
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
     const std::string text = "Не вдається завантажити бібліотеку PKCS#11 " + GetParam().module +
-                             "\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля "
-                             "токена, програма його запам'ятає.\r\n" + GetParam().lastLine;
+        "\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля "
+        "токена, програма його запам'ятає.\r\n" +
+        GetParam().lastLine;
     EXPECT_EQ(view.boxes, OneBox(text, MbOk | MbIconError));
     EXPECT_EQ(view.extraButtons, std::vector<std::string>{"Вказати модуль…"});
     EXPECT_TRUE(view.modulePickerTitles.empty());
@@ -72,14 +73,17 @@ TEST_P(ModuleNotLoadableTest, ReportsWhichWhyAndWhatToDoThenCloses)
     EXPECT_TRUE(view.tokens.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Startup, ModuleNotLoadableTest,
-    ::testing::Values(LoadFailure{{"/m", "/no/such/module.so"}, "/no/such/module.so",
-                                  "Unable to locate/load PKCS#11 library: /no/such/module.so"},
-                      LoadFailure{{"/a", "-m", "/no/such/module.so"}, "/no/such/module.so",
-                                  "Unable to locate/load PKCS#11 library: /no/such/module.so"},
-                      LoadFailure{{"/m", "libc.so.6", "/a"}, "libc.so.6", "Library specified doesn't support the PKCS#11 API"},
-                      LoadFailure{{"/c", "/m"}, "", "Unable to locate/load PKCS#11 library: "}));
+INSTANTIATE_TEST_SUITE_P(Startup, ModuleNotLoadableTest,
+                         ::testing::Values(LoadFailure{{"/m", "/no/such/module.so"},
+                                                       "/no/such/module.so",
+                                                       "Unable to locate/load PKCS#11 library: /no/such/module.so"},
+                                           LoadFailure{{"/a", "-m", "/no/such/module.so"},
+                                                       "/no/such/module.so",
+                                                       "Unable to locate/load PKCS#11 library: /no/such/module.so"},
+                                           LoadFailure{{"/m", "libc.so.6", "/a"},
+                                                       "libc.so.6",
+                                                       "Library specified doesn't support the PKCS#11 API"},
+                                           LoadFailure{{"/c", "/m"}, "", "Unable to locate/load PKCS#11 library: "}));
 
 // The user's settings in a folder of the test's own.
 class UserSettings : public ::testing::Test {
@@ -103,7 +107,8 @@ TEST_F(UserSettings, APickedModuleThatLoadsIsRememberedAndTheWindowGoesOn)
     EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
     ASSERT_EQ(view.boxes.size(), 3u);
     EXPECT_TRUE(view.boxes[0].text.starts_with("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\r\n"
-                                               "Звідки: налаштування " + File() + ", рядок 2.\r\n"))
+                                               "Звідки: налаштування " +
+                                               File() + ", рядок 2.\r\n"))
         << view.boxes[0].text;
     // The picker was cancelled: the same box again.
     EXPECT_EQ(view.boxes[1], view.boxes[0]);
@@ -116,8 +121,7 @@ TEST_F(UserSettings, APickedModuleThatLoadsIsRememberedAndTheWindowGoesOn)
     EXPECT_FALSE(view.closed);
     EXPECT_EQ(view.folder, "/srv/certs");
     const TBytes remembered = ReadFile(File());
-    EXPECT_EQ(std::string(remembered.begin(), remembered.end()),
-              "folder=/srv/certs\nmodule=" TOKENCERT_SOFTHSM "\n");
+    EXPECT_EQ(std::string(remembered.begin(), remembered.end()), "folder=/srv/certs\nmodule=" TOKENCERT_SOFTHSM "\n");
 }
 
 // Days are a whole number, so that no typo silences the warnings or sets them off every day.
@@ -129,9 +133,10 @@ TEST_F(UserSettings, WarnDaysThatAreNoWholeNumberOfDaysAreNamed)
         Write(std::string("warn-days=") + days + "\n");
         TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM});
         EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << days;
-        EXPECT_EQ(view.boxes, OneBox("Хибна кількість днів для попередження про закінчення сертифіката (" + File() +
-                                         ", рядок 1): «" + days + "»\r\nВкажіть ціле число від 0 до 3650.",
-                                     MbOk | MbIconError))
+        EXPECT_EQ(view.boxes,
+                  OneBox("Хибна кількість днів для попередження про закінчення сертифіката (" + File() +
+                             ", рядок 1): «" + days + "»\r\nВкажіть ціле число від 0 до 3650.",
+                         MbOk | MbIconError))
             << days;
     }
 }
@@ -142,8 +147,11 @@ TEST_F(UserSettings, ABadSettingIsNamedAndNothingIsLoaded)
     Write("folder=/srv/certs\nmdule=" TOKENCERT_SOFTHSM "\n");
     TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM});
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
-    EXPECT_EQ(view.boxes, OneBox("Невідомий ключ налаштувань (" + File() + ", рядок 2): «mdule»\r\n"
-                                 "Відомі ключі: module, folder, log, warn-days.", MbOk | MbIconError));
+    EXPECT_EQ(view.boxes,
+              OneBox("Невідомий ключ налаштувань (" + File() +
+                         ", рядок 2): «mdule»\r\n"
+                         "Відомі ключі: module, folder, log, warn-days.",
+                     MbOk | MbIconError));
     EXPECT_TRUE(view.tokens.empty());
     EXPECT_TRUE(view.closed);
 }
@@ -161,8 +169,8 @@ TEST_F(UserSettings, AStartThatFailsTwiceTellsItsFirstFailureAlone)
 TEST_F(UserSettings, TheFolderSettingFillsTheFieldUnlessFIsGiven)
 {
     Write("folder = /srv/from setting\n");
-    for (const auto& [params, folder] : std::vector<std::pair<Args, std::string>>{
-             {{}, "/srv/from setting"}, {{"/f", "/srv/given"}, "/srv/given"}}) {
+    for (const auto& [params, folder] :
+         std::vector<std::pair<Args, std::string>>{{{}, "/srv/from setting"}, {{"/f", "/srv/given"}, "/srv/given"}}) {
         view = TScriptedView();
         Args args = WithProgram({"/m", "/no/such/module.so"});
         args.insert(args.end(), params.begin(), params.end());
@@ -180,10 +188,11 @@ TEST(Startup, WithoutAPickerTheFailureNamesTheSettingFile)
     TForm1 form(view, {"tokencert", "/m", "/no/such/module.so"});
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(view.boxes, OneBox("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\r\nЗвідки: параметр /m.\r\n"
-                                 "Вкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі "
-                                 "/home/me/.cfg/tokencert.conf.\r\nUnable to locate/load PKCS#11 library: /no/such/module.so",
-                                 MbOk | MbIconError));
+    EXPECT_EQ(view.boxes,
+              OneBox("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\r\nЗвідки: параметр /m.\r\n"
+                     "Вкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі "
+                     "/home/me/.cfg/tokencert.conf.\r\nUnable to locate/load PKCS#11 library: /no/such/module.so",
+                     MbOk | MbIconError));
 }
 
 TEST(Startup, NoTokenListedReportsWhyAndCloses)
@@ -228,9 +237,11 @@ TEST_F(TokenSwitch, PreselectsTheTokenByLabelOrSerialNumber)
     const std::vector<TListedToken> listed = TokensListed();
     ASSERT_EQ(listed.size(), 2u);
     const int second = listed[1].label == "Бухгалтерія" ? 1 : 0;
-    for (const auto& [wanted, position] : std::vector<std::pair<std::string, int>>{
-             {"Бухгалтерія", second}, {" Бухгалтерія  ", second}, {"tokencert", 1 - second},
-             {listed[1].serial, 1}, {listed[0].serial, 0}}) {
+    for (const auto& [wanted, position] : std::vector<std::pair<std::string, int>>{{"Бухгалтерія", second},
+                                                                                   {" Бухгалтерія  ", second},
+                                                                                   {"tokencert", 1 - second},
+                                                                                   {listed[1].serial, 1},
+                                                                                   {listed[0].serial, 0}}) {
         view = TScriptedView();
         TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/t", wanted});
         EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN) << wanted;
@@ -240,7 +251,8 @@ TEST_F(TokenSwitch, PreselectsTheTokenByLabelOrSerialNumber)
     }
     ASSERT_EQ(view.tokens.size(), 2u);
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(view.tokens[static_cast<std::size_t>(i)].first.starts_with(listed[static_cast<std::size_t>(i)].label + " ("))
+        EXPECT_TRUE(view.tokens[static_cast<std::size_t>(i)].first.starts_with(
+            listed[static_cast<std::size_t>(i)].label + " ("))
             << view.tokens[static_cast<std::size_t>(i)].first;
 }
 
@@ -249,8 +261,9 @@ TEST_F(TokenSwitch, RunAtOnceTakesTheChosenToken)
     // The chosen token holds no key pair, the first one would.
     token.AddKeyWithOldCert("ec256", "k1", "01");
     token.Issue("k1", token.Folder() + "/k1.cer", 400);
-    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/t", "Бухгалтерія", "/a", "/p",
-                       TTestToken::Pin});
+    TForm1 form(
+        view,
+        {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/t", "Бухгалтерія", "/a", "/p", TTestToken::Pin});
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
     EXPECT_EQ(view.boxes, OneBox("На токені не знайдено жодного ключа", MbOk | MbIconError));
 }
@@ -260,7 +273,8 @@ TEST_F(TokenSwitch, SecondTokenSwitchCountsAndIsWarnedOf)
     const std::vector<TListedToken> listed = TokensListed();
     ASSERT_EQ(listed.size(), 2u);
     const int second = listed[1].label == "Бухгалтерія" ? 1 : 0;
-    const TShownBox warning{"Параметр -t задано кілька разів, діє останній.", TForm1::Caption, MbOk | MbIconWarning, ""};
+    const TShownBox warning{"Параметр -t задано кілька разів, діє останній.", TForm1::Caption, MbOk | MbIconWarning,
+                            ""};
     struct Case {
         Args extra;
         bool console;
@@ -288,10 +302,10 @@ TEST_F(TokenSwitch, UnknownTokenIsNamedWithTheTokensPresent)
     ASSERT_EQ(listed.size(), 2u);
     TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/t", "Склад", "/a"});
     EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
-    EXPECT_EQ(view.boxes, OneBox("Токен «Склад» не знайдено.\r\nПідключені токени (мітка, серійний номер):\r\n«" +
-                                     listed[0].label + "», " + listed[0].serial + "\r\n«" + listed[1].label + "», " +
-                                     listed[1].serial,
-                                 MbOk | MbIconError));
+    EXPECT_EQ(view.boxes,
+              OneBox("Токен «Склад» не знайдено.\r\nПідключені токени (мітка, серійний номер):\r\n«" + listed[0].label +
+                         "», " + listed[0].serial + "\r\n«" + listed[1].label + "», " + listed[1].serial,
+                     MbOk | MbIconError));
     EXPECT_TRUE(view.closed);
 }
 
@@ -304,13 +318,13 @@ TEST_F(TokenSwitch, UriPicksTheTokenWhoseAttributesAllMatch)
     ASSERT_EQ(listed.size(), 2u);
     const int second = listed[1].label == "Бухгалтерія" ? 1 : 0;
     const std::string kind = ";manufacturer=SoftHSM%20project;model=SoftHSM%20v2";
-    for (const auto& [wanted, position] : std::vector<std::pair<std::string, int>>{
-             {BookkeepingUri, second},
-             {"PKCS11:token=tokencert" + kind, 1 - second},
-             {"pkcs11:serial=" + listed[0].serial + kind, 0},
-             {"pkcs11:model=SoftHSM%20v2;serial=" + listed[1].serial, 1},
-             // Unencoded UTF-8, as someone may type it.
-             {"pkcs11:token=Бухгалтерія", second}}) {
+    for (const auto& [wanted, position] :
+         std::vector<std::pair<std::string, int>>{{BookkeepingUri, second},
+                                                  {"PKCS11:token=tokencert" + kind, 1 - second},
+                                                  {"pkcs11:serial=" + listed[0].serial + kind, 0},
+                                                  {"pkcs11:model=SoftHSM%20v2;serial=" + listed[1].serial, 1},
+                                                  // Unencoded UTF-8, as someone may type it.
+                                                  {"pkcs11:token=Бухгалтерія", second}}) {
         view = TScriptedView();
         TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/t", wanted});
         EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN) << wanted;
@@ -326,27 +340,31 @@ TEST_F(TokenSwitch, UriThatCannotNameATokenEndsTheStart)
     const std::string tokenAttributes =
         "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
     const std::string both = "pkcs11:manufacturer=SoftHSM%20project";
-    std::string ambiguous = "Токен «" + both + "» не визначено однозначно: цей URI підходить до кількох підключених "
-                            "токенів.\r\nДодайте до URI атрибут, що відрізняє потрібний токен.\r\n"
-                            "Відповідні токени (мітка, серійний номер, слот):";
+    std::string ambiguous = "Токен «" + both +
+        "» не визначено однозначно: цей URI підходить до кількох підключених "
+        "токенів.\r\nДодайте до URI атрибут, що відрізняє потрібний токен.\r\n"
+        "Відповідні токени (мітка, серійний номер, слот):";
     for (const TListedToken& listedToken : listed)
         ambiguous += "\r\n«" + listedToken.label + "», " + listedToken.serial + ", " + listedToken.slot;
     const std::pair<std::string, std::string> cases[] = {
         {both, ambiguous},
-        {"pkcs11:token=%D0%9", "PKCS#11 URI «pkcs11:token=%D0%9» хибний: у «token=%D0%9» є символ, якого URI не може "
-                               "містити, або «%» без двох шістнадцяткових цифр."},
+        {"pkcs11:token=%D0%9",
+         "PKCS#11 URI «pkcs11:token=%D0%9» хибний: у «token=%D0%9» є символ, якого URI не може "
+         "містити, або «%» без двох шістнадцяткових цифр."},
         {"pkcs11:token", "PKCS#11 URI «pkcs11:token» хибний: у «token» немає «=»."},
         {"pkcs11:token=a;token=b", "PKCS#11 URI «pkcs11:token=a;token=b» хибний: атрибут «token=b» задано вдруге."},
-        {"pkcs11:token=tokencert;object=k1", "PKCS#11 URI «pkcs11:token=tokencert;object=k1» не підходить для /t: "
-                                             "«object=k1» називає об'єкт на токені, а програма оновлює весь токен." +
-                                                 tokenAttributes},
-        {"pkcs11:library-manufacturer=x", "PKCS#11 URI «pkcs11:library-manufacturer=x» не підходить для /t: "
-                                          "«library-manufacturer=x» не вдається порівняти з токеном." +
-                                              tokenAttributes},
+        {"pkcs11:token=tokencert;object=k1",
+         "PKCS#11 URI «pkcs11:token=tokencert;object=k1» не підходить для /t: "
+         "«object=k1» називає об'єкт на токені, а програма оновлює весь токен." +
+             tokenAttributes},
+        {"pkcs11:library-manufacturer=x",
+         "PKCS#11 URI «pkcs11:library-manufacturer=x» не підходить для /t: "
+         "«library-manufacturer=x» не вдається порівняти з токеном." +
+             tokenAttributes},
         {"pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4",
          "Токен «pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4» не знайдено.\r\nПідключені токени (мітка, серійний "
-         "номер):\r\n«" + listed[0].label + "», " + listed[0].serial + "\r\n«" + listed[1].label + "», " +
-             listed[1].serial},
+         "номер):\r\n«" +
+             listed[0].label + "», " + listed[0].serial + "\r\n«" + listed[1].label + "», " + listed[1].serial},
     };
     for (const auto& [wanted, message] : cases) {
         view = TScriptedView();
@@ -367,7 +385,7 @@ TEST_F(TokenSwitch, PlanBeginsWithTheTokensUriWhichPicksItAgain)
     ASSERT_FALSE(view.boxes.empty());
     const std::string& plan = view.boxes.front().text;
     const std::string uri = BookkeepingUri + ";serial=" + listed[static_cast<std::size_t>(second)].serial +
-                            ";manufacturer=SoftHSM%20project;model=SoftHSM%20v2";
+        ";manufacturer=SoftHSM%20project;model=SoftHSM%20v2";
     EXPECT_EQ(plan, "Токен: " + uri + "\r\n");
 
     view = TScriptedView();
@@ -399,9 +417,10 @@ TEST(TokenSwitchAmbiguous, ListsTheMatchingTokensAndWritesNothing)
 
         EXPECT_EQ(StartForm(form, view), EXIT_FAILED);
 
-        std::string text = "Токен «" + wanted + "» не визначено однозначно: таку мітку або серійний номер мають "
-                           "кілька підключених токенів.\r\nВкажіть мітку чи серійний номер, що є лише в одного з "
-                           "них.\r\nВідповідні токени (мітка, серійний номер, слот):";
+        std::string text = "Токен «" + wanted +
+            "» не визначено однозначно: таку мітку або серійний номер мають "
+            "кілька підключених токенів.\r\nВкажіть мітку чи серійний номер, що є лише в одного з "
+            "них.\r\nВідповідні токени (мітка, серійний номер, слот):";
         for (const TListedToken& listedToken : listed)
             text += "\r\n«" + listedToken.label + "», " + listedToken.serial + ", " + listedToken.slot;
         EXPECT_EQ(view.boxes, OneBox(text, MbOk | MbIconError));
@@ -418,10 +437,11 @@ TEST(Startup, UnknownParametersAreNamedInConsoleModeOnly)
     TForm1 unattended(console, args);
     unattended.SetUnattended();
     EXPECT_EQ(StartForm(unattended, console), EXIT_WRITTEN);
-    EXPECT_EQ(console.boxes, (std::vector<TShownBox>{
-                                 {"Невідомий параметр проігноровано: /x", TForm1::Caption, MbOk | MbIconWarning, ""},
-                                 {"Невідомий параметр проігноровано: stray", TForm1::Caption, MbOk | MbIconWarning, ""},
-                                 {HelpText, TForm1::Caption, MbOk, ""}}));
+    EXPECT_EQ(
+        console.boxes,
+        (std::vector<TShownBox>{{"Невідомий параметр проігноровано: /x", TForm1::Caption, MbOk | MbIconWarning, ""},
+                                {"Невідомий параметр проігноровано: stray", TForm1::Caption, MbOk | MbIconWarning, ""},
+                                {HelpText, TForm1::Caption, MbOk, ""}}));
 
     TScriptedView window;
     TForm1 windowForm(window, args);
@@ -434,7 +454,7 @@ struct FolderCase {
     std::string folder;
 };
 
-class FolderSwitchTest : public ::testing::TestWithParam<FolderCase> {};
+class FolderSwitchTest : public ::testing::TestWithParam<FolderCase> { };
 
 TEST_P(FolderSwitchTest, FillsTheFolderFieldWhenShown)
 {
@@ -474,4 +494,4 @@ TEST(FolderPicker, StartsAtAnExistingFolderAndKeepsTheTextOnCancel)
     EXPECT_EQ(view.pickerCalls, (std::vector<Call>{{title, temp.Path()}, {title, ""}, {title, ""}}));
     EXPECT_TRUE(view.boxes.empty());
 }
-}
+}  // namespace

@@ -85,7 +85,7 @@ TEST_F(ConsoleTokenChoice, WithoutATerminalOrWithATokenSwitchNothingIsAsked)
     EXPECT_EQ(chosen.err.find(Prompt), std::string::npos) << chosen.err;
     EXPECT_NE(chosen.err.find(PlanOf(1)), std::string::npos) << chosen.err;
 }
-}
+}  // namespace
 
 namespace {
 // A URI given to /t with a PIN in it is refused, and the PIN is shown nowhere, whatever else the
@@ -105,4 +105,4 @@ TEST(TokenUriWithPin, IsRefusedWithoutShowingThePin)
         EXPECT_EQ(result.out.find("97531"), std::string::npos) << result.out;
     }
 }
-}
+}  // namespace

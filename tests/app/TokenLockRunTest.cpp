@@ -129,7 +129,7 @@ void SkipUnlessRoot()
     if (getuid() != 0)
         GTEST_SKIP() << "runs the program as another user";
 }
-}
+}  // namespace
 
 TEST(TokenLockRun, AnythingPlantedAtTheLockPathNeitherStopsNorRedirectsTheRun)
 {
@@ -205,8 +205,8 @@ TEST(TokenLockRun, FifosAtTheMachinesAndTheUsersLockLeaveTheTokenAlone)
 {
     TLockedRun run;
     fs::create_directory(run.Temporary());
-    const std::string userLock = fs::exists("/run/user/" + std::to_string(getuid())) ? run.LockPaths()[3]
-                                                                                      : run.UserLockInHome();
+    const std::string userLock =
+        fs::exists("/run/user/" + std::to_string(getuid())) ? run.LockPaths()[3] : run.UserLockInHome();
     fs::create_directories(fs::path(userLock).parent_path());
     for (const std::string& path : {run.LockPaths()[0], userLock})
         ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
@@ -284,8 +284,9 @@ TEST(TokenLockRun, AMissingOrReadOnlyTemporaryFolderDoesNotMatter)
             fs::create_directory(run.Temporary());
         run.OpenToNobody();
         if (c.made)
-            fs::permissions(run.Temporary(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                 fs::perms::others_read | fs::perms::others_exec);
+            fs::permissions(run.Temporary(),
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
 
         ExpectWritten(run.Run(run.Start(run.Temporary(), true)), false);
     }

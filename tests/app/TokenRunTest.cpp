@@ -71,7 +71,7 @@ public:
 // A PIN given before anyone is asked, as /p gives it; counts how often the login takes it.
 class TScriptedPins : public TPinSource {
 public:
-    explicit TScriptedPins(const std::string& pin) : FPin(pin) {}
+    explicit TScriptedPins(const std::string& pin) : FPin(pin) { }
     const TPin* GivenPin() override
     {
         ++asked;
@@ -87,8 +87,7 @@ private:
 };
 
 // The run ended with outcome, its plan deciding decision for the token's one key pair.
-::testing::AssertionResult EndedWith(const std::optional<TTokenRunResult>& run, TOutcome outcome,
-                                     TKeyDecision decision)
+::testing::AssertionResult EndedWith(const std::optional<TTokenRunResult>& run, TOutcome outcome, TKeyDecision decision)
 {
     if (!run)
         return ::testing::AssertionFailure() << "the run ended without a message of its own";
@@ -153,7 +152,8 @@ TEST_F(TokenRun, WritesTheRenewalAndTellsThePortAsItGoes)
     ASSERT_TRUE(result.plan.keys[0].written.has_value());
     EXPECT_EQ(token.CertValue(kid), DerOf(file));
     EXPECT_EQ(port.started, std::vector<std::string>{TokenNameText(Name())});
-    EXPECT_EQ(port.boxes, (std::vector<TToldBox>{{WrittenText(result.plan), mtInformation, WrittenDetails(result.plan)}}));
+    EXPECT_EQ(port.boxes,
+              (std::vector<TToldBox>{{WrittenText(result.plan), mtInformation, WrittenDetails(result.plan)}}));
     EXPECT_EQ(port.busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(port.progress, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
     // The given PIN served; nobody was asked.
@@ -246,11 +246,12 @@ TEST_F(TokenRun, ARefusedWriteKeepsTheOldCertificateAndSaysWhy)
     EXPECT_FALSE(result.plan.keys[0].written.has_value());
     ASSERT_EQ(port.boxes.size(), 1u);
     EXPECT_EQ(port.boxes[0].type, mtError);
-    EXPECT_TRUE(port.boxes[0].text.starts_with("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\n")) << port.boxes[0].text;
+    EXPECT_TRUE(port.boxes[0].text.starts_with("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\n"))
+        << port.boxes[0].text;
     EXPECT_TRUE(port.boxes[0].text.ends_with("(C_CreateObject: CKR_DEVICE_ERROR)")) << port.boxes[0].text;
     EXPECT_EQ(port.busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(port.progress, (std::vector<std::pair<int, int>>{{0, 1}}));
     EXPECT_EQ(token.CertValue("01"), old);
     EXPECT_FALSE(token.CertValue(kid).has_value());
 }
-}
+}  // namespace

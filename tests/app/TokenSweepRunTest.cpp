@@ -56,7 +56,8 @@ TTokenName Named(const std::string& label)
 // "Склад" refuses /p; nobody typed it, so it is not sent again and no line is read for it.
 TEST_F(EveryTokenRun, APinWrongForOneTokenFailsThatTokenAloneAndTheRunEndsWithOne)
 {
-    const TProgramResult result = RunProgram(Params({"/p", TTokenFolder::Pin}), std::string(TTwoTokens::OtherPin) + "\n");
+    const TProgramResult result =
+        RunProgram(Params({"/p", TTokenFolder::Pin}), std::string(TTwoTokens::OtherPin) + "\n");
 
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(tokens.HoldsNewCertificate());
@@ -73,7 +74,8 @@ TEST_F(EveryTokenRun, EveryTokenWrittenEndsWithZero)
 {
     TTempDir home;
     const std::string pins = home.File("pins").string();
-    std::ofstream(pins) << "# serial  PIN\n" << Named("tokencert").serial << " " << TTokenFolder::Pin << "\n"
+    std::ofstream(pins) << "# serial  PIN\n"
+                        << Named("tokencert").serial << " " << TTokenFolder::Pin << "\n"
                         << Named(TTwoTokens::OtherLabel).serial << "\t " << TTwoTokens::OtherPin << "\r\n";
     std::filesystem::permissions(pins, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -225,4 +227,4 @@ TEST_F(EveryTokenRun, PlanOverASharedFolderStaysShortAndGoesByLabel)
     EXPECT_LT(mineAt, archiveAt);
     EXPECT_LT(archiveAt, otherAt);
 }
-}
+}  // namespace

@@ -148,4 +148,4 @@ TEST(EveryTokenWindow, TheButtonRunsEveryTokenAndSumsUpInOneBox)
     EXPECT_EQ(view.selected, 1);  // the window's choice is put back
     EXPECT_FALSE(view.closed);
 }
-}
+}  // namespace

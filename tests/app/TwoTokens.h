@@ -26,7 +26,8 @@ public:
     // One more token holding the pair k1 (CKA_ID 01) and no certificate.
     void AddTokenWithK1(const std::string& label, const std::string& pin)
     {
-        Shell("softhsm2-util --init-token --free --label " + Quoted(label) + " --pin " + pin + " --so-pin 5678 >/dev/null");
+        Shell("softhsm2-util --init-token --free --label " + Quoted(label) + " --pin " + pin +
+              " --so-pin 5678 >/dev/null");
         Shell("softhsm2-util --import " + Quoted(FDir + "/keys/k1.pem") + " --token " + Quoted(label) +
               " --label k1 --id 01 --pin " + pin + " >/dev/null");
     }

@@ -57,8 +57,8 @@ Objects Sorted(Objects objects)
 std::string DateOf(const std::string& certFile, const std::string& field)
 {
     const std::string form = DerOf(certFile) == ReadFile(certFile) ? "DER" : "PEM";
-    std::string date = Capture("date -u -d \"$(openssl x509 -inform " + form + " -in " + Quoted(certFile) +
-                               " -noout " + field + " | cut -d= -f2)\" +%F");
+    std::string date = Capture("date -u -d \"$(openssl x509 -inform " + form + " -in " + Quoted(certFile) + " -noout " +
+                               field + " | cut -d= -f2)\" +%F");
     while (!date.empty() && date.back() == '\n')
         date.pop_back();
     return date;
@@ -152,14 +152,16 @@ TEST_F(UpdateRun, WritesEveryRenewalAndAlignsTheIdentifiers)
     EXPECT_EQ(view.boxes[0].flags, MbOk);
     // One line per certificate, in the order the token lists its keys.
     const std::string& details = view.boxes[0].details;
-    const std::string line1 = WrittenLine("k1", InFolder("k1.cer"), kid1), line2 = WrittenLine("k2", InFolder("k2.crt"), kid2);
+    const std::string line1 = WrittenLine("k1", InFolder("k1.cer"), kid1),
+                      line2 = WrittenLine("k2", InFolder("k2.crt"), kid2);
     EXPECT_TRUE(details == line1 + "\r\n" + line2 || details == line2 + "\r\n" + line1) << details;
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_EQ(view.progress, (Progress{{0, 2}, {1, 2}, {2, 2}}));
     EXPECT_TRUE(view.closed);
-    EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert " + kid2 + " k2", "privkey " + kid1 + " k1",
-                                        "privkey " + kid2 + " k2", "pubkey " + kid1 + " k1", "pubkey " + kid2 + " k2"}));
+    EXPECT_EQ(token.Objects(),
+              Sorted({"cert " + kid1 + " k1", "cert " + kid2 + " k2", "privkey " + kid1 + " k1",
+                      "privkey " + kid2 + " k2", "pubkey " + kid1 + " k1", "pubkey " + kid2 + " k2"}));
     EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
     EXPECT_EQ(token.CertValue(kid2), DerOf(InFolder("k2.crt")));
 }
@@ -171,9 +173,11 @@ TEST_F(UpdateRun, IdentifiersTheTokenDoesNotLetChangeAreKeptAndCounted)
 
     EXPECT_EQ(RunWithFaults("fail:C_SetAttributeValue=0x10", {"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
-    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written2 + "\r\nІдентифікатор ключа залишено без змін, бо токен не дозволяє його "
-                                            "змінити: 2шт",
-                                 MbOk));
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              OneBox(Written2 +
+                         "\r\nІдентифікатор ключа залишено без змін, бо токен не дозволяє його "
+                         "змінити: 2шт",
+                     MbOk));
     // The lines name the identifiers the pairs kept.
     EXPECT_NE(view.boxes[0].details.find("CKA_ID 01"), std::string::npos) << view.boxes[0].details;
     EXPECT_NE(view.boxes[0].details.find("CKA_ID 02"), std::string::npos) << view.boxes[0].details;
@@ -190,9 +194,9 @@ TEST_F(UpdateRun, PairsSharingAnIdentifierAreRenewedApart)
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
     EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1, MbOk));
-    EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert 01 k3", "cert 02 k2", "privkey " + kid1 + " k1",
-                                        "privkey 01 k3", "privkey 02 k2", "pubkey " + kid1 + " k1", "pubkey 01 k3",
-                                        "pubkey 02 k2"}));
+    EXPECT_EQ(token.Objects(),
+              Sorted({"cert " + kid1 + " k1", "cert 01 k3", "cert 02 k2", "privkey " + kid1 + " k1", "privkey 01 k3",
+                      "privkey 02 k2", "pubkey " + kid1 + " k1", "pubkey 01 k3", "pubkey 02 k2"}));
     EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
 
@@ -203,9 +207,11 @@ TEST_F(UpdateRun, IdentifierAnotherPairHasIsKeptAndCounted)
 
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
-    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
-                                            "ключова пара: 1шт",
-                                 MbOk));
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              OneBox(Written1 +
+                         "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
+                         "ключова пара: 1шт",
+                     MbOk));
     EXPECT_EQ(token.CertValue("01"), DerOf(InFolder("k1.cer")));
     const Objects objects = token.Objects();
     EXPECT_EQ(std::count(objects.begin(), objects.end(), "cert " + kid1 + " k3"), 1);
@@ -217,15 +223,18 @@ TEST_F(UpdateRun, OneKeyStoredAsTwoPairsIsRenewedOncePerPairAndThenIsUpToDate)
     const std::string kid1 = token.Issue("k1", InFolder("k1.cer"), 400);
 
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
-    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written2 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
-                                            "ключова пара: 1шт",
-                                 MbOk));
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              OneBox(Written2 +
+                         "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
+                         "ключова пара: 1шт",
+                     MbOk));
     // Which of the two takes the renewal's identifier follows the order the module lists them.
     const Objects objects = token.Objects();
     const std::string other = std::count(objects.begin(), objects.end(), "pubkey 05 k1") == 1 ? "05" : "01";
-    EXPECT_EQ(objects, Sorted({"cert " + kid1 + " k1", "cert 02 k2", "cert " + other + " k1", "privkey " + kid1 + " k1",
-                               "privkey 02 k2", "privkey " + other + " k1", "pubkey " + kid1 + " k1", "pubkey 02 k2",
-                               "pubkey " + other + " k1"}));
+    EXPECT_EQ(objects,
+              Sorted({"cert " + kid1 + " k1", "cert 02 k2", "cert " + other + " k1", "privkey " + kid1 + " k1",
+                      "privkey 02 k2", "privkey " + other + " k1", "pubkey " + kid1 + " k1", "pubkey 02 k2",
+                      "pubkey " + other + " k1"}));
 
     view = TScriptedView();
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NOTHING_NEW);
@@ -237,7 +246,8 @@ TEST_F(UpdateRun, DeviceGoneWhileTheKeysAreReadIsAnErrorNotAnEmptyToken)
 
     EXPECT_EQ(RunWithFaults("fail:C_FindObjects=0x32", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
-    EXPECT_EQ(view.boxes, OneBox("Помилка звернення до токена\r\nC_FindObjects: CKR_DEVICE_REMOVED", MbOk | MbIconError));
+    EXPECT_EQ(view.boxes,
+              OneBox("Помилка звернення до токена\r\nC_FindObjects: CKR_DEVICE_REMOVED", MbOk | MbIconError));
 }
 
 TEST_F(UpdateRun, WriteProtectedTokenShowsThePlanButRefusesTheWrite)
@@ -253,9 +263,10 @@ TEST_F(UpdateRun, WriteProtectedTokenShowsThePlanButRefusesTheWrite)
 
     view = TScriptedView();
     EXPECT_EQ(RunWithFaults("rwfail:0xE2", {}), EXIT_FAILED);
-    EXPECT_EQ(view.boxes, OneBox("Пристрій захищений від запису. Зніміть захист від запису і повторіть операцію.\r\n"
-                                 "C_OpenSession: CKR_TOKEN_WRITE_PROTECTED",
-                                 MbOk | MbIconError));
+    EXPECT_EQ(view.boxes,
+              OneBox("Пристрій захищений від запису. Зніміть захист від запису і повторіть операцію.\r\n"
+                     "C_OpenSession: CKR_TOKEN_WRITE_PROTECTED",
+                     MbOk | MbIconError));
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
     EXPECT_EQ(token.Objects(), before);
 }
@@ -307,9 +318,9 @@ TEST_F(UpdateRun, LastTryInTheWindowIsSpentOnlyOnAPinTypedAfterTheWarning)
 
     form.BtUpdateClick();
 
-    EXPECT_EQ(WithoutDetails(view.boxes), (std::vector<TShownBox>{{LastTryWarningText(true), TForm1::Caption,
-                                                                    MbOk | MbIconError, ""},
-                                                                   {Written1, TForm1::Caption, MbOk, ""}}));
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              (std::vector<TShownBox>{{LastTryWarningText(true), TForm1::Caption, MbOk | MbIconError, ""},
+                                      {Written1, TForm1::Caption, MbOk, ""}}));
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 1u);
     EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
@@ -322,11 +333,12 @@ TEST_F(UpdateRun, OneRenewalIsWrittenAfterThePinDialog)
 
     EXPECT_EQ(Run(), EXIT_WRITTEN);
 
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{
-                              {Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 1u);
-    EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert 02 k2", "privkey " + kid1 + " k1", "privkey 02 k2",
-                                        "pubkey " + kid1 + " k1", "pubkey 02 k2"}));
+    EXPECT_EQ(token.Objects(),
+              Sorted({"cert " + kid1 + " k1", "cert 02 k2", "privkey " + kid1 + " k1", "privkey 02 k2",
+                      "pubkey " + kid1 + " k1", "pubkey 02 k2"}));
 }
 
 TEST_F(UpdateRun, QuietRunEndsSilently)
@@ -396,10 +408,10 @@ TEST_F(UpdateRun, WrongPinFromTheCommandLineThenTheDialog)
 
     EXPECT_EQ(Run({"/p", "9999"}), EXIT_WRITTEN);
 
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError, ""},
-                                                  {"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError, ""},
-                                                  {Written1, TForm1::Caption, MbOk,
-                                                   WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError, ""},
+                                      {"Помилка: Неправильний ПІН-код", TForm1::Caption, MbOk | MbIconError, ""},
+                                      {Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 2u);
 }
 
@@ -425,9 +437,10 @@ TEST_F(UpdateRun, KeyWithoutPrivateKeyIsAWriteError)
 
     EXPECT_EQ(Run({"/q", "/p", TTestToken::Pin}), EXIT_FAILED);
 
-    EXPECT_EQ(view.boxes, OneBox("Помилка запису сертифіката:CKR_GENERAL_ERROR\r\nКод: 00000005\r\nКлюч: k1\r\n"
-                                 "Крок: пошук ключової пари (private key not found)",
-                                 MbOk | MbIconError));
+    EXPECT_EQ(view.boxes,
+              OneBox("Помилка запису сертифіката:CKR_GENERAL_ERROR\r\nКод: 00000005\r\nКлюч: k1\r\n"
+                     "Крок: пошук ключової пари (private key not found)",
+                     MbOk | MbIconError));
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_TRUE(view.closed);
     EXPECT_EQ(token.CertValue("01"), old);
@@ -443,8 +456,10 @@ TEST_F(UpdateRun, FailedWriteStopsTheRunAndLaterRecordsAreNotTried)
     EXPECT_EQ(RunWithFaults("fail:C_CreateObject[CKO_CERTIFICATE#2]=0x30", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_TRUE(view.boxes[0].text.starts_with("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\nКод: 00000030\r\nКлюч: k"));
-    EXPECT_TRUE(view.boxes[0].text.ends_with("\r\nКрок: створення нового сертифіката (C_CreateObject: CKR_DEVICE_ERROR)"));
+    EXPECT_TRUE(
+        view.boxes[0].text.starts_with("Помилка запису сертифіката:CKR_DEVICE_ERROR\r\nКод: 00000030\r\nКлюч: k"));
+    EXPECT_TRUE(
+        view.boxes[0].text.ends_with("\r\nКрок: створення нового сертифіката (C_CreateObject: CKR_DEVICE_ERROR)"));
     EXPECT_EQ(view.progress, (Progress{{0, 3}, {1, 3}}));
     EXPECT_EQ(view.cursors, BusyThenDefault);
     // The first stays written; the second and the third keep their old certificates.
@@ -462,7 +477,7 @@ struct VendorCode {
     std::string message;
 };
 
-class UpdateRunVendorCode : public UpdateRun, public ::testing::WithParamInterface<VendorCode> {};
+class UpdateRunVendorCode : public UpdateRun, public ::testing::WithParamInterface<VendorCode> { };
 
 TEST_P(UpdateRunVendorCode, IsShownByNameOrInHex)
 {
@@ -475,12 +490,14 @@ TEST_P(UpdateRunVendorCode, IsShownByNameOrInHex)
 
 INSTANTIATE_TEST_SUITE_P(
     UpdateRun, UpdateRunVendorCode,
-    ::testing::Values(VendorCode{"0x80000000", "Помилка запису сертифіката:CKR_VENDOR_DEFINED\r\nКод: 80000000\r\n"
-                                               "Ключ: k1\r\nКрок: створення нового сертифіката "
-                                               "(C_CreateObject: CKR_VENDOR_DEFINED)"},
-                      VendorCode{"0x80000123", "Помилка запису сертифіката:0x80000123\r\nКод: 80000123\r\n"
-                                               "Ключ: k1\r\nКрок: створення нового сертифіката "
-                                               "(C_CreateObject: 0x80000123)"}));
+    ::testing::Values(VendorCode{"0x80000000",
+                                 "Помилка запису сертифіката:CKR_VENDOR_DEFINED\r\nКод: 80000000\r\n"
+                                 "Ключ: k1\r\nКрок: створення нового сертифіката "
+                                 "(C_CreateObject: CKR_VENDOR_DEFINED)"},
+                      VendorCode{"0x80000123",
+                                 "Помилка запису сертифіката:0x80000123\r\nКод: 80000123\r\n"
+                                 "Ключ: k1\r\nКрок: створення нового сертифіката "
+                                 "(C_CreateObject: 0x80000123)"}));
 
 TEST_F(UpdateRun, ErrorRaisedInTheWriteLoopIsReportedWithTheCursorBack)
 {
@@ -488,10 +505,11 @@ TEST_F(UpdateRun, ErrorRaisedInTheWriteLoopIsReportedWithTheCursorBack)
 
     EXPECT_EQ(RunWithFaults("null:C_CreateObject", {"/p", TTestToken::Pin}), EXIT_FAILED);
 
-    EXPECT_EQ(view.boxes, OneBox("Помилка запису сертифіката:CKR_FUNCTION_NOT_SUPPORTED\r\nКод: 00000054\r\n"
-                                 "Ключ: k1\r\nКрок: створення нового сертифіката "
-                                 "(C_CreateObject API function not available)",
-                                 MbOk | MbIconError));
+    EXPECT_EQ(view.boxes,
+              OneBox("Помилка запису сертифіката:CKR_FUNCTION_NOT_SUPPORTED\r\nКод: 00000054\r\n"
+                     "Ключ: k1\r\nКрок: створення нового сертифіката "
+                     "(C_CreateObject API function not available)",
+                     MbOk | MbIconError));
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_TRUE(view.closed);
 }
@@ -507,7 +525,7 @@ struct NothingToWrite {
     std::vector<TShownBox> boxes;
 };
 
-class UpdateRunWithoutWrite : public UpdateRun, public ::testing::WithParamInterface<NothingToWrite> {};
+class UpdateRunWithoutWrite : public UpdateRun, public ::testing::WithParamInterface<NothingToWrite> { };
 
 TEST_P(UpdateRunWithoutWrite, EndsWithItsMessage)
 {
@@ -544,8 +562,8 @@ INSTANTIATE_TEST_SUITE_P(
         NothingToWrite{"SameAsOnToken", SameAsOnToken, {}, EXIT_NOTHING_NEW, OneBox(NothingNew, MbOk)},
         NothingToWrite{"SameAsOnTokenQuietly", SameAsOnToken, {"/q"}, EXIT_NOTHING_NEW, {}},
         NothingToWrite{"StrangerAndOlder", StrangerAndOlder, {}, EXIT_NO_MATCH, OneBox(NoMatch, MbOk | MbIconError)},
-        NothingToWrite{"StrangerAndOlderQuietly", StrangerAndOlder, {"/q"}, EXIT_NO_MATCH,
-                       OneBox(NoMatch, MbOk | MbIconError)},
+        NothingToWrite{
+            "StrangerAndOlderQuietly", StrangerAndOlder, {"/q"}, EXIT_NO_MATCH, OneBox(NoMatch, MbOk | MbIconError)},
         NothingToWrite{"EmptyFolder", [](UpdateRun&) {}, {}, EXIT_NO_MATCH, OneBox(NoMatch, MbOk | MbIconError)}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -579,9 +597,10 @@ TEST_F(UpdateRun, WindowRunsAgainOnANewSessionWithTheFolderReadAfresh)
     form.BtUpdateClick();
     form.BtUpdateClick();
 
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, WrittenLine("k1", first + "/k1.cer", kid1)},
-                                                  {Written1, TForm1::Caption, MbOk, WrittenLine("k2", second + "/k2.cer", kid2)},
-                                                  {NothingNew, TForm1::Caption, MbOk, ""}}));
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, WrittenLine("k1", first + "/k1.cer", kid1)},
+                                      {Written1, TForm1::Caption, MbOk, WrittenLine("k2", second + "/k2.cer", kid2)},
+                                      {NothingNew, TForm1::Caption, MbOk, ""}}));
     // Logging in ends with the last session: the PIN asked again shows the first session was closed.
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 2u);
     EXPECT_EQ(token.CertValue(kid1), DerOf(first + "/k1.cer"));
@@ -669,8 +688,10 @@ TEST_F(UpdateRun, PlanWithNothingToWriteEndsAsTheRunWould)
 
     ASSERT_EQ(view.boxes.size(), 2u);
     EXPECT_NE(view.boxes[0].text.find("Ключ «k1»: RSA 2048, CKA_ID 01\r\n"), std::string::npos);
-    EXPECT_NE(view.boxes[0].text.find("  нічого не буде записано: сертифікат у папці не новіший за сертифікат на токені\r\n"),
-              std::string::npos) << view.boxes[0].text;
+    EXPECT_NE(
+        view.boxes[0].text.find("  нічого не буде записано: сертифікат у папці не новіший за сертифікат на токені\r\n"),
+        std::string::npos)
+        << view.boxes[0].text;
     EXPECT_EQ(view.boxes[1], OneBox(NothingNew, MbOk)[0]);
 }
 
@@ -684,8 +705,8 @@ TEST_F(UpdateRun, KeysShownOnlyAfterLoginAreReadAgainOnceLoggedIn)
     EXPECT_EQ(Run(), EXIT_WRITTEN);
 
     EXPECT_EQ(view.passwordDlg.maxLens.size(), 1u) << "one login serves both";
-    EXPECT_EQ(view.boxes, (std::vector<TShownBox>{
-                              {Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
+    EXPECT_EQ(view.boxes,
+              (std::vector<TShownBox>{{Written1, TForm1::Caption, MbOk, WrittenLine("k1", InFolder("k1.cer"), kid1)}}));
     EXPECT_EQ(token.CertValue(kid1), DerOf(InFolder("k1.cer")));
 }
 
@@ -747,7 +768,7 @@ std::filesystem::perms Permissions(const std::string& path)
 {
     return std::filesystem::symlink_status(path).permissions() & std::filesystem::perms::mask;
 }
-}
+}  // namespace
 
 // The token refuses every new certificate with a code for which removing the old one may help:
 // the old one is removed, and cannot be put back either.
@@ -756,7 +777,8 @@ protected:
     // Runs the failing write of k1's renewal; returns the copy the message names.
     std::string FailedRun()
     {
-        EXPECT_EQ(RunWithFaults(std::string("fail:C_CreateObject=") + GetParam(), {"/p", TTestToken::Pin}), EXIT_FAILED);
+        EXPECT_EQ(RunWithFaults(std::string("fail:C_CreateObject=") + GetParam(), {"/p", TTestToken::Pin}),
+                  EXIT_FAILED);
         const std::vector<std::string> copies = FilesEndingIn(token.CopiesFolder(), ".der");
         EXPECT_EQ(copies.size(), 1u);
         EXPECT_EQ(view.boxes.size(), 1u);
@@ -786,11 +808,13 @@ TEST_P(UpdateRunLostCertificate, CopyIsNamedPrivateAndReadableAndTheNextRunPutsI
     std::filesystem::remove(InFolder("k1.cer"));
     view = TScriptedView();
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NO_MATCH);
-    EXPECT_EQ(view.boxes,
-              (std::vector<TShownBox>{{"Повернуто на токен сертифікати, які не вдалося повернути після невдалого "
-                                       "запису:\r\n«k1», копія: " + copy,
-                                       TForm1::Caption, MbOk, ""},
-                                      {"Відповідних сертифікатів не знайдено", TForm1::Caption, MbOk | MbIconError, ""}}));
+    EXPECT_EQ(
+        view.boxes,
+        (std::vector<TShownBox>{{"Повернуто на токен сертифікати, які не вдалося повернути після невдалого "
+                                 "запису:\r\n«k1», копія: " +
+                                     copy,
+                                 TForm1::Caption, MbOk, ""},
+                                {"Відповідних сертифікатів не знайдено", TForm1::Caption, MbOk | MbIconError, ""}}));
     EXPECT_EQ(token.CertValue("01"), old);
     EXPECT_EQ(token.Objects(),
               Sorted({"cert 01 k1", "cert 02 k2", "privkey 01 k1", "privkey 02 k2", "pubkey 01 k1", "pubkey 02 k2"}));
@@ -808,8 +832,9 @@ TEST_P(UpdateRunLostCertificate, RenewalWrittenByTheNextRunTakesItsPlace)
     view = TScriptedView();
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
     EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1, MbOk));
-    EXPECT_EQ(token.Objects(), Sorted({"cert " + kid1 + " k1", "cert 02 k2", "privkey " + kid1 + " k1", "privkey 02 k2",
-                                       "pubkey " + kid1 + " k1", "pubkey 02 k2"}));
+    EXPECT_EQ(token.Objects(),
+              Sorted({"cert " + kid1 + " k1", "cert 02 k2", "privkey " + kid1 + " k1", "privkey 02 k2",
+                      "pubkey " + kid1 + " k1", "pubkey 02 k2"}));
     EXPECT_TRUE(FilesEndingIn(token.CopiesFolder(), ".lost").empty());
 
     std::filesystem::remove(InFolder("k1.cer"));
@@ -819,7 +844,8 @@ TEST_P(UpdateRunLostCertificate, RenewalWrittenByTheNextRunTakesItsPlace)
     EXPECT_FALSE(token.CertValue("01"));
 }
 
-INSTANTIATE_TEST_SUITE_P(RemovalMayHelp, UpdateRunLostCertificate, ::testing::Values("0x5", "0x6", "0x13", "0x31", "0xD1"));
+INSTANTIATE_TEST_SUITE_P(RemovalMayHelp, UpdateRunLostCertificate,
+                         ::testing::Values("0x5", "0x6", "0x13", "0x31", "0xD1"));
 
 TEST_F(UpdateRun, CopiesFolderReplacedByALinkIsNotFollowedAndTheOldCertificateStays)
 {
@@ -834,8 +860,8 @@ TEST_F(UpdateRun, CopiesFolderReplacedByALinkIsNotFollowedAndTheOldCertificateSt
 
     // The run says first that it does not use the folder.
     ASSERT_EQ(view.boxes.size(), 2u);
-    EXPECT_TRUE(view.boxes[0].text.starts_with("Папку для копій сертифікатів не використано: Не вдалося відкрити папку " +
-                                               token.CopiesFolder() + ": "))
+    EXPECT_TRUE(view.boxes[0].text.starts_with(
+        "Папку для копій сертифікатів не використано: Не вдалося відкрити папку " + token.CopiesFolder() + ": "))
         << view.boxes[0].text;
     EXPECT_TRUE(view.boxes[1].text.starts_with("Помилка запису сертифіката: старий сертифікат не видалено з токена, бо "
                                                "не вдалося зберегти його копію\r\nНе вдалося відкрити папку " +
@@ -853,7 +879,8 @@ struct PairWithoutPublicKey {
     const char* type;
     bool withCertificate;
 };
-class UpdateRunBesidePairWithoutPublicKey : public UpdateRun, public ::testing::WithParamInterface<PairWithoutPublicKey> {};
+class UpdateRunBesidePairWithoutPublicKey : public UpdateRun,
+                                            public ::testing::WithParamInterface<PairWithoutPublicKey> { };
 
 TEST_P(UpdateRunBesidePairWithoutPublicKey, KeepsTheIdentifier)
 {
@@ -865,11 +892,13 @@ TEST_P(UpdateRunBesidePairWithoutPublicKey, KeepsTheIdentifier)
 
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
-    EXPECT_EQ(WithoutDetails(view.boxes), OneBox(Written1 + "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
-                                                            "ключова пара: 1шт",
-                                                 MbOk));
-    Objects expected{"cert 01 k1", "cert 02 k2", "privkey 01 k1", "privkey 02 k2", "pubkey 01 k1", "pubkey 02 k2",
-                     "privkey " + kid1 + " k3"};
+    EXPECT_EQ(WithoutDetails(view.boxes),
+              OneBox(Written1 +
+                         "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша "
+                         "ключова пара: 1шт",
+                     MbOk));
+    Objects expected{"cert 01 k1",   "cert 02 k2",   "privkey 01 k1",          "privkey 02 k2",
+                     "pubkey 01 k1", "pubkey 02 k2", "privkey " + kid1 + " k3"};
     if (GetParam().withCertificate)
         expected.push_back("cert " + kid1 + " k3");
     EXPECT_EQ(token.Objects(), Sorted(expected));
@@ -878,10 +907,11 @@ TEST_P(UpdateRunBesidePairWithoutPublicKey, KeepsTheIdentifier)
 
 INSTANTIATE_TEST_SUITE_P(Pairs, UpdateRunBesidePairWithoutPublicKey,
                          ::testing::Values(PairWithoutPublicKey{"rsa2048", true}, PairWithoutPublicKey{"ec256", true},
-                                           PairWithoutPublicKey{"rsa2048", false}, PairWithoutPublicKey{"ec256", false}),
+                                           PairWithoutPublicKey{"rsa2048", false},
+                                           PairWithoutPublicKey{"ec256", false}),
                          [](const ::testing::TestParamInfo<PairWithoutPublicKey>& testInfo) {
                              return std::string(testInfo.param.type) +
-                                    (testInfo.param.withCertificate ? "WithCertificate" : "Alone");
+                                 (testInfo.param.withCertificate ? "WithCertificate" : "Alone");
                          });
 TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
 {
@@ -889,20 +919,22 @@ TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
 
     ASSERT_EQ(view.boxes.size(), 1u);
     // k2's certificate is still valid: its renewal waits for its time.
-    EXPECT_EQ(view.boxes[0].text, Written1 + "\r\n«k2»: k2-ahead.cer дійсний з " +
-                                      DateOf(InFolder("k2-ahead.cer"), "-startdate") +
-                                      " — буде записано, коли почне діяти");
+    EXPECT_EQ(view.boxes[0].text,
+              Written1 + "\r\n«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+                  " — буде записано, коли почне діяти");
     const std::string& details = view.boxes[0].details;
-    for (const std::string& line : {"k1-expired.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1-expired.cer")),
-                                    std::string("k3-expired.cer: не записано, термін дії минув 2025-01-01"),
-                                    WrittenLine("k1", InFolder("k1-self.cer"), kidSelf)})
+    for (const std::string& line :
+         {"k1-expired.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1-expired.cer")),
+          std::string("k3-expired.cer: не записано, термін дії минув 2025-01-01"),
+          WrittenLine("k1", InFolder("k1-self.cer"), kidSelf)})
         EXPECT_NE(details.find(line), std::string::npos) << line << "\n--- in ---\n" << details;
     EXPECT_EQ(token.CertValue(kidSelf), DerOf(InFolder("k1-self.cer")));
     EXPECT_FALSE(token.CertValue(kidAhead));
     EXPECT_TRUE(token.CertValue("02"));
     const Objects objects = token.Objects();
-    EXPECT_EQ(std::count_if(objects.begin(), objects.end(), [](const std::string& o) { return o.starts_with("cert "); }),
-              2) << "k3 stays without a certificate";
+    EXPECT_EQ(
+        std::count_if(objects.begin(), objects.end(), [](const std::string& o) { return o.starts_with("cert "); }), 2)
+        << "k3 stays without a certificate";
 }
 
 TEST_F(UpdateRunOutOfTime, OnlyExpiredRenewalsFitNothing)
@@ -943,21 +975,23 @@ TEST_F(UpdateRun, RenewalNotYetValidWaitsWhileTheTokensCertificateCounts)
     const std::string kid2 = token.IssueBetween("k2", InFolder("k2-ahead.cer"), DaysFromNow(60), DaysFromNow(400));
     const std::string kid3 = token.IssueBetween("k3", InFolder("k3-ahead.cer"), DaysFromNow(60), DaysFromNow(400));
     const std::string waits = "«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
-                              " — буде записано, коли почне діяти";
+        " — буде записано, коли почне діяти";
     const std::string record = InFolder("../run.jsonl");
     const auto runAt = [&](double daysOn) {
         view = TScriptedView();
-        TForm1 form(view,
-                    {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin, "/l", record},
-                    [daysOn] { return SystemNow() + daysOn; });
+        TForm1 form(
+            view,
+            {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", token.Folder(), "/a", "/p", TTestToken::Pin, "/l", record},
+            [daysOn] { return SystemNow() + daysOn; });
         return StartForm(form, view);
     };
 
     EXPECT_EQ(runAt(0), EXIT_WRITTEN);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, Written1 + "\r\n" + waits);
-    EXPECT_EQ(view.boxes[0].details, "«k3»: «k3», дійсний з " + DateOf(InFolder("k3-ahead.cer"), "-startdate") +
-                                         " до " + NotAfterOf(InFolder("k3-ahead.cer")) + ", CKA_ID " + kid3);
+    EXPECT_EQ(view.boxes[0].details,
+              "«k3»: «k3», дійсний з " + DateOf(InFolder("k3-ahead.cer"), "-startdate") + " до " +
+                  NotAfterOf(InFolder("k3-ahead.cer")) + ", CKA_ID " + kid3);
     EXPECT_EQ(token.CertValue(kid3), DerOf(InFolder("k3-ahead.cer")));
     EXPECT_FALSE(token.CertValue(kid2));
     EXPECT_TRUE(token.CertValue("02"));
@@ -987,8 +1021,10 @@ TEST_F(UpdateRun, RenewalNotYetValidWaitsWhileTheTokensCertificateCounts)
 // openssl pkcs12 -nokeys writes the certificate behind "Bag Attributes", subject and issuer lines.
 void WriteBagAttributesPem(const std::string& certPem, const std::string& out)
 {
-    Shell("openssl pkcs12 -export -nokeys -in " + Quoted(certPem) + " -name friend -passout pass:x | "
-          "openssl pkcs12 -nokeys -passin pass:x -out " + Quoted(out) + " -passout pass:x 2>/dev/null");
+    Shell("openssl pkcs12 -export -nokeys -in " + Quoted(certPem) +
+          " -name friend -passout pass:x | "
+          "openssl pkcs12 -nokeys -passin pass:x -out " +
+          Quoted(out) + " -passout pass:x 2>/dev/null");
 }
 
 TEST_F(UpdateRun, PlanAccountsForEveryFileOfTheFolder)
@@ -1011,20 +1047,19 @@ TEST_F(UpdateRun, PlanAccountsForEveryFileOfTheFolder)
 
     ASSERT_EQ(view.boxes.size(), 1u);
     const std::string& plan = view.boxes[0].text;
-    for (const std::string& part : {
-             std::string("  буде записано k1.pem («k1», дійсний до "),
-             std::string("  буде записано k2-bag.crt («k2», дійсний до "),
-             std::string("Не використано файли:\r\n"
-                         "  k1-old.cer: не новіший за сертифікат ключа «k1» на токені\r\n"
-                         "  k2.der: для ключа «k2» обрано новіший k2-bag.crt\r\n"
-                         "  linked.cer: не звичайний файл\r\n"
-                         "  notes.txt: розширення не .c*, .pem чи .der\r\n"
-                         "  old: не звичайний файл\r\n"
-                         "  small.cer: розмір поза межами 151..7999 байт\r\n"
-                         "  z-copy.pem: дублікат k1.pem\r\n"
-                         "  жоден ключ на токені не має відкритого ключа цих файлів (1): stranger.der\r\n")})
+    for (const std::string& part :
+         {std::string("  буде записано k1.pem («k1», дійсний до "),
+          std::string("  буде записано k2-bag.crt («k2», дійсний до "),
+          std::string("Не використано файли:\r\n"
+                      "  k1-old.cer: не новіший за сертифікат ключа «k1» на токені\r\n"
+                      "  k2.der: для ключа «k2» обрано новіший k2-bag.crt\r\n"
+                      "  linked.cer: не звичайний файл\r\n"
+                      "  notes.txt: розширення не .c*, .pem чи .der\r\n"
+                      "  old: не звичайний файл\r\n"
+                      "  small.cer: розмір поза межами 151..7999 байт\r\n"
+                      "  z-copy.pem: дублікат k1.pem\r\n"
+                      "  жоден ключ на токені не має відкритого ключа цих файлів (1): stranger.der\r\n")})
         EXPECT_NE(plan.find(part), std::string::npos) << part << "\n--- in ---\n" << plan;
     EXPECT_EQ(token.Objects(), before);
 }
-}
-
+}  // namespace

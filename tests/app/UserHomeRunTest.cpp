@@ -34,7 +34,7 @@ std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::strin
             files.push_back(entry.path());
     return files;
 }
-}
+}  // namespace
 
 TEST(UserHomeRun, WithoutHomeTheRenewalIsWrittenAndTheOldCertificateKeptInTheHomeTheDatabaseNames)
 {

@@ -45,7 +45,7 @@ struct TTwoRenewals {
     void ExpectBothRenewed(bool idsKept = false)
     {
         const std::string id1 = idsKept ? "01" : kid1, id2 = idsKept ? "02" : kid2;
-        Objects expected{"cert " + id1 + " k1",    "cert " + id2 + " k2",    "privkey " + id1 + " k1",
+        Objects expected{"cert " + id1 + " k1",    "cert " + id2 + " k2",   "privkey " + id1 + " k1",
                          "privkey " + id2 + " k2", "pubkey " + id1 + " k1", "pubkey " + id2 + " k2"};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(token.Objects(), expected);
@@ -66,7 +66,7 @@ struct TInterruption {
 
 // Ends the run at call N of the writes (killed, or the device gone), for every N until the
 // run gets through; after each, a clean run finishes the job.
-class WriteInterrupted : public ::testing::TestWithParam<TInterruption> {};
+class WriteInterrupted : public ::testing::TestWithParam<TInterruption> { };
 
 TEST_P(WriteInterrupted, AtAnyCallACleanRerunLeavesEachPairWholeWithItsRenewal)
 {
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TInterruption{"Killed", "signal:9@", "", false}, TInterruption{"DeviceGone", "gone:", "", false},
                       TInterruption{"KilledWhereIdentifiersStay", "signal:9@", "fail:C_SetAttributeValue=0x10", true}),
     [](const ::testing::TestParamInfo<TInterruption>& paramInfo) { return std::string(paramInfo.param.name); });
-}
+}  // namespace
 
 TEST(WriteSafety, StopSignalDuringAWriteFinishesItAndEndsWithStatus1)
 {

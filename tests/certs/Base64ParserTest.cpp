@@ -76,7 +76,8 @@ TEST(Base64Parser, CutsTextIntoBlocks)
     const std::vector<TParseCase> cases = {
         {"empty buffer", "", {}},
         {"only blank and END lines", "\n\n-----END X-----\n", {}},
-        {"labelled block", "-----BEGIN CERTIFICATE-----\nTWFu\n-----END CERTIFICATE-----\n",
+        {"labelled block",
+         "-----BEGIN CERTIFICATE-----\nTWFu\n-----END CERTIFICATE-----\n",
          {{"CERTIFICATE", "", Bytes("Man")}}},
         {"label with a blank", "-----BEGIN X509 CRL-----\nTWFu\n", {{"X509 CRL", "", Bytes("Man")}}},
         {"empty label", "-----BEGIN -----\nTWFu\n", {{"", "", Bytes("Man")}}},
@@ -85,15 +86,22 @@ TEST(Base64Parser, CutsTextIntoBlocks)
         {"BEGIN and blanks only is data", "-----BEGIN   \nTWFu\n", {{"", "", {0x04, 0x41, 0x88, 'M', 'a', 'n'}}}},
         {"bare END is data of no bytes", "-----BEGIN A-----\nTWFu\n-----END\n", {{"A", "", Bytes("Man")}}},
         {"lower-case begin is data", "-----begin x-----\nTWFu\n", {{"", "", {0x6D, 0xE8, 0x22, 'M', 'a', 'n'}}}},
-        {"header lines", "-----BEGIN K-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: X,01\n\nTWFu\n-----END K-----\n",
+        {"header lines",
+         "-----BEGIN K-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: X,01\n\nTWFu\n-----END K-----\n",
          {{"K", "Proc-Type: 4,ENCRYPTED;DEK-Info: X,01;", Bytes("Man")}}},
-        {"data before the first BEGIN", "TWFu\n-----BEGIN A-----\nTWE=\n", {{"", "", Bytes("Man")}, {"A", "", Bytes("Ma")}}},
-        {"lines after END join the block", "-----BEGIN A-----\nTWFu\n-----END A-----\nTQ==\n-----BEGIN B-----\n",
+        {"data before the first BEGIN",
+         "TWFu\n-----BEGIN A-----\nTWE=\n",
+         {{"", "", Bytes("Man")}, {"A", "", Bytes("Ma")}}},
+        {"lines after END join the block",
+         "-----BEGIN A-----\nTWFu\n-----END A-----\nTQ==\n-----BEGIN B-----\n",
          {{"A", "", Bytes("ManM")}, {"B", "", {}}}},
         {"pad stops its line only", "-----BEGIN A-----\nTQ==TWFu\nTWFu\n", {{"A", "", Bytes("MMan")}}},
         {"no group across lines", "-----BEGIN A-----\nTW\nFu\n", {{"A", "", {}}}},
         {"blanks and tabs", "-----BEGIN A-----  \t\nTW\tFu \t \n", {{"A", "", Bytes("Man")}}},
-        {"high bytes are line characters", "-----BEGIN A-----\nTW\xC3\xA9" "Fu\n", {{"A", "", Bytes("Man")}}},
+        {"high bytes are line characters",
+         "-----BEGIN A-----\nTW\xC3\xA9"
+         "Fu\n",
+         {{"A", "", Bytes("Man")}}},
     };
     for (const auto& c : cases)
         ExpectBlocks(c);
@@ -104,7 +112,8 @@ TEST(Base64Parser, EveryLineEndGivesTheSameBlocks)
     const std::vector<std::string> breaks = {"\n", "\r", "\r\n", "\n\r", "\0"s, "\x1F"};
     for (const auto& br : breaks) {
         const std::string text = "-----BEGIN A-----" + br + "TWFu" + br + "TWFu" + br + "-----END A-----" + br;
-        ExpectBlocks({"break " + std::to_string(static_cast<int>(br[0])) + "/" + std::to_string(br.size()), text,
+        ExpectBlocks({"break " + std::to_string(static_cast<int>(br[0])) + "/" + std::to_string(br.size()),
+                      text,
                       {{"A", "", Bytes("ManMan")}}});
     }
     ExpectBlocks({"mixed", "-----BEGIN A-----\r\nTWFu\n\rTWFu\r-----END A-----\0"s, {{"A", "", Bytes("ManMan")}}});
@@ -123,4 +132,4 @@ TEST(Base64Parser, EachParseStartsAfresh)
     EXPECT_TRUE(parser.items.empty() && parser.names.empty() && parser.algs.empty());
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,8 @@ TBytes WitnessDer(const fs::path& pemFile)
 {
     const TBytes pem = ReadFile(pemFile);
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
-    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
+                                                     X509_free);
     if (!cert)
         return {};
     unsigned char* der = nullptr;
@@ -68,4 +69,4 @@ TEST(ScanCertFolder, TakesEveryShippedRootCertificateOnce)
     }
 }
 
-} // namespace
+}  // namespace

@@ -37,8 +37,8 @@ TEST(ReadCertFacts, NameExpiryAndIssuer)
 TEST(ReadCertFacts, WhatCannotBeReadStaysEmpty)
 {
     // Certificate and TBSCertificate with a serial number, empty names and validity, and a key.
-    const TBytes skeleton = {0x30, 0x14, 0x30, 0x12, 0x02, 0x01, 0x01, 0x30, 0x00, 0x30, 0x00, 0x30,
-                             0x00, 0x30, 0x00, 0x30, 0x05, 0x30, 0x00, 0x03, 0x01, 0x00};
+    const TBytes skeleton = {0x30, 0x14, 0x30, 0x12, 0x02, 0x01, 0x01, 0x30, 0x00, 0x30, 0x00,
+                             0x30, 0x00, 0x30, 0x00, 0x30, 0x05, 0x30, 0x00, 0x03, 0x01, 0x00};
     for (const TBytes& cert : {skeleton, TBytes{}, TBytes{0x30, 0x00}}) {
         const TCertFacts facts = ReadCertFacts(cert);
         EXPECT_TRUE(facts.commonName.empty());
@@ -67,4 +67,4 @@ TEST(ValidityAt, BothEndsBelongToTheValidity)
         EXPECT_EQ(ValidityAt(cert, c.now), c.validity) << c.now;
 }
 
-} // namespace
+}  // namespace

@@ -52,12 +52,14 @@ TEST(DecodeCertFile, TextOrDer)
         {"dash, 8 bytes: text of no bytes", Bytes("-----BEG"), {}},
         {"text without a block", Bytes("-----END X-----\n\n"), {}},
         {"text starting with a blank: DER", Bytes(" -----BEGIN A-----\nTWFu\n"), Bytes(" -----BEGIN A-----\nTWFu\n")},
-        {"text starting with a line break: DER", Bytes("\n-----BEGIN A-----\nTWFu\n"), Bytes("\n-----BEGIN A-----\nTWFu\n")},
+        {"text starting with a line break: DER", Bytes("\n-----BEGIN A-----\nTWFu\n"),
+         Bytes("\n-----BEGIN A-----\nTWFu\n")},
         {"first block whatever its label", Bytes("-----BEGIN X509 CRL-----\nTWFu\n"), Bytes("Man")},
         {"the certificate block after another",
-         Bytes("-----BEGIN X509 CRL-----\nTWFu\n-----END X509 CRL-----\n-----BEGIN CERTIFICATE-----\nTWFy\n"), Bytes("Mar")},
-        {"lines before the certificate block", Bytes("Bag Attributes\r\n  a: b\r\n-----BEGIN CERTIFICATE-----\r\nTWFu\r\n"),
-         Bytes("Man")},
+         Bytes("-----BEGIN X509 CRL-----\nTWFu\n-----END X509 CRL-----\n-----BEGIN CERTIFICATE-----\nTWFy\n"),
+         Bytes("Mar")},
+        {"lines before the certificate block",
+         Bytes("Bag Attributes\r\n  a: b\r\n-----BEGIN CERTIFICATE-----\r\nTWFu\r\n"), Bytes("Man")},
         {"BEGIN line with blanks, no closing dashes", Bytes("x\n-----BEGIN CERTIFICATE \t\nTWFu\n"), Bytes("Man")},
         {"BEGIN inside a line: DER", Bytes("x -----BEGIN CERTIFICATE-----\nTWFu\n"),
          Bytes("x -----BEGIN CERTIFICATE-----\nTWFu\n")},
@@ -70,4 +72,4 @@ TEST(DecodeCertFile, TextOrDer)
         EXPECT_EQ(DecodeCertFile(c.data), c.expected) << c.what;
 }
 
-} // namespace
+}  // namespace

@@ -8,7 +8,10 @@
 #include "common/Bytes.h"
 #include "common/Clock.h"
 
-inline TBytes Bytes(const std::string& text) { return TBytes(text.begin(), text.end()); }
+inline TBytes Bytes(const std::string& text)
+{
+    return TBytes(text.begin(), text.end());
+}
 
 // Committed test certificates and key values (see make-fixtures.sh).
 inline TBytes Fixture(const std::string& name)

@@ -25,14 +25,21 @@ TEST(PublicKeyMatches, ForwardsOrReversedAnywhere)
         bool matches;
     };
     const std::vector<TCase> cases = {
-        {{1}, true},          {{5}, true},          {{9}, false},
-        {{3, 4}, true},       {{4, 3}, true},       {{2, 4}, false},
-        {{5, 4, 3}, true},    {{1, 2, 3, 4, 5}, true}, {{5, 4, 3, 2, 1}, true},
+        {{1}, true},
+        {{5}, true},
+        {{9}, false},
+        {{3, 4}, true},
+        {{4, 3}, true},
+        {{2, 4}, false},
+        {{5, 4, 3}, true},
+        {{1, 2, 3, 4, 5}, true},
+        {{5, 4, 3, 2, 1}, true},
         {{1, 2, 3, 4, 5, 6}, false},
-        {{}, false}, // an empty value would be found everywhere
+        {{}, false},  // an empty value would be found everywhere
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PublicKeyMatches(cert.data(), 5, c.token.data(), static_cast<std::int32_t>(c.token.size())), c.matches)
+        EXPECT_EQ(PublicKeyMatches(cert.data(), 5, c.token.data(), static_cast<std::int32_t>(c.token.size())),
+                  c.matches)
             << testing::PrintToString(c.token);
     const std::uint8_t one = 1;
     EXPECT_FALSE(PublicKeyMatches(cert.data(), 0, &one, 1));
@@ -99,7 +106,7 @@ struct TMatchCase {
     std::string what;
     std::vector<TKeyRecord> keys;
     std::vector<std::string> certs;
-    std::vector<std::string> chosen; // per key, "" for none
+    std::vector<std::string> chosen;  // per key, "" for none
     bool someEquals;
 };
 
@@ -107,34 +114,71 @@ TEST(MatchCertificates, ChoosesPerKey)
 {
     const std::vector<TMatchCase> cases = {
         {"no certificate on the token: the newest fitting one",
-         {Key("rsa.modulus")}, {"rsa-ca-t2.der", "rsa-ca-t1.der"}, {"rsa-ca-t2.der"}, false},
-        {"identical to the token's",
-         {Key("rsa.modulus", "rsa-ca-t2.der")}, {"rsa-ca-t2.der"}, {""}, true},
+         {Key("rsa.modulus")},
+         {"rsa-ca-t2.der", "rsa-ca-t1.der"},
+         {"rsa-ca-t2.der"},
+         false},
+        {"identical to the token's", {Key("rsa.modulus", "rsa-ca-t2.der")}, {"rsa-ca-t2.der"}, {""}, true},
         {"identical, but to a key it does not fit",
-         {Key("ec256.point", "rsa-ca-t2.der")}, {"rsa-ca-t2.der"}, {""}, false},
+         {Key("ec256.point", "rsa-ca-t2.der")},
+         {"rsa-ca-t2.der"},
+         {""},
+         false},
         {"a later expiry earlier in the folder wins",
-         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t3.der", "rsa-ca-t2.der"}, {"rsa-ca-t3.der"}, false},
+         {Key("rsa.modulus", "rsa-ca-t1.der")},
+         {"rsa-ca-t3.der", "rsa-ca-t2.der"},
+         {"rsa-ca-t3.der"},
+         false},
         {"a later expiry later in the folder wins",
-         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t2.der", "rsa-ca-t3.der"}, {"rsa-ca-t3.der"}, false},
+         {Key("rsa.modulus", "rsa-ca-t1.der")},
+         {"rsa-ca-t2.der", "rsa-ca-t3.der"},
+         {"rsa-ca-t3.der"},
+         false},
         {"equally new: the last in the folder",
-         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t2b.der", "rsa-ca-t2.der"}, {"rsa-ca-t2.der"}, false},
+         {Key("rsa.modulus", "rsa-ca-t1.der")},
+         {"rsa-ca-t2b.der", "rsa-ca-t2.der"},
+         {"rsa-ca-t2.der"},
+         false},
         {"equally new, the other order",
-         {Key("rsa.modulus", "rsa-ca-t1.der")}, {"rsa-ca-t2.der", "rsa-ca-t2b.der"}, {"rsa-ca-t2b.der"}, false},
+         {Key("rsa.modulus", "rsa-ca-t1.der")},
+         {"rsa-ca-t2.der", "rsa-ca-t2b.der"},
+         {"rsa-ca-t2b.der"},
+         false},
         {"CA-issued ranks above a later self-issued one",
-         {Key("rsa.modulus")}, {"rsa-ca-t1.der", "rsa-self-t3.der"}, {"rsa-ca-t1.der"}, false},
+         {Key("rsa.modulus")},
+         {"rsa-ca-t1.der", "rsa-self-t3.der"},
+         {"rsa-ca-t1.der"},
+         false},
         {"CA-issued ranks above an earlier-listed later self-issued one",
-         {Key("rsa.modulus")}, {"rsa-self-t3.der", "rsa-ca-t1.der"}, {"rsa-ca-t1.der"}, false},
+         {Key("rsa.modulus")},
+         {"rsa-self-t3.der", "rsa-ca-t1.der"},
+         {"rsa-ca-t1.der"},
+         false},
         {"an unreadable expiry ranks last",
-         {Key("rsa.modulus")}, {"rsa-ca-t2.der", "bad-t3"}, {"rsa-ca-t2.der"}, false},
+         {Key("rsa.modulus")},
+         {"rsa-ca-t2.der", "bad-t3"},
+         {"rsa-ca-t2.der"},
+         false},
         {"older ones pass by",
-         {Key("rsa.modulus", "rsa-ca-t2.der")}, {"rsa-ca-t3.der", "rsa-ca-t1.der"}, {"rsa-ca-t3.der"}, false},
+         {Key("rsa.modulus", "rsa-ca-t2.der")},
+         {"rsa-ca-t3.der", "rsa-ca-t1.der"},
+         {"rsa-ca-t3.der"},
+         false},
         {"each key its own",
          {Key("rsa.modulus"), Key("ec256.point"), Key("ec521.point")},
-         {"ec-ku-c0.der", "ec521-ca.der", "rsa-ca-t2.der"}, {"rsa-ca-t2.der", "ec-ku-c0.der", "ec521-ca.der"}, false},
+         {"ec-ku-c0.der", "ec521-ca.der", "rsa-ca-t2.der"},
+         {"rsa-ca-t2.der", "ec-ku-c0.der", "ec521-ca.der"},
+         false},
         {"one certificate for two keys with one value",
-         {Key("rsa.modulus"), Key("rsa.modulus")}, {"rsa-ca-t2.der"}, {"rsa-ca-t2.der", "rsa-ca-t2.der"}, false},
+         {Key("rsa.modulus"), Key("rsa.modulus")},
+         {"rsa-ca-t2.der"},
+         {"rsa-ca-t2.der", "rsa-ca-t2.der"},
+         false},
         {"key value stored backwards in the certificate",
-         {Key("rsa.modulus")}, {"rsa-reversed.der"}, {"rsa-reversed.der"}, false},
+         {Key("rsa.modulus")},
+         {"rsa-reversed.der"},
+         {"rsa-reversed.der"},
+         false},
         {"nothing fits", {Key("ec521.point")}, {"rsa-ca-t2.der", "ec-ku-c0.der"}, {""}, false},
     };
     for (auto c : cases) {
@@ -201,24 +245,55 @@ TEST(MatchCertificates, ExpiredCertificatesAreNeverChosenNorHideValidOnes)
         double now;
         TKeyRecord key;
         std::vector<std::string> certs;
-        std::string chosen;     // "" for none
-        int expired;            // the key's expired certificate that would have been newer, or -1
+        std::string chosen;  // "" for none
+        int expired;         // the key's expired certificate that would have been newer, or -1
         std::vector<TCertUse> uses;
     };
     const double t1Over = Midnight(2030, 6, 1), t2Over = Midnight(2031, 6, 1);
     using U = TCertUse;
     const std::vector<TCase> cases = {
-        {"expired onto a key without a certificate", t1Over, Key("rsa.modulus"), {"rsa-ca-t1.der"}, "", 0, {U::Expired}},
-        {"an expired CA-issued one does not hide a valid self-issued one", t1Over, Key("rsa.modulus"),
-         {"rsa-ca-t1.der", "rsa-self-t2.der"}, "rsa-self-t2.der", 0, {U::Expired, U::Chosen}},
-        {"the valid one of two renewals", t2Over, Key("rsa.modulus", "rsa-self-t2.der"),
-         {"rsa-ca-t3.der", "rsa-ca-t2.der"}, "rsa-ca-t3.der", 1, {U::Chosen, U::Expired}},
-        {"expired and older than the token's", t1Over, Key("rsa.modulus", "rsa-ca-t2.der"), {"rsa-ca-t1.der"}, "",
-         -1, {U::Expired}},
-        {"expired and the token's own", t1Over, Key("rsa.modulus", "rsa-ca-t1.der"), {"rsa-ca-t1.der"}, "", -1,
+        {"expired onto a key without a certificate",
+         t1Over,
+         Key("rsa.modulus"),
+         {"rsa-ca-t1.der"},
+         "",
+         0,
+         {U::Expired}},
+        {"an expired CA-issued one does not hide a valid self-issued one",
+         t1Over,
+         Key("rsa.modulus"),
+         {"rsa-ca-t1.der", "rsa-self-t2.der"},
+         "rsa-self-t2.der",
+         0,
+         {U::Expired, U::Chosen}},
+        {"the valid one of two renewals",
+         t2Over,
+         Key("rsa.modulus", "rsa-self-t2.der"),
+         {"rsa-ca-t3.der", "rsa-ca-t2.der"},
+         "rsa-ca-t3.der",
+         1,
+         {U::Chosen, U::Expired}},
+        {"expired and older than the token's",
+         t1Over,
+         Key("rsa.modulus", "rsa-ca-t2.der"),
+         {"rsa-ca-t1.der"},
+         "",
+         -1,
+         {U::Expired}},
+        {"expired and the token's own",
+         t1Over,
+         Key("rsa.modulus", "rsa-ca-t1.der"),
+         {"rsa-ca-t1.der"},
+         "",
+         -1,
          {U::Identical}},
-        {"not yet valid: still chosen", Midnight(2024, 6, 1), Key("rsa.modulus", "rsa-ca-t1.der"),
-         {"rsa-ca-t2.der"}, "rsa-ca-t2.der", -1, {U::Chosen}},
+        {"not yet valid: still chosen",
+         Midnight(2024, 6, 1),
+         Key("rsa.modulus", "rsa-ca-t1.der"),
+         {"rsa-ca-t2.der"},
+         "rsa-ca-t2.der",
+         -1,
+         {U::Chosen}},
     };
     for (const TCase& c : cases) {
         std::vector<TKeyRecord> keys = {c.key};
@@ -288,7 +363,7 @@ TBytes WitnessKeyId(const TBytes& der)
 TEST(MatchCertificates, KeyIdentifierAndKeyUsage)
 {
     const std::map<std::string, bool> encAllow = {
-        {"ec-ku-c0.der", false},       {"ec-ku-08.der", true}, {"ec-ku-10.der", true}, {"ec-ku-20.der", true},
+        {"ec-ku-c0.der", false},       {"ec-ku-08.der", true}, {"ec-ku-10.der", true},   {"ec-ku-20.der", true},
         {"ec-ku-two-bytes.der", true}, {"ec-v1.der", true},    {"ec-no-ski.der", false},
     };
     for (const auto& [name, allowed] : encAllow) {
@@ -305,4 +380,4 @@ TEST(MatchCertificates, KeyIdentifierAndKeyUsage)
     EXPECT_FALSE(WitnessKeyId(Fixture("ec-ku-c0.der")).empty());
 }
 
-} // namespace
+}  // namespace

@@ -59,4 +59,4 @@ TEST(Pin, GrowsByteByByteAndStartsAgainAfterClear)
     pin.Append(std::string_view("-код"));
     EXPECT_EQ(pin.Text(), "ПІН-код");
 }
-}
+}  // namespace

@@ -12,7 +12,7 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
+}  // namespace
 
 TBytes Hex(std::string_view text)
 {

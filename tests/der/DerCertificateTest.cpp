@@ -59,16 +59,13 @@ TEST(CertificatePaths, AgreeWithOpenSslOnMadeCertificates)
 {
     const struct {
         const char* file;
-        int keyUsage;       // result of the key usage read with a one-byte maximum
-        bool keyIdentifier; // a subject key identifier is found
+        int keyUsage;        // result of the key usage read with a one-byte maximum
+        bool keyIdentifier;  // a subject key identifier is found
         std::uint8_t timeTag;
     } cases[] = {
-        {"rsa-ku-ski.der", DER_OK, true, 0x17},
-        {"ec256-ku2-ski.der", DER_TRUNCATED, true, 0x17},
-        {"ec384-ski-only.der", DER_MISMATCH, true, 0x17},
-        {"dsa-ku-only.der", DER_OK, false, 0x17},
-        {"ec521-generalized.der", DER_OK, true, 0x18},
-        {"ec256-v1.der", DER_END, false, 0x17},
+        {"rsa-ku-ski.der", DER_OK, true, 0x17},           {"ec256-ku2-ski.der", DER_TRUNCATED, true, 0x17},
+        {"ec384-ski-only.der", DER_MISMATCH, true, 0x17}, {"dsa-ku-only.der", DER_OK, false, 0x17},
+        {"ec521-generalized.der", DER_OK, true, 0x18},    {"ec256-v1.der", DER_END, false, 0x17},
         {"ec384-issued.der", DER_OK, true, 0x17},
     };
     for (const auto& c : cases) {
@@ -103,7 +100,7 @@ TEST(CertificatePaths, AgreeWithOpenSslOnEveryCaCertificate)
 // Cut short anywhere, a certificate never yields a selection that reaches past its end.
 TEST(CertificatePaths, TruncatedCertificatesSelectNothingPastTheirEnd)
 {
-    const std::string_view paths[] = {certpath::kIssuer, certpath::kSubject, certpath::kNotAfter,
+    const std::string_view paths[] = {certpath::kIssuer,           certpath::kSubject,  certpath::kNotAfter,
                                       certpath::kSubjectPublicKey, certpath::kKeyUsage, certpath::kSubjectKeyId};
     const TBytes whole = ReadFile(Fixture("rsa-ku-ski.der"));
     ASSERT_FALSE(whole.empty());
@@ -125,4 +122,4 @@ TEST(CertificatePaths, TruncatedCertificatesSelectNothingPastTheirEnd)
     }
 }
 
-} // namespace
+}  // namespace

@@ -78,4 +78,4 @@ TEST(DerHostile, LengthsOf2To31AndMoreNeverPass)
     EXPECT_EQ(DerGetSize(segment, "Q", len), DER_END);
 }
 
-} // namespace
+}  // namespace

@@ -12,9 +12,9 @@ namespace {
 
 struct TLengthCase {
     const char* name;
-    TBytes field; // the length field and what follows it
-    int length;   // contents length or DER_END
-    int cursor;   // cursor afterwards (unchanged on DER_END)
+    TBytes field;  // the length field and what follows it
+    int length;    // contents length or DER_END
+    int cursor;    // cursor afterwards (unchanged on DER_END)
 };
 
 TEST(DerReadLength, ReadsEveryFormAndStopsAtTheEndOfTheData)
@@ -116,9 +116,9 @@ TEST(DerSkipElement, TestsTagsAndHonoursTheOptionalFlag)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int cursor = 0;
-        EXPECT_EQ(DerSkipElement(DerView(c.data), cursor, static_cast<int>(c.data.size()), c.letter, c.number,
-                                 c.optional),
-                  c.result);
+        EXPECT_EQ(
+            DerSkipElement(DerView(c.data), cursor, static_cast<int>(c.data.size()), c.letter, c.number, c.optional),
+            c.result);
         EXPECT_EQ(cursor, c.cursor);
     }
 }
@@ -132,7 +132,7 @@ TEST(DerEnterElement, MovesIntoContentsAndSetsTheEndBound)
         int number;
         int result;
         int cursor;
-        int end; // -1: the end of the data, unchanged
+        int end;  // -1: the end of the data, unchanged
     } cases[] = {
         {"SEQUENCE", Hex("30 03 02 01 05 05 00"), 'S', -1, DER_OK, 2, 5},
         {"SET", Hex("31 00"), 'U', -1, DER_OK, 2, 2},
@@ -140,8 +140,8 @@ TEST(DerEnterElement, MovesIntoContentsAndSetsTheEndBound)
         {"BIT STRING mode 1 steps over unused bits", Hex("03 03 00 AB CD"), DER_ENTER_BIT_STRING, -1, DER_OK, 3, 5},
         {"empty BIT STRING", Hex("03 00 05 00"), DER_ENTER_BIT_STRING, -1, DER_OK, 2, 2},
         {"OCTET STRING mode 2", Hex("04 02 AA BB"), DER_ENTER_OCTET_STRING, -1, DER_OK, 2, 4},
-        {"mode 2 takes no constructed OCTET STRING", Hex("24 04 04 02 AA BB"), DER_ENTER_OCTET_STRING, -1,
-         DER_MISMATCH, 0, -1},
+        {"mode 2 takes no constructed OCTET STRING", Hex("24 04 04 02 AA BB"), DER_ENTER_OCTET_STRING, -1, DER_MISMATCH,
+         0, -1},
         {"mode 3 on OCTET STRING", Hex("04 02 AA BB"), DER_ENTER_BIT_OR_OCTET, -1, DER_OK, 2, 4},
         {"mode 3 on BIT STRING", Hex("03 02 00 AA"), DER_ENTER_BIT_OR_OCTET, -1, DER_OK, 3, 4},
         {"E3", Hex("A3 02 30 00"), 'E', 3, DER_OK, 2, 4},
@@ -149,8 +149,8 @@ TEST(DerEnterElement, MovesIntoContentsAndSetsTheEndBound)
         {"E on any tag", Hex("A2 02 30 00"), 'E', -1, DER_OK, 2, 4},
         {"F1 enters field [1]", Hex("30 06 80 01 AA 81 01 BB"), 'F', 1, DER_OK, 7, 8},
         {"F enters the first tagged field", Hex("30 06 80 01 AA 81 01 BB"), 'F', -1, DER_OK, 4, 5},
-        {"F2: no such field, end bound already the SEQUENCE's", Hex("30 06 80 01 AA 81 01 BB"), 'F', 2,
-         DER_MISMATCH, 8, 8},
+        {"F2: no such field, end bound already the SEQUENCE's", Hex("30 06 80 01 AA 81 01 BB"), 'F', 2, DER_MISMATCH, 8,
+         8},
         {"F1 stops at a universal field", Hex("30 06 02 01 05 81 01 BB"), 'F', 1, DER_MISMATCH, 2, 8},
         {"F on an empty SEQUENCE", Hex("30 00 81 01 BB"), 'F', 1, DER_MISMATCH, 2, 2},
         {"F on an empty SEQUENCE at the data's end", Hex("30 00"), 'F', 1, DER_END, 2, 2},
@@ -230,4 +230,4 @@ TEST(DerGatherSegments, JoinsOneLevelOfSegments)
     EXPECT_EQ(DerGatherSegments(DerView(broken), 2, 7, nullptr), DER_END);
 }
 
-} // namespace
+}  // namespace

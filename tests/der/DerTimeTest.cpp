@@ -109,8 +109,13 @@ TEST(Calendar, LeapYearsAndRanges)
     EXPECT_EQ(value, 2);
     EXPECT_EQ(DayNumber(100, 1, 1), MIN_DATE_NUMBER);
     EXPECT_EQ(DayNumber(2024, 2, 29), 45351);
-    for (const auto& [y, m, d] : {std::array<std::uint16_t, 3>{0, 1, 1}, {10000, 1, 1}, {2023, 0, 1},
-                                 {2023, 13, 1}, {2023, 2, 29}, {2023, 4, 31}, {2023, 1, 0}}) {
+    for (const auto& [y, m, d] : {std::array<std::uint16_t, 3>{0, 1, 1},
+                                  {10000, 1, 1},
+                                  {2023, 0, 1},
+                                  {2023, 13, 1},
+                                  {2023, 2, 29},
+                                  {2023, 4, 31},
+                                  {2023, 1, 0}}) {
         EXPECT_FALSE(TryDayNumber(y, m, d, value)) << y << "-" << m << "-" << d;
         EXPECT_EQ(DayNumber(y, m, d), MIN_DATE_NUMBER);
     }
@@ -136,4 +141,4 @@ TEST(ReadDigits, DecimalValueOrMinusOne)
     EXPECT_EQ(ReadDigits(" 1"), -1);
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,7 @@ struct TValueCase {
     int maxLen;
     int result;
     int len;
-    TBytes delivered; // the destination's first bytes afterwards
+    TBytes delivered;  // the destination's first bytes afterwards
 };
 
 TEST(DerGetValue, CopiesSelectedBytesUpToTheMaximum)
@@ -68,8 +68,7 @@ TEST(DerGetValue, KeyUsageBitsOfOneOrTwoBytes)
     EXPECT_EQ(DerGetValue(withKeyUsage(Hex("03 02 05 A0")), certpath::kKeyUsage, &first, len, 1), DER_OK);
     EXPECT_EQ(first, 0xA0);
     EXPECT_EQ(len, 1);
-    EXPECT_EQ(DerGetValue(withKeyUsage(Hex("03 03 07 80 80")), certpath::kKeyUsage, &first, len, 1),
-              DER_TRUNCATED);
+    EXPECT_EQ(DerGetValue(withKeyUsage(Hex("03 03 07 80 80")), certpath::kKeyUsage, &first, len, 1), DER_TRUNCATED);
     EXPECT_EQ(first, 0x80);
     EXPECT_EQ(len, 1);
 }
@@ -121,10 +120,9 @@ TEST(DerGetSizeAndBytes, AgreeWithTheValue)
 TEST(DerGetBytes, CertificateWithoutKeyIdentifierGivesNothing)
 {
     const TBytes keyId = Hex("30 0D 06 03 55 1D 0E 04 06 04 04 01 02 03 04");
-    EXPECT_EQ(DerGetBytes(SyntheticCertificate({.extensions = {keyId}}), certpath::kSubjectKeyId),
-              Hex("01 02 03 04"));
+    EXPECT_EQ(DerGetBytes(SyntheticCertificate({.extensions = {keyId}}), certpath::kSubjectKeyId), Hex("01 02 03 04"));
     EXPECT_TRUE(DerGetBytes(SyntheticCertificate({}), certpath::kSubjectKeyId).empty());
     EXPECT_TRUE(DerGetBytes(SyntheticCertificate({.version3 = false}), certpath::kSubjectKeyId).empty());
 }
 
-} // namespace
+}  // namespace

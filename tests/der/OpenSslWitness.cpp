@@ -49,10 +49,10 @@ double DateNumber(const ASN1_TIME* time)
     std::tm tm{};
     if (ASN1_TIME_to_tm(time, &tm) != 1)
         return -1;
-    return static_cast<double>(timegm(&tm)) / 86400.0 + 25569.0; // 1970-01-01 is day 25569
+    return static_cast<double>(timegm(&tm)) / 86400.0 + 25569.0;  // 1970-01-01 is day 25569
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TCertificateFacts> ReadWithOpenSsl(const TBytes& der)
 {

@@ -8,12 +8,12 @@
 #include "common/Bytes.h"
 
 struct TCertificateFacts {
-    TBytes issuer;             // Name, DER
-    TBytes subject;            // Name, DER
-    TBytes publicKeyElement;   // subjectPublicKey BIT STRING, DER
-    double notAfter = 0;       // days since 1899-12-30
-    std::optional<TBytes> keyUsageBits;  // the KeyUsage BIT STRING's bytes
-    std::optional<TBytes> keyIdentifier; // the subjectKeyIdentifier's bytes
+    TBytes issuer;                        // Name, DER
+    TBytes subject;                       // Name, DER
+    TBytes publicKeyElement;              // subjectPublicKey BIT STRING, DER
+    double notAfter = 0;                  // days since 1899-12-30
+    std::optional<TBytes> keyUsageBits;   // the KeyUsage BIT STRING's bytes
+    std::optional<TBytes> keyIdentifier;  // the subjectKeyIdentifier's bytes
 };
 
 // Empty when OpenSSL cannot parse the certificate.
@@ -21,4 +21,3 @@ std::optional<TCertificateFacts> ReadWithOpenSsl(const TBytes& der);
 
 // The DER of every certificate in a folder of PEM files, decoded by OpenSSL's PEM reader.
 std::vector<std::pair<std::string, TBytes>> ReadPemFolder(const std::string& folder);
-

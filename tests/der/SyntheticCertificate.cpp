@@ -8,12 +8,13 @@ const TBytes SYNTHETIC_ISSUER = Hex("30 0F 31 0D 30 0B 06 03 55 04 03 0C 04 54 6
 TBytes SyntheticCertificate(const TSyntheticOptions& options)
 {
     const TBytes algorithm = Hex("30 0A 06 08 2A 86 48 CE 3D 04 03 02");
-    const TBytes validity = Tlv(0x30, Cat({Tlv(0x17, Hex("32 33 30 31 30 31 30 30 30 30 30 30 5A")),
-                                           Tlv(0x17, Hex("32 34 30 31 30 31 30 30 30 30 30 30 5A"))}));
+    const TBytes validity = Tlv(0x30,
+                                Cat({Tlv(0x17, Hex("32 33 30 31 30 31 30 30 30 30 30 30 5A")),
+                                     Tlv(0x17, Hex("32 34 30 31 30 31 30 30 30 30 30 30 5A"))}));
     const TBytes subject = Hex("30 0F 31 0D 30 0B 06 03 55 04 03 0C 04 55 73 65 72");
     const TBytes publicKey = Tlv(0x30, Cat({Hex("30 09 06 07 2A 86 48 CE 3D 02 01"), Hex("03 03 00 04 01")}));
-    TBytes tbs = Cat({options.version3 ? Hex("A0 03 02 01 02") : TBytes{}, Hex("02 01 01"), algorithm,
-                      SYNTHETIC_ISSUER, validity, subject, publicKey});
+    TBytes tbs = Cat({options.version3 ? Hex("A0 03 02 01 02") : TBytes{}, Hex("02 01 01"), algorithm, SYNTHETIC_ISSUER,
+                      validity, subject, publicKey});
     if (options.uniqueIds)
         tbs = Cat({tbs, Hex("81 02 00 AA"), Hex("82 02 00 BB")});
     if (!options.extensions.empty()) {

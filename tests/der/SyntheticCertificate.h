@@ -8,8 +8,8 @@
 
 struct TSyntheticOptions {
     bool version3 = true;
-    bool uniqueIds = false; // issuerUniqueID [1] and subjectUniqueID [2]
-    std::vector<TBytes> extensions = {}; // whole Extension SEQUENCEs; none: no extensions field
+    bool uniqueIds = false;               // issuerUniqueID [1] and subjectUniqueID [2]
+    std::vector<TBytes> extensions = {};  // whole Extension SEQUENCEs; none: no extensions field
 };
 
 TBytes SyntheticCertificate(const TSyntheticOptions& options);

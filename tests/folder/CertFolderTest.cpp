@@ -33,8 +33,8 @@ TBytes PaddedTo(TBytes data, std::size_t size)
 
 // The smallest DER that passes the certificate test: Certificate and TBSCertificate
 // holding serialNumber, four empty SEQUENCEs and a subjectPublicKeyInfo.
-const TBytes kSkeleton = {0x30, 0x14, 0x30, 0x12, 0x02, 0x01, 0x01, 0x30, 0x00, 0x30, 0x00, 0x30,
-                          0x00, 0x30, 0x00, 0x30, 0x05, 0x30, 0x00, 0x03, 0x01, 0x00};
+const TBytes kSkeleton = {0x30, 0x14, 0x30, 0x12, 0x02, 0x01, 0x01, 0x30, 0x00, 0x30, 0x00,
+                          0x30, 0x00, 0x30, 0x00, 0x30, 0x05, 0x30, 0x00, 0x03, 0x01, 0x00};
 
 // Runs what may open the named pipe at fifo; should it block there, a writer releases it
 // and the test fails instead of hanging.
@@ -55,10 +55,9 @@ TEST(ScanCertFolder, NamePattern)
 {
     const TBytes der = Fixture("rsa-ca-t2.der");
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"x.cer", true},  {"x.CRT", true},   {"x.c", true},      {"x.cert", true},   {"x.Cxx", true},
-        {".cer", true},   {"x.bak.cer", true}, {"x.cer.bak", false}, {"x.pem", true},  {"x.DER", true},
-        {"x.Pem", true},  {"x.pe", false},   {"x.derx", false},  {"x.pem.txt", false},
-        {"x", false},     {"x.", false},     {"cer", false},
+        {"x.cer", true},     {"x.CRT", true},      {"x.c", true},   {"x.cert", true}, {"x.Cxx", true}, {".cer", true},
+        {"x.bak.cer", true}, {"x.cer.bak", false}, {"x.pem", true}, {"x.DER", true},  {"x.Pem", true}, {"x.pe", false},
+        {"x.derx", false},   {"x.pem.txt", false}, {"x", false},    {"x.", false},    {"cer", false},
     };
     for (const auto& [name, collected] : cases) {
         TTempDir folder;
@@ -112,7 +111,7 @@ TEST(ScanCertFolder, Contents)
     struct Case {
         std::string what;
         TBytes file;
-        TBytes expected; // empty: dropped
+        TBytes expected;  // empty: dropped
     };
     const std::vector<Case> cases = {
         {"DER", der, der},
@@ -147,8 +146,8 @@ TEST(ScanCertFolder, Contents)
 // Reasons by file name, "duplicate of" joined to the reason.
 std::map<std::string, std::string> Skipped(const TFolderScan& scan)
 {
-    static const char* const kReasons[] = {"extension", "not a file", "unreadable", "size", "not a certificate",
-                                           "duplicate of "};
+    static const char* const kReasons[] = {"extension", "not a file",        "unreadable",
+                                           "size",      "not a certificate", "duplicate of "};
     std::map<std::string, std::string> skipped;
     for (const TSkippedFile& file : scan.skipped)
         skipped.emplace(file.fileName, kReasons[static_cast<int>(file.reason)] + file.original);
@@ -241,8 +240,12 @@ TEST(ScanCertFolder, NamesTheFilesItTookAndWhyItLeftTheOthers)
     EXPECT_EQ(CertNames(scan), (std::vector<std::string>{"bag.pem", "good.cer"}));
     EXPECT_EQ(scan.certs[1].der, der);
     std::map<std::string, std::string> expected = {
-        {"big.crt", "size"},           {"junk.cer", "not a certificate"}, {"notes.txt", "extension"},
-        {"readme", "extension"},       {"same.der", "duplicate of good.cer"}, {"small.cer", "size"},
+        {"big.crt", "size"},
+        {"junk.cer", "not a certificate"},
+        {"notes.txt", "extension"},
+        {"readme", "extension"},
+        {"same.der", "duplicate of good.cer"},
+        {"small.cer", "size"},
         {"locked.cer", geteuid() == 0 ? "duplicate of good.cer" : "unreadable"}};
     EXPECT_EQ(Skipped(scan), expected);
     for (std::size_t i = 1; i < scan.skipped.size(); ++i)
@@ -286,11 +289,12 @@ TEST(ScanCertFolder, KindsOfEntries)
     // The hidden file, the read-only file and the link to a regular file; what is no regular
     // file is named and never entered.
     EXPECT_EQ(CertNames(scan), (std::vector<std::string>{".hidden.cer", "link.cer", "readonly.cer"}));
-    EXPECT_EQ(Skipped(scan), (std::map<std::string, std::string>{{"dangling.cer", "not a file"},
-                                                                 {"dir.cer", "not a file"},
-                                                                 {"dirlink.cer", "not a file"},
-                                                                 {"other", "not a file"},
-                                                                 {"pipe.cer", "not a file"}}));
+    EXPECT_EQ(Skipped(scan),
+              (std::map<std::string, std::string>{{"dangling.cer", "not a file"},
+                                                  {"dir.cer", "not a file"},
+                                                  {"dirlink.cer", "not a file"},
+                                                  {"other", "not a file"},
+                                                  {"pipe.cer", "not a file"}}));
 }
 
 // Descriptors of this process open on path.
@@ -313,7 +317,7 @@ TEST(ReadFolderFiles, ClosesTheFolderWhenTheCallbackThrows)
         bool Wanted(std::string_view) override { return true; }
         bool SizeWanted(std::string_view, std::uint64_t) override { return true; }
         void OnFile(std::string_view, TBytes&&) override { throw std::bad_alloc(); }
-        void OnRefused(std::string_view, TEntryRefusal) override {}
+        void OnRefused(std::string_view, TEntryRefusal) override { }
     } reader;
     EXPECT_THROW(ReadFolderFiles(folder.Path(), reader), std::bad_alloc);
     EXPECT_EQ(OpenDescriptorsOn(folder.Path()), 0);
@@ -331,9 +335,9 @@ TEST(ReadFileBytes, RegularFilesOnly)
     EXPECT_TRUE(ReadFileBytes(folder.File("empty").string()).empty());
     EXPECT_TRUE(ReadFileBytes(folder.File("missing").string()).empty());
     EXPECT_TRUE(ReadFileBytes(folder.Path()).empty());
-    EXPECT_TRUE(WithoutHanging<TBytes>(folder.File("pipe"),
-                                       [&] { return ReadFileBytes(folder.File("pipe").string()); })
-                    .empty());
+    EXPECT_TRUE(WithoutHanging<TBytes>(folder.File("pipe"), [&] {
+                    return ReadFileBytes(folder.File("pipe").string());
+                }).empty());
 }
 
-} // namespace
+}  // namespace

@@ -26,8 +26,8 @@ std::string Raised(const std::function<void()>& call)
     try {
         call();
     } catch (const THostFileError& error) {
-        return std::to_string(static_cast<int>(error.Action())) + " " + std::to_string(static_cast<int>(error.Fault())) +
-               " " + std::to_string(error.Code()) + " " + error.Path();
+        return std::to_string(static_cast<int>(error.Action())) + " " +
+            std::to_string(static_cast<int>(error.Fault())) + " " + std::to_string(error.Code()) + " " + error.Path();
     }
     return "none";
 }
@@ -35,7 +35,7 @@ std::string Raised(const std::function<void()>& call)
 std::string Expected(TFileAction action, TFileFault fault, int code, const std::string& path)
 {
     return std::to_string(static_cast<int>(action)) + " " + std::to_string(static_cast<int>(fault)) + " " +
-           std::to_string(code) + " " + path;
+        std::to_string(code) + " " + path;
 }
 
 // Fills the file system that holds folder to its last byte.
@@ -43,10 +43,8 @@ void FillDisk(const std::string& folder)
 {
     const int fill = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
     const std::string block(4096, 'f');
-    while (write(fill, block.data(), block.size()) > 0) {
-    }
-    while (write(fill, block.data(), 1) > 0) {
-    }
+    while (write(fill, block.data(), block.size()) > 0) { }
+    while (write(fill, block.data(), 1) > 0) { }
     close(fill);
 }
 
@@ -65,7 +63,7 @@ int WritesOnAFullDisk(const std::string& disk, const std::string& said)
     WriteFile(said, TBytes(lines.begin(), lines.end()));
     return 0;
 }
-}
+}  // namespace
 
 TEST(HostFileError, AFullDiskIsTheSystemsRefusalWithItsCode)
 {
@@ -77,10 +75,10 @@ TEST(HostFileError, AFullDiskIsTheSystemsRefusalWithItsCode)
         GTEST_SKIP() << "no private mount namespace here (needs root)";
     ASSERT_EQ(status, 0);
 
-    EXPECT_EQ(ReadText(said), Expected(TFileAction::WriteFile, TFileFault::System, ENOSPC, disk + "/state/copy.der") +
-                                  "\nno copy left\n" +
-                                  Expected(TFileAction::RememberModule, TFileFault::System, ENOSPC,
-                                           disk + "/config/tokencert.conf") + "\n");
+    EXPECT_EQ(
+        ReadText(said),
+        Expected(TFileAction::WriteFile, TFileFault::System, ENOSPC, disk + "/state/copy.der") + "\nno copy left\n" +
+            Expected(TFileAction::RememberModule, TFileFault::System, ENOSPC, disk + "/config/tokencert.conf") + "\n");
 }
 
 TEST(HostFileError, ALinkPlantedInTheStateFolderIsRefusedAsALink)

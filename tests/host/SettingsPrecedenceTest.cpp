@@ -61,7 +61,8 @@ TEST(ChooseSetting, WarnDaysFollowTheSameRule)
         WarnDaysSetting(settings);
         ADD_FAILURE() << "a bad user value hides behind the machine's";
     } catch (const EBadSetting& e) {
-        EXPECT_NE(std::string(e.what()).find("/home/me/.config/tokencert.conf, рядок 1"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("/home/me/.config/tokencert.conf, рядок 1"), std::string::npos)
+            << e.what();
     }
 }
-}
+}  // namespace

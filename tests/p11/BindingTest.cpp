@@ -62,7 +62,7 @@ TPKCS11Object EcPublicKey(TPKCS11Session& session)
         throw std::runtime_error("the EC key 03 is not found once");
     return found.front();
 }
-}
+}  // namespace
 
 TEST(Attributes, ReadAsBytesAndNumbersWithTheModulesRules)
 {
@@ -110,8 +110,10 @@ TEST(Attributes, RefusalsOtherThanAbsenceRaiseWithTheirCode)
     filter.Add(CKA_CLASS).SetValueAsObjClass(CKO_PUBLIC_KEY);
     TPKCS11Object key = open.session->FindObjects(filter).at(0);
     // Each read must raise, so its value is never looked at.
-    for (auto read : std::initializer_list<std::function<void()>>{
-             [&] { (void)key.GetAttributes({CKA_LABEL, CKA_ID}); }, [&] { key.GetAttributeAsBytes(CKA_ID); }}) {
+    for (auto read : std::initializer_list<std::function<void()>>{[&] {
+                                                                      (void)key.GetAttributes({CKA_LABEL, CKA_ID});
+                                                                  },
+                                                                  [&] { key.GetAttributeAsBytes(CKA_ID); }}) {
         try {
             read();
             ADD_FAILURE() << "no error raised";

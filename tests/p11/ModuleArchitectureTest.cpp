@@ -21,7 +21,7 @@ std::string Image(std::uint32_t peOffset, const std::string& tail)
 std::string Pe(std::uint16_t machine)
 {
     return std::string("PE\0\0", 4) + static_cast<char>(machine & 0xFF) + static_cast<char>(machine >> 8) +
-           std::string(18, '\x01');
+        std::string(18, '\x01');
 }
 
 struct HeaderCase {
@@ -85,4 +85,4 @@ TEST(ModuleArchitecture, NamesTheBuildToInstallWhenTheBitnessDiffers)
     EXPECT_EQ(ArchitectureMismatchText("m.dll", 0x01C4, PeMachineX64), std::nullopt);
     EXPECT_EQ(ArchitectureMismatchText("m.dll", 0, PeMachineX86), std::nullopt);
 }
-}
+}  // namespace

@@ -23,7 +23,7 @@ std::optional<TModuleStartError> StartFailure(const std::string& module, const s
         return error;
     }
 }
-}
+}  // namespace
 
 TEST(ModuleStart, LoadsReadsTheEntryPointsAndInitialisesInOneStep)
 {
@@ -68,7 +68,8 @@ TEST(ModuleStart, EachFailureNamesItsCauseThePathAndTheSystemsWord)
         // Entry points by their exported names, one every run needs missing.
         {FaultModuleNoSlotInfo, "", NotAModule, notAModule},
         {FaultModule, "null:C_Initialize", NotAModule, notAModule},
-        {FaultModule, "fail:C_Initialize=0x6", InitializeRefused, "C_Initialize: CKR_FUNCTION_FAILED", CKR_FUNCTION_FAILED},
+        {FaultModule, "fail:C_Initialize=0x6", InitializeRefused, "C_Initialize: CKR_FUNCTION_FAILED",
+         CKR_FUNCTION_FAILED},
         {FaultModule, "fail:C_Initialize=0x80000001", InitializeRefused, "C_Initialize: 0x80000001", 0x80000001},
     };
     for (const auto& c : cases) {

@@ -71,13 +71,15 @@ struct TBoxSeen {
 
 void AnswerNextBox(TBoxSeen& seen, QObject* owner = nullptr)
 {
-    OnNextModal<QMessageBox>([&seen](QMessageBox* box) {
-        seen.text = box->text();
-        seen.details = box->detailedText();
-        seen.icon = box->icon();
-        seen.windowStillShown = MainWindowShown() != nullptr;
-        box->button(QMessageBox::Ok)->click();
-    }, owner);
+    OnNextModal<QMessageBox>(
+        [&seen](QMessageBox* box) {
+            seen.text = box->text();
+            seen.details = box->detailedText();
+            seen.icon = box->icon();
+            seen.windowStillShown = MainWindowShown() != nullptr;
+            box->button(QMessageBox::Ok)->click();
+        },
+        owner);
 }
 
 void AnswerPin(const QString& pin)
@@ -246,12 +248,11 @@ void FullRunTest::startupEndsProgram_data()
     QTest::addColumn<QMessageBox::Icon>("icon");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("windowShown");
-    QTest::newRow("help") << QStringList{"/m", Module, "/?", "/a"} << "Параметри командного рядка:" << QMessageBox::NoIcon << 0
-                          << false;
+    QTest::newRow("help") << QStringList{"/m", Module, "/?", "/a"}
+                          << "Параметри командного рядка:" << QMessageBox::NoIcon << 0 << false;
     QTest::newRow("no module") << QStringList{"/m", FTemp.filePath("missing.so"), "/a"}
                                << "Не вдається завантажити бібліотеку PKCS#11 " + FTemp.filePath("missing.so") + "\n"
-                               << QMessageBox::Critical << 1
-                               << true;
+                               << QMessageBox::Critical << 1 << true;
 }
 
 void FullRunTest::startupEndsProgram()

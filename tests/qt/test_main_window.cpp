@@ -106,7 +106,7 @@ void MainWindowTest::autoStartWaitsForPaint()
     int paintsBeforeStart = -1;
     struct TPaintCounter : QObject {
         int& count;
-        explicit TPaintCounter(int& c) : count(c) {}
+        explicit TPaintCounter(int& c) : count(c) { }
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)

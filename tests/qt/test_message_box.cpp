@@ -124,11 +124,11 @@ void MessageBoxTest::detailsKeepTheIdentifierOnOneLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("wholeLine");
-    QTest::newRow("written certificate")
-        << "«Ключ підпису»: «Бухгалтерія», дійсний до 2027-12-17, CKA_ID " + Id << true;
-    QTest::newRow("label longer than the screen")
-        << QString("«%1»: «Бухгалтерія», дійсний до 2027-12-17, CKA_ID %2").arg(QString("довга назва ключа ").repeated(12), Id)
-        << false;
+    QTest::newRow("written certificate") << "«Ключ підпису»: «Бухгалтерія», дійсний до 2027-12-17, CKA_ID " + Id
+                                         << true;
+    QTest::newRow("label longer than the screen") << QString("«%1»: «Бухгалтерія», дійсний до 2027-12-17, CKA_ID %2")
+                                                         .arg(QString("довга назва ключа ").repeated(12), Id)
+                                                  << false;
 }
 
 void MessageBoxTest::detailsKeepTheIdentifierOnOneLine()
@@ -166,7 +166,8 @@ void MessageBoxTest::extraButtonBesideOk()
     MainWindow window;
     PasswordDialog dialog(&window);
     QtView view(window, dialog);
-    for (const auto& [key, answer] : {std::pair{Qt::Key_unknown, IdExtra}, {Qt::Key_Escape, IdOk}, {Qt::Key_Return, IdOk}}) {
+    for (const auto& [key, answer] :
+         {std::pair{Qt::Key_unknown, IdExtra}, {Qt::Key_Escape, IdOk}, {Qt::Key_Return, IdOk}}) {
         QString label;
         OnNextModal<QMessageBox>([&, key = key](QMessageBox* box) {
             auto* extra = box->findChild<QPushButton*>("ExtraButton");

@@ -192,7 +192,8 @@ void PasswordDialogTest::promptNamesTheToken()
         if (prompt == shortPrompt) {
             QCOMPARE(shown, prompt);
         } else {
-            QVERIFY2(shown.startsWith("Введіть ПІН-код токена «W") && shown.endsWith("W»:") && shown.contains(QChar(0x2026)),
+            QVERIFY2(shown.startsWith("Введіть ПІН-код токена «W") && shown.endsWith("W»:") &&
+                         shown.contains(QChar(0x2026)),
                      qPrintable(shown));
         }
     }

@@ -24,7 +24,8 @@ TEST(SystemLogTest, TheOutcomeIsOneLineNamingTokenUserCountsStatusAndError)
         {{"Бухгалтерія", "0A1B", 2, 0, 0, "", "anna"},
          "Запис сертифікатів на токен «Бухгалтерія» (серійний номер 0A1B), користувач anna: записано 2, не записано 0, "
          "код завершення 0."},
-        {{"Бухгалтерія", "0A1B", 1, 1, 1, "Помилка запису сертифіката:CKR_DEVICE_MEMORY\r\nКод: 0x00000150\r\n", "anna"},
+        {{"Бухгалтерія", "0A1B", 1, 1, 1, "Помилка запису сертифіката:CKR_DEVICE_MEMORY\r\nКод: 0x00000150\r\n",
+          "anna"},
          "Запис сертифікатів на токен «Бухгалтерія» (серійний номер 0A1B), користувач anna: записано 1, не записано 1, "
          "код завершення 1. Помилка запису сертифіката:CKR_DEVICE_MEMORY; Код: 0x00000150"},
         {{"T", "1", 0, 2, 1, "Помилка: Неправильний ПІН-код", "anna"},
@@ -58,10 +59,10 @@ std::pair<std::string, pid_t> SentToDevLog(const std::function<void()>& report)
         if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
             mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") == 0) {
             const int listener = socket(AF_UNIX, SOCK_DGRAM, 0);
-            sockaddr_un address {};
+            sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strcpy(address.sun_path, "/dev/log");
-            const timeval wait {5, 0};
+            const timeval wait{5, 0};
             setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
             length = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : -1;
             if (length == 0) {
@@ -87,11 +88,11 @@ TEST(SystemLogTest, SyslogGetsTheOutcomeAsTokencertWithTheRunsSeverity)
 {
     const struct {
         TRunOutcome outcome;
-        const char* priority;   // facility user (8) + severity
+        const char* priority;  // facility user (8) + severity
     } cases[] = {
-        {{"Бухгалтерія", "0A1B", 2, 0, 0, "", "anna"}, "<13>"},          // notice
-        {{"Бухгалтерія", "0A1B", 0, 0, 2, "", "anna"}, "<13>"},          // nothing new: no failure
-        {{"Бухгалтерія", "0A1B", 0, 1, 1, "Помилка", "anna"}, "<11>"},   // error
+        {{"Бухгалтерія", "0A1B", 2, 0, 0, "", "anna"}, "<13>"},         // notice
+        {{"Бухгалтерія", "0A1B", 0, 0, 2, "", "anna"}, "<13>"},         // nothing new: no failure
+        {{"Бухгалтерія", "0A1B", 0, 1, 1, "Помилка", "anna"}, "<11>"},  // error
     };
     for (const auto& c : cases) {
         const auto [sent, child] = SentToDevLog([&] { ReportToSystemLog(c.outcome); });
@@ -133,4 +134,4 @@ TEST(SystemLogTest, EveryEntryIsOneLineWhateverALabelOrATextHolds)
         EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail) << c.name;
     }
 }
-}
+}  // namespace

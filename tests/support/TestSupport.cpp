@@ -37,7 +37,7 @@ TCommandResult RunCommand(const std::string& commandLine)
     result.status = pclose(pipe);
     return result;
 }
-}
+}  // namespace
 
 TTempDir::TTempDir()
 {

@@ -44,7 +44,8 @@ std::string TokenCommand(const std::string& command, const std::string& tokenDir
 std::vector<std::string> TokenObjects(const std::string& tokenDir);
 // CKA_VALUE of the certificate with CKA_ID idHex as pkcs11-tool reads it, by way of the file
 // readBack; none when the token holds no such certificate.
-std::optional<TBytes> TokenCertValue(const std::string& tokenDir, const std::string& idHex, const std::string& readBack);
+std::optional<TBytes> TokenCertValue(const std::string& tokenDir, const std::string& idHex,
+                                     const std::string& readBack);
 // Initialises the free slot beside the token SOFTHSM2_CONF points to (PIN 1234) under label.
 void AddSecondToken(const std::string& label);
 // Label, serial number and slot description of each initialised token, as pkcs11-tool lists

@@ -17,9 +17,9 @@ std::string HexDigits(const std::string& text)
             hex.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     return hex;
 }
-}
+}  // namespace
 
-TTokenFolder::TTokenFolder(const std::string& subfolder) : FDir(FTemp.Path() + subfolder) {}
+TTokenFolder::TTokenFolder(const std::string& subfolder) : FDir(FTemp.Path() + subfolder) { }
 
 TTokenFolder::~TTokenFolder()
 {
@@ -130,10 +130,12 @@ std::string TTestToken::IssueBetween(const std::string& label, const std::string
     return IssueFor(label, path, notBefore + ":" + notAfter, false);
 }
 
-std::string TTestToken::IssueFor(const std::string& label, const std::string& path, const std::string& validity, bool pem)
+std::string TTestToken::IssueFor(const std::string& label, const std::string& path, const std::string& validity,
+                                 bool pem)
 {
-    Shell(Quoted(TOKENCERT_ISSUE_CERT) + " " + Quoted(FTemp.Path() + "/ca") + " " + Quoted(FDir + "/keys/" + label + ".pem") +
-          " " + Quoted(path) + " " + validity + " /CN=" + label + (pem ? " pem" : ""));
+    Shell(Quoted(TOKENCERT_ISSUE_CERT) + " " + Quoted(FTemp.Path() + "/ca") + " " +
+          Quoted(FDir + "/keys/" + label + ".pem") + " " + Quoted(path) + " " + validity + " /CN=" + label +
+          (pem ? " pem" : ""));
     return KeyIdentifierOf(path);
 }
 

@@ -98,7 +98,7 @@ std::optional<ECertWriteError> WriteError(TOpenToken& open, const TKeyRecord& re
     TKeptCopies copies;
     return WriteError(open, record, copies);
 }
-}
+}  // namespace
 
 TEST(WriteCertificate, ReplacesOrAddsTheCertificateAndAlignsIdentifiers)
 {
@@ -329,10 +329,9 @@ TEST(WriteCertificate, IdentifierTheTokenDoesNotLetChangeIsKept)
 {
     // Both keys' identifiers, or only the public key's (refused after the private key has
     // moved), or only the private key's.
-    for (const char* faults :
-         {"fail:C_SetAttributeValue=0x10", "fail:C_SetAttributeValue=0x1B", "fail:C_SetAttributeValue=0x54",
-          "fail:C_SetAttributeValue[CKO_PUBLIC_KEY]=0x10", "fixedid:2=0x10", "fixedid:2=0x1B", "fixedid:2=0x54",
-          "fixedid:3=0x1B"}) {
+    for (const char* faults : {"fail:C_SetAttributeValue=0x10", "fail:C_SetAttributeValue=0x1B",
+                               "fail:C_SetAttributeValue=0x54", "fail:C_SetAttributeValue[CKO_PUBLIC_KEY]=0x10",
+                               "fixedid:2=0x10", "fixedid:2=0x1B", "fixedid:2=0x54", "fixedid:3=0x1B"}) {
         SCOPED_TRACE(faults);
         TSnapshotToken testToken(faults);
         TOpenToken open = LoggedIn(FaultModule);
@@ -370,7 +369,7 @@ std::string InterruptAfterThePrivateKeyMoved(const TSnapshotToken& testToken, co
           " --type privkey --id 01 --set-id " + kid + " >/dev/null 2>&1");
     return kid;
 }
-}
+}  // namespace
 
 // The public key's identifier is read-only, so the write is planned again under the pair's own;
 // the token refuses that plan's create beside the certificates there, so it is planned once
@@ -430,11 +429,13 @@ TEST(WriteCertificate, TokenWithManyOtherCertificatesStillShowsThePairsAndTheTak
     testToken.Tool("cert", "'" + certs + "03-old.der' 'EC P-256' " + HexDigits(record.kid));
     TTempDir temp;
     Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout /dev/null -subj /CN=CA "
-          "-days 30 -outform DER -out '" + temp.Path() + "/ca.der' 2>/dev/null");
+          "-days 30 -outform DER -out '" +
+          temp.Path() + "/ca.der' 2>/dev/null");
     const TBytes stranger = ReadFile(temp.Path() + "/ca.der");
     TOpenToken open = LoggedIn();
     for (int i = 0; i < 60; ++i) {
-        TPKCS11AttributeTemplate certificate = CertificateTemplate("CA", {0xCA, static_cast<unsigned char>(i)}, stranger);
+        TPKCS11AttributeTemplate certificate =
+            CertificateTemplate("CA", {0xCA, static_cast<unsigned char>(i)}, stranger);
         (void)open.session->CreateObject(certificate);
     }
 

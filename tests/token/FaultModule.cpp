@@ -236,7 +236,8 @@ void ReadConfig()
         if (word == "fail") {
             config.failures.push_back(ReadFailure(arg));
         } else if (word == "fixedid") {
-            config.fixedIds[std::strtoul(arg.c_str(), nullptr, 0)] = std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 0);
+            config.fixedIds[std::strtoul(arg.c_str(), nullptr, 0)] =
+                std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 0);
         } else if (word == "ignoreid") {
             config.ignoredIds.insert(std::strtoul(arg.c_str(), nullptr, 0));
         } else if (word == "null") {
@@ -288,9 +289,8 @@ CK_FUNCTION_LIST& Real()
     static CK_FUNCTION_LIST_PTR real = [] {
         const char* path = std::getenv("P11FAULT_MODULE");
         void* module = dlopen(path != nullptr ? path : "/usr/lib/softhsm/libsofthsm2.so", RTLD_NOW | RTLD_LOCAL);
-        auto getList = module != nullptr
-                           ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(module, "C_GetFunctionList"))
-                           : nullptr;
+        auto getList =
+            module != nullptr ? reinterpret_cast<CK_C_GetFunctionList>(dlsym(module, "C_GetFunctionList")) : nullptr;
         CK_FUNCTION_LIST_PTR list = nullptr;
         if (getList == nullptr || getList(&list) != CKR_OK) {
             std::fprintf(stderr, "fault module: cannot load the real module\n");
@@ -305,8 +305,9 @@ bool Plays(const TCallRole& call, const TRole& role)
 {
     if (role.objectClass && call.objectClass != role.objectClass)
         return false;
-    return !role.attribute || std::any_of(call.attributes, call.attributes + call.count,
-                                          [&](const CK_ATTRIBUTE& a) { return a.type == *role.attribute; });
+    return !role.attribute || std::any_of(call.attributes, call.attributes + call.count, [&](const CK_ATTRIBUTE& a) {
+        return a.type == *role.attribute;
+    });
 }
 
 bool NamesAClass(int index)
@@ -389,7 +390,8 @@ CK_RV CK_CALL_SPEC Initialize(CK_VOID_PTR args)
 }
 
 // field reads "\t  TEXT", then blanks and NULs by turns.
-template <std::size_t N> void FillPadded(CK_UTF8CHAR (&field)[N], const std::string& text)
+template <std::size_t N>
+void FillPadded(CK_UTF8CHAR (&field)[N], const std::string& text)
 {
     std::memset(field, ' ', N);
     const std::string padded = "\t  " + text;
@@ -499,7 +501,8 @@ CK_RV CK_CALL_SPEC SetAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE
     const TCallRole role{ObjectClass(I_C_SetAttributeValue, session, object), attributes, count};
     CK_OBJECT_CLASS objectClass = 0;
     CK_ATTRIBUTE classAttribute{CKA_CLASS, &objectClass, sizeof objectClass};
-    const bool setsId = std::any_of(attributes, attributes + count, [](const CK_ATTRIBUTE& a) { return a.type == CKA_ID; });
+    const bool setsId =
+        std::any_of(attributes, attributes + count, [](const CK_ATTRIBUTE& a) { return a.type == CKA_ID; });
     if (setsId && (!config.fixedIds.empty() || !config.ignoredIds.empty()) &&
         Real().C_GetAttributeValue(session, object, &classAttribute, 1) == CKR_OK) {
         auto fixed = config.fixedIds.find(objectClass);
@@ -574,7 +577,7 @@ struct TCountReport {
         std::fclose(file);
     }
 } countReport;
-}
+}  // namespace
 
 #ifndef FAULT_NO_FUNCTION_LIST
 FAULT_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list)
@@ -588,8 +591,9 @@ FAULT_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list)
     static CK_FUNCTION_LIST given;
     given = Own();
     given.C_GetFunctionList = C_GetFunctionList;
-#define FAULT_NULL_ENTRY(name) \
-    if (config.nulls.count(I_##name)) given.name = nullptr;
+#define FAULT_NULL_ENTRY(name)                                                                                         \
+    if (config.nulls.count(I_##name))                                                                                  \
+        given.name = nullptr;
     CRYPTOKI_FUNCTIONS(FAULT_NULL_ENTRY)
 #undef FAULT_NULL_ENTRY
     *list = &given;
@@ -598,8 +602,11 @@ FAULT_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list)
 #endif
 
 // The exported names of what this program calls, for loaders that use them.
-#define FAULT_EXPORT_AS(name, params, args) \
-    FAULT_EXPORT CK_RV name params { return Own().name args; }
+#define FAULT_EXPORT_AS(name, params, args)                                                                            \
+    FAULT_EXPORT CK_RV name params                                                                                     \
+    {                                                                                                                  \
+        return Own().name args;                                                                                        \
+    }
 
 FAULT_EXPORT_AS(C_Initialize, (CK_VOID_PTR a), (a))
 FAULT_EXPORT_AS(C_Finalize, (CK_VOID_PTR a), (a))
@@ -622,6 +629,5 @@ FAULT_EXPORT_AS(C_GetAttributeValue, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE o, C
 FAULT_EXPORT_AS(C_SetAttributeValue, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_PTR t, CK_ULONG n),
                 (h, o, t, n))
 FAULT_EXPORT_AS(C_FindObjectsInit, (CK_SESSION_HANDLE h, CK_ATTRIBUTE_PTR t, CK_ULONG n), (h, t, n))
-FAULT_EXPORT_AS(C_FindObjects, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE_PTR o, CK_ULONG m, CK_ULONG_PTR n),
-                (h, o, m, n))
+FAULT_EXPORT_AS(C_FindObjects, (CK_SESSION_HANDLE h, CK_OBJECT_HANDLE_PTR o, CK_ULONG m, CK_ULONG_PTR n), (h, o, m, n))
 FAULT_EXPORT_AS(C_FindObjectsFinal, (CK_SESSION_HANDLE h), (h))

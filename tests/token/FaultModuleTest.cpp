@@ -47,7 +47,7 @@ TCalls CallsOf(const std::function<void()>& work)
     EXPECT_EQ(total, sum) << "the first line is the number of all calls";
     return perFunction;
 }
-}
+}  // namespace
 
 // The whole-run benchmark reads the number of calls, and the calls of each function, from the
 // file the module writes at exit. Two slots: the list is asked for its length and then its
@@ -59,11 +59,12 @@ TEST(FaultModule, WritesTheCallsItReceivedAtExit)
         std::unique_ptr<TPKCS11Library> lib;
         LoadTokenList(lib, FaultModule);
     });
-    EXPECT_EQ(calls, (TCalls{{"C_GetFunctionList", 1},
-                             {"C_Initialize", 1},
-                             {"C_GetSlotList", 2},
-                             {"C_GetSlotInfo", 2},
-                             {"C_GetTokenInfo", 2}}));
+    EXPECT_EQ(calls,
+              (TCalls{{"C_GetFunctionList", 1},
+                      {"C_Initialize", 1},
+                      {"C_GetSlotList", 2},
+                      {"C_GetSlotInfo", 2},
+                      {"C_GetTokenInfo", 2}}));
 }
 
 // A run right after the list takes the token as listed: naming and locking it read nothing.
@@ -157,7 +158,7 @@ private:
     TBytes FCertValue;
     TOpenToken FOpen = OpenTestToken(FaultModule);
 };
-}
+}  // namespace
 
 // A directive may name the role a call plays instead of its place among the function's
 // calls: the attribute it reads, the class of the object it is about, and which call in
@@ -172,11 +173,16 @@ TEST(FaultModule, FailsTheCallsInTheRoleItNames)
         {"fail:C_GetAttributeValue[CKA_MODULUS]=0x30",
          {{"read cert CKA_ID", CKR_OK}, {"read pubkey CKA_ID", CKR_OK}, {"read pubkey CKA_MODULUS", CKR_DEVICE_ERROR}}},
         {"fail:C_GetAttributeValue[CKO_PUBLIC_KEY]=0x30",
-         {{"read cert CKA_ID", CKR_OK}, {"read pubkey CKA_ID", CKR_DEVICE_ERROR}, {"read pubkey CKA_MODULUS", CKR_DEVICE_ERROR}}},
+         {{"read cert CKA_ID", CKR_OK},
+          {"read pubkey CKA_ID", CKR_DEVICE_ERROR},
+          {"read pubkey CKA_MODULUS", CKR_DEVICE_ERROR}}},
         {"fail:C_GetAttributeValue[CKO_PUBLIC_KEY+CKA_ID]=0x30",
          {{"read cert CKA_ID", CKR_OK}, {"read pubkey CKA_MODULUS", CKR_OK}, {"read pubkey CKA_ID", CKR_DEVICE_ERROR}}},
         {"fail:C_CreateObject[CKO_CERTIFICATE#2]=0x13",
-         {{"create cert", CKR_OK}, {"create data", CKR_OK}, {"create cert", CKR_ATTRIBUTE_VALUE_INVALID}, {"create cert", CKR_OK}}},
+         {{"create cert", CKR_OK},
+          {"create data", CKR_OK},
+          {"create cert", CKR_ATTRIBUTE_VALUE_INVALID},
+          {"create cert", CKR_OK}}},
         {"fail:C_CreateObject[CKO_CERTIFICATE#2-3]=0x13",
          {{"create cert", CKR_OK},
           {"create data", CKR_OK},

@@ -16,7 +16,7 @@ const TKeyRecord* KeyWithId(const std::vector<TKeyRecord>& keys, const std::stri
             return &key;
     return nullptr;
 }
-}
+}  // namespace
 
 TEST(KeyInventory, ListsEveryKeyPairWithItsValueLengthAndCertificate)
 {
@@ -132,7 +132,8 @@ TEST(KeyInventory, ACertificateCountsForTheKeyItCarriesAndOfTwoTheOlder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         TSnapshotToken testToken;
-        testToken.Tool("cert", "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/" + c.file + "' '" + c.label + "' " + c.id);
+        testToken.Tool("cert",
+                       "'" + std::string(TOKEN_SNAPSHOT_DIR) + "/certs/" + c.file + "' '" + c.label + "' " + c.id);
         TOpenToken open = OpenTestToken();
         const std::vector<TKeyRecord> keys = LoadTokenKeys(*open.objects);
         const TKeyRecord* key = KeyWithId(keys, c.id);

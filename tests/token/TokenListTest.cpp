@@ -19,7 +19,7 @@ std::string LoadError(const std::string& module)
     }
     return "loaded";
 }
-}
+}  // namespace
 
 TEST(TokenList, ListsTheInitialisedTokenByLabelSerialAndSlotButNotTheFreeSlot)
 {
@@ -114,14 +114,16 @@ TEST(TokenList, EntryNamesTheTokenBeforeTheReader)
         ASSERT_FALSE(listed.empty());
         std::string expected;
         for (const char* p = c.shape; *p; ++p)
-            expected += *p == 'L' ? "tokencert" : *p == 'S' ? listed[0].serial : *p == 'R' ? reader : std::string(1, *p);
+            expected += *p == 'L' ? "tokencert"
+                : *p == 'S'       ? listed[0].serial
+                : *p == 'R'       ? reader
+                                  : std::string(1, *p);
         std::unique_ptr<TPKCS11Library> lib;
         const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
         ASSERT_EQ(entries.size(), 1u) << c.blanks;
         EXPECT_EQ(entries[0].text, expected) << c.blanks;
     }
 }
-
 
 TEST(TokenList, ModuleRefusingSlotCallsGivesNoEntries)
 {

@@ -26,13 +26,16 @@ struct TTwoBlankTokens {
             slots.push_back(entry.slotIndex);
     }
 
-    std::unique_ptr<TPKCS11Token> Token(std::size_t which) { return lib->GetSlotByArrayIdx(slots.at(which)).GetToken(); }
+    std::unique_ptr<TPKCS11Token> Token(std::size_t which)
+    {
+        return lib->GetSlotByArrayIdx(slots.at(which)).GetToken();
+    }
 
     TTestToken first;
     std::unique_ptr<TPKCS11Library> lib;
     std::vector<int> slots;
 };
-}
+}  // namespace
 
 TEST(TokenLock, TokensWhoseSerialNumbersReadBlankAreLockedApart)
 {

@@ -122,4 +122,4 @@ TEST(TokenUri, EveryAttributeGivenMustMatch)
     for (const auto& [uri, positions] : cases)
         EXPECT_EQ(FindTokensByUri(entries, ParseTokenUri(uri)), positions) << uri;
 }
-}
+}  // namespace

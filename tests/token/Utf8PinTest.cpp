@@ -14,11 +14,11 @@ TEST(Utf8Pin, CyrillicPinSetByPkcs11ToolLogsIn)
     TSnapshotToken testToken;
     const std::string newPin = "пароль";
     const std::string changePin = "pkcs11-tool --module " + SoftHsmModule + " --login --pin " + TSnapshotToken::Pin +
-                                  " --change-pin --new-pin " + newPin + " >/dev/null 2>&1";
+        " --change-pin --new-pin " + newPin + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(changePin.c_str()), 0);
     TOpenToken open = OpenTestToken();
     const TPin oldPin(TSnapshotToken::Pin), pin(newPin);
     EXPECT_EQ(open.session->Login(CKU_USER, &oldPin), CKR_PIN_INCORRECT);
     EXPECT_EQ(open.session->Login(CKU_USER, &pin), CKR_OK);
 }
-}
+}  // namespace

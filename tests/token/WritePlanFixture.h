@@ -85,10 +85,7 @@ struct TTokenFixture {
         return read;
     }
     // The facts as a write reads them: with the moduli ModuliToRead names, and only those.
-    TWriteFacts AsWriteReads(const TKeyRecord& record) const
-    {
-        return Read(ModuliToRead(facts, record, record.cert));
-    }
+    TWriteFacts AsWriteReads(const TKeyRecord& record) const { return Read(ModuliToRead(facts, record, record.cert)); }
     // The facts with every private key's modulus read.
     TWriteFacts AllRead() const
     {
@@ -125,12 +122,8 @@ inline std::vector<std::string> Lines(const std::vector<TPlannedStep>& steps,
         case TPlannedStep::ChangeId:
             lines.push_back("move " + std::to_string(step.handle) + " " + Name(step.from) + ">" + Name(step.id));
             break;
-        case TPlannedStep::CreateCertificate:
-            lines.push_back("create " + Name(step.id));
-            break;
-        case TPlannedStep::ReuseCertificate:
-            lines.push_back("reuse " + std::to_string(step.handle));
-            break;
+        case TPlannedStep::CreateCertificate: lines.push_back("create " + Name(step.id)); break;
+        case TPlannedStep::ReuseCertificate: lines.push_back("reuse " + std::to_string(step.handle)); break;
         case TPlannedStep::RemoveCertificates: {
             std::string line = "remove";
             for (const TCertificateObject& certificate : old)
@@ -138,9 +131,7 @@ inline std::vector<std::string> Lines(const std::vector<TPlannedStep>& steps,
             lines.push_back(line);
             break;
         }
-        case TPlannedStep::Verify:
-            lines.push_back("verify " + Name(step.id));
-            break;
+        case TPlannedStep::Verify: lines.push_back("verify " + Name(step.id)); break;
         }
     }
     return lines;

@@ -44,4 +44,4 @@ void TwinAnswersInTheConsole()
     SetEnvironmentVariableW(L"MEMTOKEN_FIXTURE", nullptr);
 }
 WIN_TEST("tokencert.com /?, --version and /n open no window", TwinAnswersInTheConsole);
-}
+}  // namespace

@@ -21,10 +21,14 @@ void ScanHonoursPatternAndAttributes()
     const std::wstring folder = fixtures.Path(L"Сканування");
     CreateDirectoryW(folder.c_str(), nullptr);
     const TFile files[] = {
-        {L"plain.cer", FILE_ATTRIBUTE_NORMAL},      {L"hidden.cer", FILE_ATTRIBUTE_HIDDEN},
-        {L"readonly.crt", FILE_ATTRIBUTE_READONLY}, {L"system.cert", FILE_ATTRIBUTE_SYSTEM},
-        {L"UPPER.CER", FILE_ATTRIBUTE_ARCHIVE},     {L"short.c", FILE_ATTRIBUTE_NORMAL},
-        {L"Сертифікат.cer", FILE_ATTRIBUTE_NORMAL}, {L"other.pem", FILE_ATTRIBUTE_NORMAL},
+        {L"plain.cer", FILE_ATTRIBUTE_NORMAL},
+        {L"hidden.cer", FILE_ATTRIBUTE_HIDDEN},
+        {L"readonly.crt", FILE_ATTRIBUTE_READONLY},
+        {L"system.cert", FILE_ATTRIBUTE_SYSTEM},
+        {L"UPPER.CER", FILE_ATTRIBUTE_ARCHIVE},
+        {L"short.c", FILE_ATTRIBUTE_NORMAL},
+        {L"Сертифікат.cer", FILE_ATTRIBUTE_NORMAL},
+        {L"other.pem", FILE_ATTRIBUTE_NORMAL},
         {L"other.der", FILE_ATTRIBUTE_NORMAL},
         // Not of certificate name: never read, but named.
         {L"noextension", FILE_ATTRIBUTE_NORMAL},
@@ -59,7 +63,8 @@ void ScanHonoursPatternAndAttributes()
             {"system.cert", TSkipReason::Duplicate},  {Narrow(L"Сертифікат.cer"), TSkipReason::Duplicate},
             {"noextension", TSkipReason::Extension},  {"sub.cer", TSkipReason::NotAFile},
         };
-        Expect(skipped == expectedSkips, Utf8(name) + ": " + std::to_string(skipped.size()) + " files named, as expected");
+        Expect(skipped == expectedSkips,
+               Utf8(name) + ": " + std::to_string(skipped.size()) + " files named, as expected");
     }
     Expect(ScanCertFolder(Narrow(fixtures.Path(L"no such folder"))).certs.empty(), "a missing folder gives nothing");
 }
@@ -75,12 +80,15 @@ void ScanTellsWhatBecameOfTheFolder()
         std::wstring text;
         TFolderState state;
     } cases[] = {
-        {folder, TFolderState::Listed},         {folder + L"\\", TFolderState::Listed},
-        {L"", TFolderState::NotGiven},          {folder + L"\\missing", TFolderState::Missing},
-        {L"Z:\\no\\such\\folder", TFolderState::Missing}, {file, TFolderState::NotAFolder},
+        {folder, TFolderState::Listed},
+        {folder + L"\\", TFolderState::Listed},
+        {L"", TFolderState::NotGiven},
+        {folder + L"\\missing", TFolderState::Missing},
+        {L"Z:\\no\\such\\folder", TFolderState::Missing},
+        {file, TFolderState::NotAFolder},
     };
     for (const auto& c : cases)
         Expect(ScanCertFolder(Narrow(c.text)).state == c.state, Utf8(c.text) + ": folder state");
 }
 WIN_TEST("folder scan: missing folder, a file, an empty name", ScanTellsWhatBecameOfTheFolder);
-}
+}  // namespace

@@ -53,18 +53,18 @@ bool Matches(const TMemObject& object, const CK_ATTRIBUTE* templ, CK_ULONG count
     for (CK_ULONG i = 0; i < count; ++i) {
         const auto it = object.attrs.find(templ[i].type);
         const auto* first = static_cast<const std::uint8_t*>(templ[i].pValue);
-        if (it == object.attrs.end() || !std::equal(it->second.begin(), it->second.end(), first,
-                                                    first + templ[i].ulValueLen))
+        if (it == object.attrs.end() ||
+            !std::equal(it->second.begin(), it->second.end(), first, first + templ[i].ulValueLen))
             return false;
     }
     return true;
 }
 
-#define SESSION_OR_FAIL(name, handle)                                                                             \
-    if (!state.initialised)                                                                                         \
-        return CKR_CRYPTOKI_NOT_INITIALIZED;                                                                        \
-    TMemSession* name = SessionOf(handle);                                                                          \
-    if (name == nullptr)                                                                                            \
+#define SESSION_OR_FAIL(name, handle)                                                                                  \
+    if (!state.initialised)                                                                                            \
+        return CKR_CRYPTOKI_NOT_INITIALIZED;                                                                           \
+    TMemSession* name = SessionOf(handle);                                                                             \
+    if (name == nullptr)                                                                                               \
         return CKR_SESSION_HANDLE_INVALID;
 
 // Writing token objects needs a read-write session logged in as the user.
@@ -74,7 +74,7 @@ CK_RV CheckWritable(const TMemSession& session)
         return CKR_SESSION_READ_ONLY;
     return state.slots[session.slot].loggedIn ? CKR_OK : CKR_USER_NOT_LOGGED_IN;
 }
-}
+}  // namespace
 
 MEMTOKEN_EXPORT CK_RV C_Initialize(CK_VOID_PTR)
 {
@@ -257,9 +257,9 @@ MEMTOKEN_EXPORT CK_RV C_DestroyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE
     if (ObjectOf(*session, object) == nullptr)
         return CKR_OBJECT_HANDLE_INVALID;
     auto& objects = state.slots[session->slot].objects;
-    objects.erase(std::remove_if(objects.begin(), objects.end(),
-                                 [object](const TMemObject& o) { return o.handle == object; }),
-                  objects.end());
+    objects.erase(
+        std::remove_if(objects.begin(), objects.end(), [object](const TMemObject& o) { return o.handle == object; }),
+        objects.end());
     return CKR_OK;
 }
 
@@ -346,15 +346,16 @@ MEMTOKEN_EXPORT CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list)
         CK_FUNCTION_LIST f{};
         f.version = {2, 20};
 #define MEMTOKEN_ENTRY(name) f.name = name;
-        MEMTOKEN_ENTRY(C_Initialize) MEMTOKEN_ENTRY(C_Finalize) MEMTOKEN_ENTRY(C_GetInfo)
-        MEMTOKEN_ENTRY(C_GetFunctionList) MEMTOKEN_ENTRY(C_GetSlotList) MEMTOKEN_ENTRY(C_GetSlotInfo)
-        MEMTOKEN_ENTRY(C_GetTokenInfo) MEMTOKEN_ENTRY(C_OpenSession) MEMTOKEN_ENTRY(C_CloseSession)
-        MEMTOKEN_ENTRY(C_GetSessionInfo) MEMTOKEN_ENTRY(C_Login) MEMTOKEN_ENTRY(C_Logout)
-        MEMTOKEN_ENTRY(C_CreateObject) MEMTOKEN_ENTRY(C_DestroyObject) MEMTOKEN_ENTRY(C_GetAttributeValue)
-        MEMTOKEN_ENTRY(C_SetAttributeValue) MEMTOKEN_ENTRY(C_FindObjectsInit) MEMTOKEN_ENTRY(C_FindObjects)
-        MEMTOKEN_ENTRY(C_FindObjectsFinal)
+        MEMTOKEN_ENTRY(C_Initialize)
+        MEMTOKEN_ENTRY(C_Finalize) MEMTOKEN_ENTRY(C_GetInfo) MEMTOKEN_ENTRY(C_GetFunctionList)
+            MEMTOKEN_ENTRY(C_GetSlotList) MEMTOKEN_ENTRY(C_GetSlotInfo) MEMTOKEN_ENTRY(C_GetTokenInfo)
+                MEMTOKEN_ENTRY(C_OpenSession) MEMTOKEN_ENTRY(C_CloseSession) MEMTOKEN_ENTRY(C_GetSessionInfo)
+                    MEMTOKEN_ENTRY(C_Login) MEMTOKEN_ENTRY(C_Logout) MEMTOKEN_ENTRY(C_CreateObject)
+                        MEMTOKEN_ENTRY(C_DestroyObject) MEMTOKEN_ENTRY(C_GetAttributeValue)
+                            MEMTOKEN_ENTRY(C_SetAttributeValue) MEMTOKEN_ENTRY(C_FindObjectsInit)
+                                MEMTOKEN_ENTRY(C_FindObjects) MEMTOKEN_ENTRY(C_FindObjectsFinal)
 #undef MEMTOKEN_ENTRY
-        return f;
+                                    return f;
     }();
     if (list == nullptr)
         return CKR_ARGUMENTS_BAD;

@@ -44,7 +44,7 @@ void AddObject(TMemToken& token, TMemSlot& slot, std::map<CK_ATTRIBUTE_TYPE, TVa
     attrs[CKA_TOKEN] = {CK_TRUE};
     slot.objects.push_back(TMemObject{++token.lastHandle, std::move(attrs)});
 }
-}
+}  // namespace
 
 bool TMemObject::IsPrivate() const
 {
@@ -101,30 +101,43 @@ bool LoadFixture(const std::wstring& path, TMemToken& token)
             CK_ULONG bits = 0;
             words >> a >> b >> c >> bits;
             AddObject(token, slot,
-                      {{CKA_CLASS, NumberValue(CKO_PUBLIC_KEY)}, {CKA_KEY_TYPE, NumberValue(CKK_RSA)},
-                       {CKA_LABEL, TValue(a.begin(), a.end())}, {CKA_ID, FromHex(b)}, {CKA_MODULUS, FromHex(c)},
+                      {{CKA_CLASS, NumberValue(CKO_PUBLIC_KEY)},
+                       {CKA_KEY_TYPE, NumberValue(CKK_RSA)},
+                       {CKA_LABEL, TValue(a.begin(), a.end())},
+                       {CKA_ID, FromHex(b)},
+                       {CKA_MODULUS, FromHex(c)},
                        {CKA_MODULUS_BITS, NumberValue(bits)}});
         } else if (kind == "priv") {
             words >> a;
             AddObject(token, slot,
-                      {{CKA_CLASS, NumberValue(CKO_PRIVATE_KEY)}, {CKA_KEY_TYPE, NumberValue(CKK_RSA)},
-                       {CKA_ID, FromHex(a)}, {CKA_PRIVATE, {CK_TRUE}}});
+                      {{CKA_CLASS, NumberValue(CKO_PRIVATE_KEY)},
+                       {CKA_KEY_TYPE, NumberValue(CKK_RSA)},
+                       {CKA_ID, FromHex(a)},
+                       {CKA_PRIVATE, {CK_TRUE}}});
         } else if (kind == "ecpub") {
             words >> a >> b >> c;
             AddObject(token, slot,
-                      {{CKA_CLASS, NumberValue(CKO_PUBLIC_KEY)}, {CKA_KEY_TYPE, NumberValue(CKK_EC)},
-                       {CKA_LABEL, TValue(a.begin(), a.end())}, {CKA_ID, FromHex(b)}, {CKA_EC_PARAMS, FromHex(P256)},
+                      {{CKA_CLASS, NumberValue(CKO_PUBLIC_KEY)},
+                       {CKA_KEY_TYPE, NumberValue(CKK_EC)},
+                       {CKA_LABEL, TValue(a.begin(), a.end())},
+                       {CKA_ID, FromHex(b)},
+                       {CKA_EC_PARAMS, FromHex(P256)},
                        {CKA_EC_POINT, FromHex(c)}});
         } else if (kind == "ecpriv") {
             words >> a;
             AddObject(token, slot,
-                      {{CKA_CLASS, NumberValue(CKO_PRIVATE_KEY)}, {CKA_KEY_TYPE, NumberValue(CKK_EC)},
-                       {CKA_ID, FromHex(a)}, {CKA_EC_PARAMS, FromHex(P256)}, {CKA_PRIVATE, {CK_TRUE}}});
+                      {{CKA_CLASS, NumberValue(CKO_PRIVATE_KEY)},
+                       {CKA_KEY_TYPE, NumberValue(CKK_EC)},
+                       {CKA_ID, FromHex(a)},
+                       {CKA_EC_PARAMS, FromHex(P256)},
+                       {CKA_PRIVATE, {CK_TRUE}}});
         } else if (kind == "cert") {
             words >> a >> b;
             AddObject(token, slot,
-                      {{CKA_CLASS, NumberValue(CKO_CERTIFICATE)}, {CKA_CERTIFICATE_TYPE, NumberValue(CKC_X_509)},
-                       {CKA_ID, FromHex(a)}, {CKA_VALUE, ReadAll(FolderOf(path) + Wide(b))}});
+                      {{CKA_CLASS, NumberValue(CKO_CERTIFICATE)},
+                       {CKA_CERTIFICATE_TYPE, NumberValue(CKC_X_509)},
+                       {CKA_ID, FromHex(a)},
+                       {CKA_VALUE, ReadAll(FolderOf(path) + Wide(b))}});
         } else {
             return false;
         }

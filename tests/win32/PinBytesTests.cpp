@@ -66,4 +66,4 @@ void UnencodablePinNeverLogsIn()
     Expect(memtoken::Describe(0) == KeyAUnchanged(), "the token is unchanged");
 }
 WIN_TEST("a PIN the code page cannot hold is refused before the login", UnencodablePinNeverLogsIn);
-}
+}  // namespace

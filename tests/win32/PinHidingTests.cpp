@@ -45,12 +45,12 @@ void PinHiddenFromOthers()
         PressButton(dialog, IDCANCEL);
         return true;
     });
-    const int status = RunChild(fixtures.tokencert,
-                                L"/m \"" + fixtures.module + L"\" /a /p 9876 /f \"" + fixtures.Path(L"new") + L"\"",
-                                script);
+    const int status =
+        RunChild(fixtures.tokencert,
+                 L"/m \"" + fixtures.module + L"\" /a /p 9876 /f \"" + fixtures.Path(L"new") + L"\"", script);
     SetEnvironmentVariableW(L"MEMTOKEN_FIXTURE", nullptr);
     ExpectProblemsNone(script.Problems());
     Expect(status == 1, "exit status " + std::to_string(status));
 }
 WIN_TEST("/p PIN masked in the process's command line", PinHiddenFromOthers);
-}
+}  // namespace

@@ -24,7 +24,8 @@ void RecordAppends()
         record.End({"Токен", "01", 1, 0, 0, "", ""});
     }
     const std::string text = FileText(path);
-    const std::string end = R"(,"event":"end","tokenLabel":"Токен","tokenSerial":"01","written":1,"notWritten":0,"status":0,"error":""})";
+    const std::string end =
+        R"(,"event":"end","tokenLabel":"Токен","tokenSerial":"01","written":1,"notWritten":0,"status":0,"error":""})";
     const std::size_t first = text.find(end + "\n");
     Expect(first != std::string::npos && text.find(end + "\n", first + 1) == text.size() - end.size() - 1 &&
                text.find('\r') == std::string::npos,
@@ -39,7 +40,8 @@ void RecordCannotOpen()
         TRunRecord record(path);
         Expect(false, "opened " + path);
     } catch (const THostFileError& error) {
-        Expect(FileErrorText(error) == "Не вдалося відкрити для дописування журнал " + path + ": шлях не знайдено (код 3)",
+        Expect(FileErrorText(error) ==
+                   "Не вдалося відкрити для дописування журнал " + path + ": шлях не знайдено (код 3)",
                FileErrorText(error));
     }
 }
@@ -67,9 +69,10 @@ void RecordRefusesAFolder()
         Expect(false, "opened " + path);
     } catch (const THostFileError& error) {
         Expect(error.Fault() == TFileFault::NotAFile &&
-                   FileErrorText(error) == "Не вдалося відкрити для дописування журнал " + path + ": це не звичайний файл",
+                   FileErrorText(error) ==
+                       "Не вдалося відкрити для дописування журнал " + path + ": це не звичайний файл",
                FileErrorText(error));
     }
 }
 WIN_TEST("a folder is no record", RecordRefusesAFolder);
-}
+}  // namespace

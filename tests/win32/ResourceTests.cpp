@@ -40,8 +40,7 @@ void IconAndVersion()
                name + ": fixed version");
         if (fixed != nullptr) {
             const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
-                                        std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
-                                        std::to_string(HIWORD(fixed->dwFileVersionLS));
+                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." + std::to_string(HIWORD(fixed->dwFileVersionLS));
             Expect(numbers == TOKENCERT_VERSION, name + ": file version " + numbers);
         }
     }
@@ -57,10 +56,10 @@ void EventMessageTable()
     if (exe == nullptr)
         return;
     wchar_t text[64] = {};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, exe, 1, 0, text,
-                                        64, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, exe, 1, 0, text, 64, nullptr);
     FreeLibrary(exe);
     ExpectText(std::wstring(text, length), L"%1\r\n", "message 1 of tokencert.exe");
 }
 WIN_TEST("tokencert.exe holds the event log's message table", EventMessageTable);
-}
+}  // namespace

@@ -101,8 +101,13 @@ void UnattendedRuns()
         {"PIN from /p", L"new", {L"/p", L"1234"}, Written.c_str(), false, 0, true},
         {"/q", L"new", {L"/p", L"1234", L"/q"}, nullptr, false, 0, true},
         // Nothing new is no failure: no error icon, and with /q no box.
-        {"same certificate as on the token", L"same", {L"/p", L"1234"}, L"Не знайдено оновлених сертифікатів", false,
-         2, false},
+        {"same certificate as on the token",
+         L"same",
+         {L"/p", L"1234"},
+         L"Не знайдено оновлених сертифікатів",
+         false,
+         2,
+         false},
         {"same certificate, /q", L"same", {L"/q"}, nullptr, false, 2, false},
         {"no certificate fits", L"empty", {L"/p", L"1234"}, L"Відповідних сертифікатів не знайдено", true, 3, false},
     };
@@ -147,8 +152,8 @@ void WrongCommandLinePinThenEmptyThenEsc()
 {
     memtoken::Load(fixtures.WriteToken(TokenWithKeyA(5)));
     TScript script;
-    ThenBox(script, WrongPin, true);          // /p 0000
-    ThenPin(script, L"", 8, VK_RETURN);      // an empty PIN is not sent: the dialog comes again
+    ThenBox(script, WrongPin, true);     // /p 0000
+    ThenPin(script, L"", 8, VK_RETURN);  // an empty PIN is not sent: the dialog comes again
     ThenPin(script, L"12", 8, VK_ESCAPE);
     ExpectRun(script, "Esc", L"new", {L"/p", L"0000"}, 1, false);
 }
@@ -181,7 +186,8 @@ void EcPairWritten()
             return false;
         const std::wstring shown = MessageText(box);
         ExpectText(shown.substr(0, shown.find(L"\r\n\r\n")), Written, "message");
-        Expect(shown.find(L"\r\n\r\n«KeyB»: «") != std::wstring::npos, "the EC key's certificate is listed: " + Utf8(shown));
+        Expect(shown.find(L"\r\n\r\n«KeyB»: «") != std::wstring::npos,
+               "the EC key's certificate is listed: " + Utf8(shown));
         PressButton(box, IDOK);
         return true;
     });
@@ -194,4 +200,4 @@ void EcPairWritten()
     Expect(token == written, "token holds " + token);
 }
 WIN_TEST("EC key pair: its certificate written through the window", EcPairWritten);
-}
+}  // namespace

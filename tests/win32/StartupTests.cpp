@@ -53,10 +53,13 @@ void StartupMessages()
         // The current folder holds a file of the module's name, which must not be loaded.
         {"module not found", {L"/a"}, NoModule, true, true, 1},
         {"no token", {L"/m", fixtures.module}, NoToken, false, true, 1},
-        {"/m without a value", {L"/m"},
+        {"/m without a value",
+         {L"/m"},
          L"Не вдається завантажити бібліотеку PKCS#11 \r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть "
          L"файл модуля токена, програма його запам'ятає.\r\nUnable to locate/load PKCS#11 library: ",
-         false, true, 1},
+         false,
+         true,
+         1},
     };
     for (const TStartup& c : cases) {
         memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\n"));
@@ -84,10 +87,10 @@ void OtherBitnessModule()
     const std::wstring other = program64 ? L"32" : L"64";
     const std::wstring own = program64 ? L"64" : L"32";
     const std::wstring text = L"Не вдається завантажити бібліотеку PKCS#11 " + module +
-                              L"\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля токена, "
-                              L"програма його запам'ятає.\r\nМодуль " + module + L" " + other +
-                              L"-розрядний, а ця програма " + own + L"-розрядна: встановіть " + other +
-                              L"-розрядну версію tokencert";
+        L"\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля токена, "
+        L"програма його запам'ятає.\r\nМодуль " +
+        module + L" " + other + L"-розрядний, а ця програма " + own + L"-розрядна: встановіть " + other +
+        L"-розрядну версію tokencert";
     TScript script;
     ExpectBox(script, "module of the other bitness", text, false, true);
     const int status = RunInProcess({L"/m", module});
@@ -111,16 +114,20 @@ void RegistrySettings()
         std::wstring text;
     };
     const TCase cases[] = {
-        {"user's module", {{HKEY_CURRENT_USER, REG_SZ, fixtures.module}, {HKEY_LOCAL_MACHINE, REG_SZ, L"C:\\no\\such.dll"}},
+        {"user's module",
+         {{HKEY_CURRENT_USER, REG_SZ, fixtures.module}, {HKEY_LOCAL_MACHINE, REG_SZ, L"C:\\no\\such.dll"}},
          NoToken},
-        {"machine's module", {{HKEY_LOCAL_MACHINE, REG_EXPAND_SZ, L"%SystemRoot%\\no-such.dll"}},
+        {"machine's module",
+         {{HKEY_LOCAL_MACHINE, REG_EXPAND_SZ, L"%SystemRoot%\\no-such.dll"}},
          L"Не вдається завантажити бібліотеку PKCS#11 C:\\windows\\no-such.dll\r\n"
          L"Звідки: налаштування HKLM\\Software\\tokencert, значення Module.\r\n"},
-        {"a number", {{HKEY_CURRENT_USER, REG_DWORD, L""}},
+        {"a number",
+         {{HKEY_CURRENT_USER, REG_DWORD, L""}},
          L"Налаштування tokencert у реєстрі: значення не є рядком (HKCU\\Software\\tokencert, значення Module)\r\n"
          L"Потрібен тип REG_SZ або REG_EXPAND_SZ."},
         // The module before the NUL would be loaded.
-        {"a NUL inside", {{HKEY_CURRENT_USER, REG_SZ, fixtures.module + std::wstring(1, L'\0') + L"x.dll"}},
+        {"a NUL inside",
+         {{HKEY_CURRENT_USER, REG_SZ, fixtures.module + std::wstring(1, L'\0') + L"x.dll"}},
          L"Налаштування tokencert у реєстрі: значення містить керівний символ: «" + fixtures.module +
              L"\\x00x.dll» (HKCU\\Software\\tokencert, значення Module)\r\nВилучіть із значення символи, показані як "
              L"\\xNN."},
@@ -134,7 +141,8 @@ void RegistrySettings()
                                                        : reinterpret_cast<const BYTE*>(value.data.c_str());
             const DWORD size = value.type == REG_DWORD ? sizeof(number)
                                                        : static_cast<DWORD>((value.data.size() + 1) * sizeof(wchar_t));
-            Expect(RegSetKeyValueW(value.root, L"Software\\tokencert", L"Module", value.type, data, size) == ERROR_SUCCESS,
+            Expect(RegSetKeyValueW(value.root, L"Software\\tokencert", L"Module", value.type, data, size) ==
+                       ERROR_SUCCESS,
                    std::string(c.name) + ": registry value set");
         }
         memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\n"));
@@ -179,7 +187,8 @@ void ExitStatuses()
     const TChildRun runs[] = {
         {"help", L"/?", L"Параметри командного рядка:", false, 0},
         {"module not found", L"/a", NoModule.c_str(), true, 1},
-        {"written, quietly", L"/m " + module + L" /a /q /p 1234 /f \"" + fixtures.Path(L"new") + L"\"", nullptr, false, 0},
+        {"written, quietly", L"/m " + module + L" /a /q /p 1234 /f \"" + fixtures.Path(L"new") + L"\"", nullptr, false,
+         0},
         // Nothing new is no failure: no error icon, and with /q no box.
         {"nothing new", L"/m " + module + L" /a /p 1234 /f \"" + fixtures.Path(L"same") + L"\"",
          L"Не знайдено оновлених сертифікатів", false, 2},
@@ -202,4 +211,4 @@ void ExitStatuses()
     SetEnvironmentVariableW(L"MEMTOKEN_FIXTURE", nullptr);
 }
 WIN_TEST("tokencert.exe exit statuses", ExitStatuses);
-}
+}  // namespace

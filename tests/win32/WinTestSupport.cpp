@@ -30,11 +30,12 @@ HMODULE Module()
     return module;
 }
 
-template <class F> F Entry(const char* name)
+template <class F>
+F Entry(const char* name)
 {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Module(), name)));
 }
-}
+}  // namespace
 
 std::string Utf8(const std::wstring& text)
 {
@@ -89,7 +90,7 @@ std::wstring TFixtures::WriteToken(const std::string& body) const
 std::string TokenWithKeyA(int tries, int maxPin)
 {
     return "slot 1 Test token\npin 1234 " + std::to_string(tries) + "\nmaxpin " + std::to_string(maxPin) +
-           "\npub KeyA 01 " + fixtures.modulus + " 2048\npriv 01\ncert 01 a-old.der\n";
+        "\npub KeyA 01 " + fixtures.modulus + " 2048\npriv 01\ncert 01 a-old.der\n";
 }
 
 std::string KeyAUnchanged()
@@ -128,7 +129,7 @@ std::string LockKey(CK_SLOT_ID slot)
     Expect(Entry<CK_RV (*)(CK_SLOT_ID, CK_TOKEN_INFO*)>("C_GetTokenInfo")(slot, &info) == CKR_OK, "token information");
     return TokenLockKey(info, slot);
 }
-}
+}  // namespace memtoken
 
 int RunInProcess(const std::vector<std::wstring>& params)
 {

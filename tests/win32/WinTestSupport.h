@@ -26,14 +26,14 @@ std::string Utf8(const std::wstring& text);
 
 // The files the runner made with openssl, and the programs under test.
 struct TFixtures {
-    std::wstring dir;          // a scratch folder holding the fixtures, removed by the runner
-    std::wstring tokencert;    // tokencert.exe
-    std::wstring module;       // the in-memory PKCS#11 module
-    std::string modulus;       // of key A, hex
-    std::string ski;           // subject key identifier of the newer certificate, hex
+    std::wstring dir;        // a scratch folder holding the fixtures, removed by the runner
+    std::wstring tokencert;  // tokencert.exe
+    std::wstring module;     // the in-memory PKCS#11 module
+    std::string modulus;     // of key A, hex
+    std::string ski;         // subject key identifier of the newer certificate, hex
     std::string oldCertHex, newCertHex;
-    std::string ecPoint;       // of EC key B, hex
-    std::string ecSki;         // subject key identifier of key B's certificate, hex
+    std::string ecPoint;  // of EC key B, hex
+    std::string ecSki;    // subject key identifier of key B's certificate, hex
     std::string ecCertHex;
 
     std::wstring Path(const wchar_t* name) const { return dir + L"\\" + name; }
@@ -56,7 +56,7 @@ std::string Describe(CK_SLOT_ID slot);
 HCURSOR CursorAtCreate();
 // The name of the slot's token in the lock namespaces.
 std::string LockKey(CK_SLOT_ID slot);
-}
+}  // namespace memtoken
 
 // Runs the Win32 front-end in this process with tokencert's parameters; returns its status.
 int RunInProcess(const std::vector<std::wstring>& params);

@@ -30,7 +30,7 @@ std::string ReadHex(const wchar_t* name)
     const std::string bytes = ReadBytes(name);
     return HexDigits(TBytes(bytes.begin(), bytes.end()), true);
 }
-}
+}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -52,7 +52,7 @@ bool IsStatic(HWND window)
 {
     return _wcsicmp(ClassOf(window).c_str(), L"Static") == 0;
 }
-}
+}  // namespace
 
 HWND FindTopWindow(DWORD pid, const wchar_t* className, const wchar_t* caption)
 {
@@ -183,7 +183,8 @@ void PressButton(HWND dialog, int id)
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
-TScript::TScript() : FPid(GetCurrentProcessId()), FTimer(SetTimer(nullptr, 0, TickMs, Tick)), FWaitingSince(GetTickCount())
+TScript::TScript()
+    : FPid(GetCurrentProcessId()), FTimer(SetTimer(nullptr, 0, TickMs, Tick)), FWaitingSince(GetTickCount())
 {
     running = this;
 }

@@ -92,12 +92,13 @@ void CheckMainWindow(HWND main)
            "client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
     Expect(!(GetWindowLongW(main, GWL_STYLE) & WS_THICKFRAME), "not resizable");
     ExpectProgramIcon(main, "the main window");
-    ExpectPlaces(main, {{IdLabel1, L"Static", 8, 8, 48, 13, true, L"Пристрій:"},
-                        {IdCbToken, L"ComboBox", 8, 22, 265, -1, false, L""},
-                        {IdLabel2, L"Static", 8, 48, 123, 13, true, L"Папка з сертифікатами:"},
-                        {IdEdDirName, L"Edit", 8, 62, 225, 21, false, fixtures.Path(L"new").c_str()},
-                        {IdBtFolder, L"Button", 240, 62, 32, 20, false, L"..."},
-                        {IdBtUpdate, L"Button", 8, 96, 265, 33, false, L"Записати сертифікати"}});
+    ExpectPlaces(main,
+                 {{IdLabel1, L"Static", 8, 8, 48, 13, true, L"Пристрій:"},
+                  {IdCbToken, L"ComboBox", 8, 22, 265, -1, false, L""},
+                  {IdLabel2, L"Static", 8, 48, 123, 13, true, L"Папка з сертифікатами:"},
+                  {IdEdDirName, L"Edit", 8, 62, 225, 21, false, fixtures.Path(L"new").c_str()},
+                  {IdBtFolder, L"Button", 240, 62, 32, 20, false, L"..."},
+                  {IdBtUpdate, L"Button", 8, 96, 265, 33, false, L"Записати сертифікати"}});
     ExpectFont(GetDlgItem(main, IdLabel1), L"MS Sans Serif", 8);
     ExpectFont(GetDlgItem(main, IdBtUpdate), L"MS Sans Serif", 8);
     ExpectTabOrder(main, {IdCbToken, IdEdDirName, IdBtFolder, IdBtUpdate});
@@ -122,10 +123,11 @@ void CheckPinDialog(HWND dialog)
     ExpectProgramIcon(dialog, "the PIN dialog");
     Expect(GetWindow(dialog, GW_OWNER) == MainWindow(), "owned by the main window");
     Expect(!IsWindowEnabled(MainWindow()), "the main window is disabled meanwhile");
-    ExpectPlaces(dialog, {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код токена «Test token»:"},
-                          {IdPassword, L"Edit", 8, 27, 217, 23, false, L""},
-                          {IDOK, L"Button", 70, 59, 75, 25, false, L"OK"},
-                          {IDCANCEL, L"Button", 150, 59, 75, 25, false, L"Відміна"}});
+    ExpectPlaces(dialog,
+                 {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код токена «Test token»:"},
+                  {IdPassword, L"Edit", 8, 27, 217, 23, false, L""},
+                  {IDOK, L"Button", 70, 59, 75, 25, false, L"OK"},
+                  {IDCANCEL, L"Button", 150, 59, 75, 25, false, L"Відміна"}});
     const HWND field = GetDlgItem(dialog, IdPassword);
     Expect(ChildRect(GetDlgItem(dialog, IdPasswordLabel)).right <= ChildRect(field).right,
            "the prompt ends where the field does");
@@ -221,7 +223,7 @@ WIN_TEST("main window, PIN dialog and folder picker", InteractiveWindow);
 // The file name field of the system's open-file dialog: a combo box whose text is the name.
 HWND FileNameField(HWND dialog)
 {
-    const HWND combo = GetDlgItem(dialog, 0x47c);  // cmb13
+    const HWND combo = GetDlgItem(dialog, 0x47c);                 // cmb13
     return combo != nullptr ? combo : GetDlgItem(dialog, 0x480);  // edt1
 }
 
@@ -242,7 +244,8 @@ void ModulePickedFromTheMessage()
         return true;
     });
     script.Then("the module picker", [] {
-        const HWND picker = FindTopWindow(GetCurrentProcessId(), L"#32770", L"Вкажіть модуль PKCS#11 (бібліотеку токена)");
+        const HWND picker =
+            FindTopWindow(GetCurrentProcessId(), L"#32770", L"Вкажіть модуль PKCS#11 (бібліотеку токена)");
         const HWND field = picker != nullptr ? FileNameField(picker) : nullptr;
         if (field == nullptr)
             return false;
@@ -257,7 +260,8 @@ void ModulePickedFromTheMessage()
     });
     script.Then("the window with its token", [] {
         const HWND main = MainWindow();
-        if (main == nullptr || !IsWindowEnabled(main) || FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption) != nullptr)
+        if (main == nullptr || !IsWindowEnabled(main) ||
+            FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption) != nullptr)
             return false;
         Expect(SendMessageW(GetDlgItem(main, IdCbToken), CB_GETCOUNT, 0, 0) == 1, "the token is listed");
         PostMessageW(main, WM_CLOSE, 0, 0);
@@ -306,4 +310,4 @@ void PickerStartingSelection()
     }
 }
 WIN_TEST("folder picker: title and starting selection", PickerStartingSelection);
-}
+}  // namespace

@@ -50,7 +50,7 @@ std::string TooLongText(int maxLen)
     const std::string limit =
         maxLen > 0 ? std::to_string(maxLen) + " символів" : std::to_string(UnlimitedPinBytes) + " байтів";
     return "Рядок зі стандартного входу задовгий для ПІН-коду (дозволено не більше " + limit +
-           "), тому його не надіслано на пристрій. Запуск завершено.";
+        "), тому його не надіслано на пристрій. Запуск завершено.";
 }
 
 // Where an escape sequence being read stands: cursor and editing keys send "ESC [ ... final"
@@ -61,9 +61,7 @@ enum class TEscape { None, Start, Csi, Ss3 };
 bool InEscapeSequence(TEscape& state, char c)
 {
     switch (state) {
-    case TEscape::None:
-        state = c == Escape ? TEscape::Start : TEscape::None;
-        return state == TEscape::Start;
+    case TEscape::None: state = c == Escape ? TEscape::Start : TEscape::None; return state == TEscape::Start;
     case TEscape::Start:
         state = c == '[' ? TEscape::Csi : c == 'O' ? TEscape::Ss3 : TEscape::None;
         return state != TEscape::None;  // else a lone Esc key: c is an ordinary key
@@ -73,13 +71,11 @@ bool InEscapeSequence(TEscape& state, char c)
             return true;
         state = TEscape::None;
         return c >= 0x40 && c <= 0x7e;
-    case TEscape::Ss3:
-        state = TEscape::None;
-        return true;
+    case TEscape::Ss3: state = TEscape::None; return true;
     }
     return false;
 }
-}
+}  // namespace
 
 TPinLine ReadPinLine(int fd, int maxLen, TPin& pin)
 {

@@ -46,7 +46,7 @@ extern "C" void RestoreTerminalAndResignal(int signal)
     }
     raise(signal);
 }
-}
+}  // namespace
 
 struct TRawTerminal::TSaved {
     int fd;
@@ -77,7 +77,7 @@ TRawTerminal::TRawTerminal(int fd) : FSaved(std::make_unique<TSaved>())
     rawFd = fd;
     rawSaved = &FSaved->settings;
     rawThread = pthread_self();
-    struct sigaction restore {};
+    struct sigaction restore { };
     restore.sa_handler = RestoreTerminalAndResignal;
     sigemptyset(&restore.sa_mask);
     for (std::size_t i = 0; i < SignalCount; ++i)

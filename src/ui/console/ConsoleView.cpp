@@ -93,7 +93,7 @@ TPasswordDlg& TConsoleView::PasswordDlg()
     return FPasswordDlg;
 }
 
-void TConsoleView::SetScreenCursor(int /*cursor*/) {}
+void TConsoleView::SetScreenCursor(int /*cursor*/) { }
 
 void TConsoleView::RunStarts(const std::string& tokenName)
 {
@@ -120,14 +120,14 @@ void TConsoleView::EndProgressLine()
     FProgressShown = false;
 }
 
-void TConsoleView::Repaint() {}
+void TConsoleView::Repaint() { }
 
 void TConsoleView::PostAutoStart()
 {
     FAutoStartPosted = true;
 }
 
-void TConsoleView::Close() {}
+void TConsoleView::Close() { }
 
 bool TConsoleView::AutoStartPosted() const
 {

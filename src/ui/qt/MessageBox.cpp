@@ -68,7 +68,7 @@ void FitDetails(QMessageBox& box, const QString& details)
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
     const int room = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 80;
     const int chrome = 2 * (pane->frameWidth() + static_cast<int>(pane->document()->documentMargin())) +
-                       pane->verticalScrollBar()->sizeHint().width() + metrics.averageCharWidth();
+        pane->verticalScrollBar()->sizeHint().width() + metrics.averageCharWidth();
     pane->setMinimumWidth(std::min(widest + chrome, room));
 }
 
@@ -89,7 +89,8 @@ int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string&
         extra = box.addButton(QString::fromStdString(extraButton), QMessageBox::ActionRole);
         extra->setObjectName(QStringLiteral("ExtraButton"));
         // Esc still means the box's own answer, never the further step.
-        box.setEscapeButton(box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok) : box.button(QMessageBox::Cancel));
+        box.setEscapeButton(box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok)
+                                                        : box.button(QMessageBox::Cancel));
     }
     box.exec();
     if (extra && box.clickedButton() == extra)

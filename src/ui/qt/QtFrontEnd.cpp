@@ -29,7 +29,7 @@ int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
 namespace {
 class TQtFormHost : public TFormHost {
 public:
-    explicit TQtFormHost(MainWindow& window) : FWindow(window) {}
+    explicit TQtFormHost(MainWindow& window) : FWindow(window) { }
 
     void ShowAndRun(const std::function<void()>& autoStart) override
     {
@@ -41,7 +41,7 @@ public:
 private:
     MainWindow& FWindow;
 };
-}
+}  // namespace
 
 int RunMainWindow(std::vector<std::string> args)
 {

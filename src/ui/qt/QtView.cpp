@@ -11,7 +11,7 @@
 #include "ui/qt/ModulePicker.h"
 #include "ui/qt/PasswordDialog.h"
 
-QtView::QtView(MainWindow& window, PasswordDialog& passwordDlg) : FWindow(window), FPasswordDlg(passwordDlg) {}
+QtView::QtView(MainWindow& window, PasswordDialog& passwordDlg) : FWindow(window), FPasswordDlg(passwordDlg) { }
 
 QtView::~QtView()
 {

@@ -5,8 +5,8 @@
 
 HWND CreateControl(HWND parent, const TControlLayout& layout)
 {
-    return CreateWindowExW(layout.exStyle, layout.className, layout.text, WS_CHILD | WS_VISIBLE | layout.style, layout.left,
-                           layout.top, layout.width, layout.height, parent,
+    return CreateWindowExW(layout.exStyle, layout.className, layout.text, WS_CHILD | WS_VISIBLE | layout.style,
+                           layout.left, layout.top, layout.width, layout.height, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), GetModuleHandleW(nullptr),
                            nullptr);
 }

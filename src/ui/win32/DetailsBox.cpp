@@ -56,10 +56,12 @@ void Init(HWND dialog, const TBoxContent& content)
     const SIZE text = TextSize(dialog, content.text, content.font);
     const int clientWidth = std::max(static_cast<int>(text.cx), ButtonWidth) + 2 * Margin;
     const int clientHeight = text.cy + ButtonHeight + 3 * Margin;
-    CreateControl(dialog, {L"STATIC", content.text.c_str(), SS_LEFT | SS_NOPREFIX, 0, Margin, Margin,
-                           static_cast<int>(text.cx), static_cast<int>(text.cy), IdText});
-    CreateControl(dialog, {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, clientWidth - Margin - ButtonWidth,
-                           clientHeight - Margin - ButtonHeight, ButtonWidth, ButtonHeight, IDOK});
+    CreateControl(dialog,
+                  {L"STATIC", content.text.c_str(), SS_LEFT | SS_NOPREFIX, 0, Margin, Margin, static_cast<int>(text.cx),
+                   static_cast<int>(text.cy), IdText});
+    CreateControl(dialog,
+                  {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, clientWidth - Margin - ButtonWidth,
+                   clientHeight - Margin - ButtonHeight, ButtonWidth, ButtonHeight, IDOK});
     ApplyFontToChildren(dialog, content.font);
     SetClientSizeCentred(dialog, clientWidth, clientHeight, GetWindow(dialog, GW_OWNER));
     SetFocus(GetDlgItem(dialog, IDOK));
@@ -81,7 +83,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     }
     return FALSE;
 }
-}
+}  // namespace
 
 void ShowDetailsBox(HWND owner, const std::wstring& text, const std::wstring& caption)
 {

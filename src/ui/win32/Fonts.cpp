@@ -29,7 +29,7 @@ BOOL CALLBACK SetChildFont(HWND child, LPARAM font)
     SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
     return TRUE;
 }
-}
+}  // namespace
 
 void ApplyFontToChildren(HWND parent, HFONT font)
 {

@@ -22,8 +22,7 @@ constexpr int TokenListRows = 8;
 
 const TControlLayout Controls[] = {
     {L"STATIC", L"Пристрій:", SS_LEFTNOWORDWRAP, 0, 8, 8, 48, 13, IdLabel1},
-    {L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 8, 22, 265, 21 + TokenListRows * 13,
-     IdCbToken},
+    {L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 8, 22, 265, 21 + TokenListRows * 13, IdCbToken},
     {L"STATIC", L"Папка з сертифікатами:", SS_LEFTNOWORDWRAP, 0, 8, 48, 123, 13, IdLabel2},
     {L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 62, 225, 21, IdEdDirName},
     {L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, 0, 240, 62, 32, 20, IdBtFolder},
@@ -53,18 +52,18 @@ HWND CreateMainWindow(void* view)
 {
     RegisterMainWindowClass(TWin32View::WindowProc);
     return CreateWindowExW(0, MainWindowClass, Widen(TForm1::Caption).c_str(), WindowStyle, CW_USEDEFAULT,
-                           CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
-                           view);
+                           CW_USEDEFAULT, ClientWidth, ClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), view);
 }
 
-template <class F> void Run(const F& handler) noexcept
+template <class F>
+void Run(const F& handler) noexcept
 {
     // TForm1's handlers report their own errors; nothing may unwind through the system's
     // message dispatch, so anything else ends the program here.
     if (handler)
         handler();
 }
-}
+}  // namespace
 
 TWin32View::TWin32View()
 {
@@ -239,18 +238,14 @@ LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtUpdate)
             Run(FHandlers.updateClick);
         return 0;
-    case WM_AUTOSTART:
-        Run(FHandlers.autoStart);
-        return 0;
+    case WM_AUTOSTART: Run(FHandlers.autoStart); return 0;
     case WM_SETCURSOR:
         if (FBusy) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));
             return TRUE;
         }
         break;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcW(FWindow, message, wParam, lParam);
 }

@@ -46,7 +46,7 @@ LRESULT CALLBACK Relabel(int code, WPARAM wParam, LPARAM lParam)
     }
     return CallNextHookEx(relabelHook, code, wParam, lParam);
 }
-}
+}  // namespace
 
 int MessageBoxWithExtraButton(HWND owner, const std::string& text, const std::string& caption, unsigned flags,
                               const std::string& extraButton)
@@ -54,8 +54,8 @@ int MessageBoxWithExtraButton(HWND owner, const std::string& text, const std::st
     const std::wstring label = Widen(extraButton);
     extraLabel = &label;
     relabelHook = SetWindowsHookExW(WH_CBT, Relabel, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(),
-                                   (flags & ~0x0Fu) | MB_OKCANCEL | MB_DEFBUTTON2);
+    const int answer =
+        MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), (flags & ~0x0Fu) | MB_OKCANCEL | MB_DEFBUTTON2);
     if (relabelHook != nullptr)
         UnhookWindowsHookEx(relabelHook);
     relabelHook = nullptr;

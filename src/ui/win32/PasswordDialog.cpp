@@ -20,7 +20,7 @@ const TControlLayout Controls[] = {
     {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 70, 59, 75, 25, IDOK},
     {L"BUTTON", L"Відміна", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 59, 75, 25, IDCANCEL},
 };
-}
+}  // namespace
 
 bool TWin32PasswordDlg::Execute(int limit, TPin& pin)
 {

@@ -23,7 +23,7 @@ std::size_t AfterPinSwitch(std::wstring_view line, std::size_t from)
     }
     return std::wstring_view::npos;
 }
-}
+}  // namespace
 
 std::vector<std::string> ProcessCommandLineArgs()
 {

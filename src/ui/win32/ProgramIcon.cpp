@@ -8,7 +8,7 @@ HICON LoadProgramIcon(int widthMetric, int heightMetric)
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ProgramIconId), IMAGE_ICON,
                                          GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric), LR_SHARED));
 }
-}
+}  // namespace
 
 void SetProgramIcon(HWND window)
 {

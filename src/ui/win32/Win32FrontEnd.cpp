@@ -13,7 +13,7 @@ namespace {
 // The new-style folder picker needs OLE on the user-interface thread.
 class TOleScope {
 public:
-    TOleScope() : FInitialised(SUCCEEDED(OleInitialize(nullptr))) {}
+    TOleScope() : FInitialised(SUCCEEDED(OleInitialize(nullptr))) { }
     ~TOleScope()
     {
         if (FInitialised)
@@ -40,7 +40,7 @@ void RunMessageLoop(HWND mainWindow)
 
 class TWin32FormHost : public TFormHost {
 public:
-    TWin32FormHost(TWin32View& view, TForm1& form) : FView(view), FForm(form) {}
+    TWin32FormHost(TWin32View& view, TForm1& form) : FView(view), FForm(form) { }
 
     void ShowAndRun(const std::function<void()>& autoStart) override
     {
@@ -53,7 +53,7 @@ private:
     TWin32View& FView;
     TForm1& FForm;
 };
-}
+}  // namespace
 
 int RunWin32FrontEnd(std::vector<std::string> args)
 {

@@ -28,7 +28,7 @@ void UseConsole()
     reopen(STD_OUTPUT_HANDLE, "CONOUT$", "w", stdout);
     reopen(STD_ERROR_HANDLE, "CONOUT$", "w", stderr);
 }
-}
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
