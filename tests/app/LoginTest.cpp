@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "ScriptedView.h"
 #include "OpenTestToken.h"
 #include "app/Login.h"
 #include "app/LoginTexts.h"
@@ -23,12 +24,7 @@ public:
     bool AskPin(int maxLen, TPin& pin) override
     {
         asked.push_back(maxLen);
-        pin.Clear();
-        if (pins.empty())
-            return false;
-        pin.Append(pins.front());
-        pins.pop_front();
-        return true;
+        return TypeNextPin(pins, pin);
     }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void ShowNotice(const std::string& text) override { notices.push_back(text); }

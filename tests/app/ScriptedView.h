@@ -9,6 +9,17 @@
 #include "app/View.h"
 #include "common/Pin.h"
 
+// Types the next scripted PIN into pin; false, as a cancel, when none is left.
+inline bool TypeNextPin(std::deque<std::string>& answers, TPin& pin)
+{
+    pin.Clear();
+    if (answers.empty())
+        return false;
+    pin.Append(answers.front());
+    answers.pop_front();
+    return true;
+}
+
 // The PIN dialog played from a script: each Execute takes the next answer (nothing = cancel).
 class TScriptedPasswordDlg : public TPasswordDlg {
 public:

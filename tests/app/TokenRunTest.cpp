@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScriptedView.h"
 #include "TestToken.h"
 #include "app/LoginTexts.h"
 #include "app/PinSource.h"
@@ -55,12 +56,7 @@ public:
     bool AskPin(const std::string& prompt, int /*maxLen*/, TPin& pin) override
     {
         prompts.push_back(prompt);
-        pin.Clear();
-        if (answers.empty())
-            return false;
-        pin.Append(answers.front());
-        answers.pop_front();
-        return true;
+        return TypeNextPin(answers, pin);
     }
     bool PinsTyped() const override { return typed; }
     void Busy(bool on) override { busy.push_back(on); }
