@@ -3,7 +3,9 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 // The main window Form1: token list, folder field, folder button and update button.
@@ -16,6 +18,14 @@ public:
     QLineEdit* FolderEdit() const { return EdDirName; }
     QPushButton* FolderButton() const { return BtFolder; }
     QPushButton* UpdateButton() const { return BtUpdate; }
+    QLabel* NoTokensLabel() const { return LbNoTokens; }
+    QListWidget* RunLines() const { return LbRuns; }
+
+    // text in place of the token list; the update button is disabled until the list shows again.
+    void ShowNoTokens(const QString& text);
+    void ShowTokenList();
+    // One line of the wait for tokens; the lines show below the button from the first one on.
+    void AddRunLine(const QString& line);
 
     // Emits autoStart from the event queue once the window has been painted.
     void PostAutoStart();
@@ -31,6 +41,8 @@ private:
     QLineEdit* EdDirName;
     QPushButton* BtFolder;
     QPushButton* BtUpdate;
+    QLabel* LbNoTokens;
+    QListWidget* LbRuns;
     bool FPainted = false;
     bool FAutoStartPending = false;
 };

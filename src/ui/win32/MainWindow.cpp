@@ -19,6 +19,8 @@ constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 constexpr UINT FolderPickerFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
 // The drop-down part of the token list shows this many entries.
 constexpr int TokenListRows = 8;
+// The list of the wait's lines below the update button, shown from its first line on.
+constexpr int RunLinesHeight = 100, HeightWithRunLines = ClientHeight + RunLinesHeight + 2;
 
 const TControlLayout Controls[] = {
     {L"STATIC", L"Пристрій:", SS_LEFTNOWORDWRAP, 0, 8, 8, 48, 13, IdLabel1},
@@ -27,6 +29,10 @@ const TControlLayout Controls[] = {
     {L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 62, 225, 21, IdEdDirName},
     {L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, 0, 240, 62, 32, 20, IdBtFolder},
     {L"BUTTON", L"Записати сертифікати", WS_TABSTOP | BS_PUSHBUTTON, 0, 8, 96, 265, 33, IdBtUpdate},
+    // Over the token list, two lines tall, while there is no token.
+    {L"STATIC", L"", SS_LEFT, 0, 8, 20, 265, 28, IdLbNoTokens},
+    {L"LISTBOX", L"", WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, 8, 137, 265, RunLinesHeight,
+     IdLbRuns},
 };
 
 void RegisterMainWindowClass(WNDPROC proc)
@@ -91,6 +97,10 @@ void TWin32View::CreateControls()
         CreateControl(FWindow, layout);
     CbToken = GetDlgItem(FWindow, IdCbToken);
     EdDirName = GetDlgItem(FWindow, IdEdDirName);
+    LbNoTokens = GetDlgItem(FWindow, IdLbNoTokens);
+    LbRuns = GetDlgItem(FWindow, IdLbRuns);
+    ShowWindow(LbNoTokens, SW_HIDE);
+    ShowWindow(LbRuns, SW_HIDE);
     static const TUiFont font(L"MS Sans Serif", 8);
     SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
     font.ApplyToChildren(FWindow);
@@ -133,6 +143,36 @@ void TWin32View::SelectToken(int position)
 int TWin32View::TokenSlot(int position) const
 {
     return static_cast<int>(SendMessageW(CbToken, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
+}
+
+void TWin32View::ClearTokens()
+{
+    SendMessageW(CbToken, CB_RESETCONTENT, 0, 0);
+    ShowWindow(LbNoTokens, SW_HIDE);
+    ShowWindow(CbToken, SW_SHOW);
+    EnableWindow(GetDlgItem(FWindow, IdBtUpdate), TRUE);
+}
+
+void TWin32View::ShowNoTokens(const std::string& text)
+{
+    SetWindowTextW(LbNoTokens, Widen(text).c_str());
+    ShowWindow(CbToken, SW_HIDE);
+    ShowWindow(LbNoTokens, SW_SHOW);
+    EnableWindow(GetDlgItem(FWindow, IdBtUpdate), FALSE);
+}
+
+void TWin32View::AddRunLine(const std::string& line)
+{
+    if (!IsWindowVisible(LbRuns)) {
+        // Taller where it stands.
+        RECT frame{0, 0, ClientWidth, HeightWithRunLines};
+        AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
+        SetWindowPos(FWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(LbRuns, SW_SHOW);
+    }
+    const LRESULT position = SendMessageW(LbRuns, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
+    SendMessageW(LbRuns, LB_SETTOPINDEX, static_cast<WPARAM>(position), 0);
 }
 
 std::string TWin32View::FolderText() const

@@ -11,7 +11,7 @@
 
 // Control identifiers, clear of IDOK and IDCANCEL (the dialog manager sends those for Enter and
 // Esc, which do nothing in this window).
-enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate };
+enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate, IdLbNoTokens, IdLbRuns };
 
 // The private start-up message.
 constexpr UINT WM_AUTOSTART = WM_USER + 0x38;
@@ -42,6 +42,9 @@ public:
     int SelectedToken() const override;
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
+    void ClearTokens() override;
+    void ShowNoTokens(const std::string& text) override;
+    void AddRunLine(const std::string& line) override;
 
     std::string FolderText() const override;
     void SetFolderText(const std::string& text) override;
@@ -71,6 +74,8 @@ private:
     HWND FWindow = nullptr;
     HWND CbToken = nullptr;
     HWND EdDirName = nullptr;
+    HWND LbNoTokens = nullptr;
+    HWND LbRuns = nullptr;
     TWin32PasswordDlg FPasswordDlg;
     TMainWindowHandlers FHandlers;
     bool FBusy = false;
