@@ -141,6 +141,9 @@ void TForm1::RunWaitedToken(int position)
     // Its PIN entry was cut short by the stop.
     if (StopRequested() && run.outcome == TOutcome::Failed)
         run.outcome = TOutcome::Stopped;
+    // A stop that the writes held back ends the wait too.
+    if (run.outcome == TOutcome::Stopped)
+        RequestStop();
     const bool failed = run.outcome == TOutcome::Failed || run.outcome == TOutcome::Stopped;
     const std::string line = SweepLineText(run, HasSwitch("-n"));
     FWaitRuns.push_back(std::move(run));

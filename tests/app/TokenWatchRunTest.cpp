@@ -4,12 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "FormRun.h"
-#include "Program.h"
+#include "JsonLines.h"
 #include "TwoTokens.h"
 #include "app/RunText.h"
 #include "ui/console/ConsoleView.h"
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
 
 // Two tokens holding the pair k1 (TTwoTokens), "Склад" plugged in only while a file exists;
-// the fault module stands between, telling slot events or not.
+// the fault module stands between, telling slot events or refusing to.
 class PluggedTokens : public ::testing::TestWithParam<bool> {
 public:
     PluggedTokens()
@@ -28,8 +29,8 @@ public:
         for (std::size_t i = 0; i < listed.size(); ++i)
             if (listed[i].label == TTwoTokens::OtherLabel)
                 faults = "present:" + std::to_string(i) + "=" + plugged;
-        if (GetParam())
-            faults += ",slotevents";
+        // Or not telling them at all: CKR_FUNCTION_NOT_SUPPORTED.
+        faults += GetParam() ? ",slotevents" : ",fail:C_WaitForSlotEvent=0x54";
         setenv("P11FAULT", faults.c_str(), 1);
         Plug();
     }
@@ -129,14 +130,26 @@ TEST_P(PluggedTokens, WaitingWindowRunsEachTokenAsItComes)
     EXPECT_TRUE(view.passwordDlg.prompts.empty());
     EXPECT_TRUE(tokens.HoldsNewCertificate());
     EXPECT_TRUE(tokens.OtherHoldsNewCertificate());
-    std::ifstream file(record);
-    const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(Occurrences(lines, "\"event\":\"start\""), 3u) << lines;
-    EXPECT_EQ(Occurrences(lines, "\"event\":\"end\""), 3u) << lines;
+    // The serial number of each token run the record holds, and of each one it ends.
+    const TParsed parsed = ParseJsonLines(record);
+    std::multiset<std::string> started, ended;
+    for (const auto& [key, value] : parsed) {
+        const std::string line = key.substr(0, key.find('.'));
+        if (key == line + ".event" && (value == "\"start\"" || value == "\"end\""))
+            (value == "\"start\"" ? started : ended).insert(parsed.at(line + ".tokenSerial"));
+    }
+    std::multiset<std::string> serials;
+    for (const TListedToken& listed : TokensListed())
+        serials.insert("\"" + listed.serial + "\"");
+    for (const TListedToken& listed : TokensListed())
+        if (listed.label == TTwoTokens::OtherLabel)
+            serials.insert("\"" + listed.serial + "\"");
+    EXPECT_EQ(started, serials);
+    EXPECT_EQ(ended, serials);
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotEventsOrPolling, PluggedTokens, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "SlotEvents" : "Polling"; });
+                         [](const ::testing::TestParamInfo<bool>& tested) { return tested.param ? "SlotEvents" : "Polling"; });
 
 // A window started with no token shows why in place of the list and waits; the token plugged
 // in is listed and chosen.

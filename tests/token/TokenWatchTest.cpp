@@ -12,10 +12,14 @@
 namespace {
 using namespace std::chrono_literals;
 
-// The test token in the first slot, present while a file of the test's exists.
+// The test token in the first slot, present while a file of the test's exists; the module tells
+// its slot events, or refuses to as not supported (SoftHSM2 itself answers that none came).
 class TokenWatch : public ::testing::TestWithParam<bool> {
 public:
-    std::string Faults() const { return "present:0=" + plugged + (GetParam() ? ",slotevents" : ""); }
+    std::string Faults() const
+    {
+        return "present:0=" + plugged + (GetParam() ? ",slotevents" : ",fail:C_WaitForSlotEvent=0x54");
+    }
     void Plug() const { std::ofstream{plugged}; }
     void Pull() const { std::filesystem::remove(plugged); }
 
@@ -64,11 +68,12 @@ TEST_P(TokenWatch, TellsAnotherTokenInTheSameSlotByItsSerialNumber)
     entries[0].serial += "0";
     TTokenWatch watch(*lib, PresentTokens(entries), 0s);
     // The module tells no event for it: only a re-read finds it.
-    if (!GetParam())
+    if (!GetParam()) {
         EXPECT_TRUE(watch.Changed(start));
+    }
     EXPECT_FALSE(watch.Changed(start));
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotEventsOrPolling, TokenWatch, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "SlotEvents" : "Polling"; });
+                         [](const ::testing::TestParamInfo<bool>& tested) { return tested.param ? "SlotEvents" : "Polling"; });
 }  // namespace
