@@ -28,15 +28,21 @@ void TWorkerFormHost::Post(void (TForm1::*handler)())
     if (FJobs++ == 0)
         FWindow.SetControlsEnabled(false);
     FWorker->Post([this, handler] {
+        bool stopAsked = false;
         if (!FClosing) {
             // A signal or a close while the handler works stops it as the console's Ctrl-C
-            // would: never in the middle of a pair.
+            // would, never in the middle of a pair; the window closes after it.
             const TStopRequests stops;
             if (FClosing)
                 RequestStop();
             (FForm->*handler)();
+            stopAsked = StopRequested();
         }
-        FThread.Call([this] { JobEnds(); });
+        FThread.Call([this, stopAsked] {
+            if (stopAsked)
+                FClosing = true;
+            JobEnds();
+        });
     });
 }
 

@@ -23,7 +23,8 @@ class SlowModuleTest : public QObject {
 private slots:
     void init();
     void windowAnswersAndShowsProgress();
-    void closeDuringWriteEndsAfterThePair();
+    void stopDuringWriteEndsAfterThePair_data();
+    void stopDuringWriteEndsAfterThePair();
     void windowShowsBeforeTheModuleStarts();
     void cleanup();
 
@@ -133,17 +134,28 @@ void SlowModuleTest::windowAnswersAndShowsProgress()
     QVERIFY2(turnsDuringWrites > 20, qPrintable(QString::number(turnsDuringWrites)));
 }
 
-// Closing the window while the certificates are written: the close waits for the pair in
-// hand, the rest is left as it was, and the program ends as a stopped run does.
-void SlowModuleTest::closeDuringWriteEndsAfterThePair()
+// Closing the window, or SIGTERM, while the certificates are written: the stop waits for the
+// pair in hand, the rest is left as it was, and the program ends as a stopped run does.
+void SlowModuleTest::stopDuringWriteEndsAfterThePair_data()
 {
+    QTest::addColumn<QByteArray>("faults");
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("window closed") << QByteArray("delay:100000") << true;
+    // The signal comes from the module before the second write call, on no particular thread.
+    QTest::newRow("SIGTERM") << QByteArray("delay:100000,signal:15@2") << false;
+}
+
+void SlowModuleTest::stopDuringWriteEndsAfterThePair()
+{
+    QFETCH(QByteArray, faults);
+    QFETCH(bool, closeWindow);
     MakeThreeRenewals();
     const std::vector<std::string> before = FToken->Objects();
-    CardSpeed();
+    qputenv("P11FAULT", faults);
     bool closeAsked = false, shownAfterClose = false;
     const TWindowTimer timer([&] {
         QWidget* window = MainWindowShown();
-        if (!window)
+        if (!window || !closeWindow)
             return;
         auto* bar = static_cast<QProgressBar*>(WindowChild(window, "PbWrite"));
         if (closeAsked) {
@@ -156,8 +168,10 @@ void SlowModuleTest::closeDuringWriteEndsAfterThePair()
         }
     });
     QCOMPARE(RunMainWindow(RunArgs()), 1);
-    QVERIFY(closeAsked);
-    QVERIFY2(shownAfterClose, "the window stays until the pair in hand is done");
+    if (closeWindow) {
+        QVERIFY(closeAsked);
+        QVERIFY2(shownAfterClose, "the window stays until the pair in hand is done");
+    }
     const auto pairs = PairsByLabel(FToken->Objects());
     const auto old = PairsByLabel(before);
     int renewed = 0;
