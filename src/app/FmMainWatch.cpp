@@ -127,12 +127,21 @@ void TForm1::RunArrivedTokens()
     for (const TTokenEntry& entry : FTokenEntries)
         present.push_back(PresentToken(entry));
     std::erase_if(FWaitedTokens, [&](const TPresentToken& token) { return !Holds(present, token); });
-    for (std::size_t position = 0; position < present.size() && !StopRequested(); ++position) {
-        if (Holds(FWaitedTokens, present[position]))
-            continue;
-        FWaitedTokens.push_back(present[position]);
-        RunWaitedToken(static_cast<int>(position));
+    std::vector<int> arrived;
+    for (std::size_t position = 0; position < present.size(); ++position)
+        if (!Holds(FWaitedTokens, present[position]))
+            arrived.push_back(static_cast<int>(position));
+    if (arrived.empty())
+        return;
+    // The window's controls are off while the tokens run, as during a press of the button.
+    FView.SetControlsEnabled(false);
+    for (int position : arrived) {
+        if (StopRequested())
+            break;
+        FWaitedTokens.push_back(present[static_cast<std::size_t>(position)]);
+        RunWaitedToken(position);
     }
+    FView.SetControlsEnabled(true);
 }
 
 void TForm1::RunWaitedToken(int position)

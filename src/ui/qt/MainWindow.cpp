@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/qt/MainWindow.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "app/FmMain.h"
@@ -50,6 +52,12 @@ MainWindow::MainWindow(QWidget* parent)
     BtFolder->setText(QStringLiteral("..."));
     BtUpdate = Place<QPushButton>(this, "BtUpdate", {8, 96, 265, 33});
     BtUpdate->setText(QStringLiteral("Записати сертифікати"));
+    PbWrite = Place<QProgressBar>(this, "PbWrite", {8, 96, 265, 17});
+    PbWrite->setAlignment(Qt::AlignCenter);
+    PbWrite->hide();
+    LbKey = Place<QLabel>(this, "LbKey", {8, 116, 265, 13});
+    LbKey->setTextFormat(Qt::PlainText);
+    LbKey->hide();
     // Enter presses the focused button, as in the system's dialogs.
     BtFolder->setAutoDefault(true);
     BtUpdate->setAutoDefault(true);
@@ -100,6 +108,39 @@ void MainWindow::PostAutoStart()
         QMetaObject::invokeMethod(this, &MainWindow::autoStart, Qt::QueuedConnection);
     else
         FAutoStartPending = true;
+}
+
+void MainWindow::SetControlsEnabled(bool enabled)
+{
+    for (QWidget* control : {static_cast<QWidget*>(CbToken), static_cast<QWidget*>(EdDirName),
+                             static_cast<QWidget*>(BtFolder), static_cast<QWidget*>(BtUpdate)})
+        control->setEnabled(enabled);
+    // Nothing to run while no token is listed.
+    BtUpdate->setEnabled(enabled && LbNoTokens->isHidden());
+    if (!enabled)
+        return;
+    PbWrite->hide();
+    LbKey->hide();
+    BtUpdate->show();
+}
+
+void MainWindow::ShowProgress(int written, int total, const QString& keyName)
+{
+    PbWrite->setRange(0, total);
+    PbWrite->setValue(written);
+    PbWrite->setFormat(QStringLiteral("Записано %1 з %2").arg(written).arg(total));
+    LbKey->setText(LbKey->fontMetrics().elidedText(keyName, Qt::ElideMiddle, LbKey->width()));
+    BtUpdate->hide();
+    PbWrite->show();
+    LbKey->show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (FMayClose && !FMayClose())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

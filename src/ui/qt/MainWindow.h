@@ -2,10 +2,13 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 // The main window Form1: token list, folder field, folder button and update button.
@@ -27,14 +30,23 @@ public:
     // One line of the wait for tokens; the lines show below the button from the first one on.
     void AddRunLine(const QString& line);
 
+    QProgressBar* Progress() const { return PbWrite; }
+    QLabel* KeyInHand() const { return LbKey; }
+
     // Emits autoStart from the event queue once the window has been painted.
     void PostAutoStart();
+    void SetControlsEnabled(bool enabled);
+    // The writes' progress in place of the update button, until the controls are enabled again.
+    void ShowProgress(int written, int total, const QString& keyName);
+    // Asked as the window is to close: false keeps it open.
+    void SetCloseGuard(std::function<bool()> mayClose) { FMayClose = std::move(mayClose); }
 
 signals:
     void autoStart();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QComboBox* CbToken;
@@ -43,6 +55,9 @@ private:
     QPushButton* BtUpdate;
     QLabel* LbNoTokens;
     QListWidget* LbRuns;
+    QProgressBar* PbWrite;
+    QLabel* LbKey;
+    std::function<bool()> FMayClose;
     bool FPainted = false;
     bool FAutoStartPending = false;
 };
