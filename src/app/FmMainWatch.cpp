@@ -40,8 +40,7 @@ void TForm1::IdleTick()
         if (!FLib || FOutcome == TOutcome::StartupFailed)
             return;
         if (!FTokenWatch)
-            FTokenWatch =
-                std::make_unique<TTokenWatch>(*FLib, PresentTokens(FTokenEntries), FTokenPollInterval);
+            FTokenWatch = std::make_unique<TTokenWatch>(*FLib, PresentTokens(FTokenEntries), FTokenPollInterval);
         if (FTokenWatch->Changed(std::chrono::steady_clock::now()))
             RefreshTokenList();
         if (FWaiting)

@@ -108,8 +108,9 @@ TEST_P(PluggedTokens, WaitingWindowRunsEachTokenAsItComes)
 {
     const std::string record = temp.File("record.jsonl").string();
     {
-        TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", tokens.Folder(), "/w", "/pins",
-                           PinList(), "/l", record});
+        TForm1 form(
+            view,
+            {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", tokens.Folder(), "/w", "/pins", PinList(), "/l", record});
         form.SetTokenPollInterval(0ms);
         StartForm(form, view);
         EXPECT_EQ(view.runLines.size(), 2u);
@@ -123,9 +124,10 @@ TEST_P(PluggedTokens, WaitingWindowRunsEachTokenAsItComes)
         EXPECT_EQ(form.ExitStatus(), EXIT_WRITTEN);
     }
     const std::string other = TTwoTokens::NameOf(TTwoTokens::OtherLabel);
-    EXPECT_EQ(view.runLines, (Args{TTwoTokens::NameOf(Listed()[0]) + " — записано сертифікатів: 1",
-                                   TTwoTokens::NameOf(Listed()[1]) + " — записано сертифікатів: 1",
-                                   other + " — нових сертифікатів немає"}));
+    EXPECT_EQ(
+        view.runLines,
+        (Args{TTwoTokens::NameOf(Listed()[0]) + " — записано сертифікатів: 1",
+              TTwoTokens::NameOf(Listed()[1]) + " — записано сертифікатів: 1", other + " — нових сертифікатів немає"}));
     EXPECT_TRUE(view.boxes.empty()) << WithoutDetails(view.boxes)[0].text;
     EXPECT_TRUE(view.passwordDlg.prompts.empty());
     EXPECT_TRUE(tokens.HoldsNewCertificate());
@@ -149,7 +151,9 @@ TEST_P(PluggedTokens, WaitingWindowRunsEachTokenAsItComes)
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotEventsOrPolling, PluggedTokens, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& tested) { return tested.param ? "SlotEvents" : "Polling"; });
+                         [](const ::testing::TestParamInfo<bool>& tested) {
+                             return tested.param ? "SlotEvents" : "Polling";
+                         });
 
 // A window started with no token shows why in place of the list and waits; the token plugged
 // in is listed and chosen.

@@ -38,14 +38,14 @@ TEST(ConsoleWait, RunsEachTokenPluggedInUntilCtrlC)
     std::string faults = "slotevents";
     const std::vector<TListedToken> listed = TokensListed();
     for (std::size_t i = 0; i < listed.size(); ++i)
-        faults += ",present:" + std::to_string(i) + "=" +
-            (listed[i].label == TTwoTokens::OtherLabel ? otherFile : mineFile);
+        faults +=
+            ",present:" + std::to_string(i) + "=" + (listed[i].label == TTwoTokens::OtherLabel ? otherFile : mineFile);
     std::ofstream{mineFile};
     const std::string mine = TTwoTokens::NameOf("tokencert"), other = TTwoTokens::NameOf(TTwoTokens::OtherLabel);
 
-    TProgram program({"/c", "/w", "/m", TOKENCERT_FAULT_MODULE, "/f", tokens.Folder(), "/p", TTokenFolder::Pin, "/l",
-                      record},
-                     {.environment = {"P11FAULT=" + faults, "P11FAULT_COUNT_FILE=" + calls}});
+    TProgram program(
+        {"/c", "/w", "/m", TOKENCERT_FAULT_MODULE, "/f", tokens.Folder(), "/p", TTokenFolder::Pin, "/l", record},
+        {.environment = {"P11FAULT=" + faults, "P11FAULT_COUNT_FILE=" + calls}});
     program.WaitForOutput(mine + " — записано сертифікатів: 1\n");
     std::filesystem::remove(mineFile);
     std::ofstream{otherFile};

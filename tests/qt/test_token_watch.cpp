@@ -33,7 +33,8 @@ void TokenWatchTest::waitsForTheTokenPluggedIn()
         auto* text = window->findChild<QLabel*>(QStringLiteral("LbNoTokens"));
         auto* button = window->findChild<QPushButton*>(QStringLiteral("BtUpdate"));
         waited = text->isVisible() && !list->isVisible() && !button->isEnabled() &&
-            text->text() == QStringLiteral("Немає підключених токенів або карт\nПідключіть пристрій і повторіть операцію");
+            text->text() ==
+                QStringLiteral("Немає підключених токенів або карт\nПідключіть пристрій і повторіть операцію");
         std::ofstream{plugged};
         auto* poll = new QTimer(window);
         QObject::connect(poll, &QTimer::timeout, [&, window, list, text, button, poll] {

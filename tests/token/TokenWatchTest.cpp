@@ -75,5 +75,7 @@ TEST_P(TokenWatch, TellsAnotherTokenInTheSameSlotByItsSerialNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotEventsOrPolling, TokenWatch, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& tested) { return tested.param ? "SlotEvents" : "Polling"; });
+                         [](const ::testing::TestParamInfo<bool>& tested) {
+                             return tested.param ? "SlotEvents" : "Polling";
+                         });
 }  // namespace
