@@ -145,9 +145,9 @@ private:
 
     std::unique_ptr<TTokenWatch> FTokenWatch;  // once the window idles with a module started
     std::chrono::milliseconds FTokenPollInterval{2000};
-    bool FWaiting = false;                       // /w, once the wait has begun
-    std::vector<TPresentToken> FWaitedTokens;    // run since they came, while they stay
-    std::vector<TSweptToken> FWaitRuns;          // every token run while waiting, in order
+    bool FWaiting = false;                     // /w, once the wait has begun
+    std::vector<TPresentToken> FWaitedTokens;  // run since they came, while they stay
+    std::vector<TSweptToken> FWaitRuns;        // every token run while waiting, in order
 };
 
 template <class Body>
