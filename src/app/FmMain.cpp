@@ -460,6 +460,8 @@ TTokenRunOptions TForm1::RunOptions(const std::string& folder) const
 
 std::unique_ptr<TPinSource> TForm1::PinSource(const TTokenEntry* entry)
 {
+    if (entry && UntypedPinBarred(*entry))
+        return std::make_unique<TNoGivenPin>();
     if (FPinList)
         return std::make_unique<TPinListLine>(*FPinList, FTokenEntries,
                                               entry ? static_cast<int>(entry - FTokenEntries.data()) : -1);

@@ -90,6 +90,9 @@ private:
     void RunWaitedToken(int position);
     // Every token run while waiting, a stopped one as failed.
     TOutcome WaitOutcome() const;
+    // While waiting, a PIN nobody typed goes to a token until a run of it fails; the person is
+    // asked from then on, so that a token plugged in again is never sent a refused PIN again.
+    bool UntypedPinBarred(const TTokenEntry& entry) const;
     // The record for a start of the update; false, the person told why, when there is none.
     bool OpenRunLog();
     // Tells what became of the record, then closes it; a record that lost lines fails run.
@@ -148,6 +151,7 @@ private:
     bool FWaiting = false;                     // /w, once the wait has begun
     std::vector<TPresentToken> FWaitedTokens;  // run since they came, while they stay
     std::vector<TSweptToken> FWaitRuns;        // every token run while waiting, in order
+    std::vector<TPresentToken> FPinBarred;     // sent no PIN that nobody typed any more
 };
 
 template <class Body>

@@ -145,6 +145,7 @@ void TForm1::RunArrivedTokens()
 
 void TForm1::RunWaitedToken(int position)
 {
+    const TPresentToken token = PresentToken(FTokenEntries.at(static_cast<std::size_t>(position)));
     TSweptToken run = RunListedToken(position);
     // Its PIN entry was cut short by the stop.
     if (StopRequested() && run.outcome == TOutcome::Failed)
@@ -153,12 +154,19 @@ void TForm1::RunWaitedToken(int position)
     if (run.outcome == TOutcome::Stopped)
         RequestStop();
     const bool failed = run.outcome == TOutcome::Failed || run.outcome == TOutcome::Stopped;
+    if (failed && (FPinList || HasSwitch("-p")) && !Holds(FPinBarred, token))
+        FPinBarred.push_back(token);
     const std::string line = SweepLineText(run, HasSwitch("-n"));
     FWaitRuns.push_back(std::move(run));
     if (!FConsoleMode)
         FView.AddRunLine(line);
     else if (failed || !HasSwitch("-q"))
         MessageDlgE(line, failed ? mtError : mtInformation, mbOK, 0);
+}
+
+bool TForm1::UntypedPinBarred(const TTokenEntry& entry) const
+{
+    return FWaiting && Holds(FPinBarred, PresentToken(entry));
 }
 
 TOutcome TForm1::WaitOutcome() const

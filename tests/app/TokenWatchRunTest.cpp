@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -148,6 +149,35 @@ TEST_P(PluggedTokens, WaitingWindowRunsEachTokenAsItComes)
             serials.insert("\"" + listed.serial + "\"");
     EXPECT_EQ(started, serials);
     EXPECT_EQ(ended, serials);
+}
+
+// /p, which "Склад" refuses, is sent to it once: plugged in again, the token is asked for its
+// PIN at once (here the dialog is cancelled both times).
+TEST_P(PluggedTokens, WaitingWindowSendsARefusedPinOnce)
+{
+    TForm1 form(view,
+                {"tokencert", "/m", TOKENCERT_FAULT_MODULE, "/f", tokens.Folder(), "/w", "/p", TTokenFolder::Pin});
+    form.SetTokenPollInterval(0ms);
+    StartForm(form, view);
+    const auto wrongPinBoxes = [&] {
+        return std::count_if(view.boxes.begin(), view.boxes.end(), [](const TShownBox& box) {
+            return box.text.find("Неправильний ПІН-код") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(wrongPinBoxes(), 1);
+    const std::size_t asked = view.passwordDlg.prompts.size();
+
+    Pull();
+    form.IdleTick();
+    Plug();
+    form.IdleTick();
+    ASSERT_EQ(view.runLines.size(), 3u);
+    EXPECT_EQ(view.runLines.back(), TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — не виконано через помилку");
+    EXPECT_EQ(wrongPinBoxes(), 1);
+    EXPECT_EQ(view.passwordDlg.prompts.size(), asked + 1);
+    EXPECT_TRUE(tokens.HoldsNewCertificate());
+    EXPECT_TRUE(tokens.OtherCertificateIds().empty());
+    EXPECT_EQ(form.ExitStatus(), EXIT_FAILED);
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotEventsOrPolling, PluggedTokens, ::testing::Bool(),

@@ -27,26 +27,31 @@ void TokenWatchTest::waitsForTheTokenPluggedIn()
     TTempDir temp;
     const std::string plugged = temp.File("plugged").string();
     qputenv("P11FAULT", QByteArray::fromStdString("present:0=" + plugged + ",slotevents"));
-    bool waited = false, listed = false;
-    WhenWindowReady([&](QWidget* window) {
+    bool pluggedIn = false, waited = false, listed = false;
+    // Looks at the window every 10 ms: first for the text in place of the list, then, the token
+    // plugged in, for the list.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* window = MainWindowShown();
+        if (!window)
+            return;
         auto* list = window->findChild<QComboBox*>(QStringLiteral("CbToken"));
         auto* text = window->findChild<QLabel*>(QStringLiteral("LbNoTokens"));
         auto* button = window->findChild<QPushButton*>(QStringLiteral("BtUpdate"));
-        waited = text->isVisible() && !list->isVisible() && !button->isEnabled() &&
-            text->text() ==
-                QStringLiteral("Немає підключених токенів або карт\nПідключіть пристрій і повторіть операцію");
-        std::ofstream{plugged};
-        auto* poll = new QTimer(window);
-        QObject::connect(poll, &QTimer::timeout, [&, window, list, text, button, poll] {
-            if (list->count() != 1 || !button->isEnabled())
-                return;
-            poll->stop();
+        if (!pluggedIn && text->isVisible() && WindowIdle(window)) {
+            pluggedIn = true;
+            waited = !list->isVisible() && !button->isEnabled() &&
+                text->text() ==
+                    QStringLiteral("Немає підключених токенів або карт\nПідключіть пристрій і повторіть операцію");
+            std::ofstream{plugged};
+        } else if (pluggedIn && list->count() == 1 && button->isEnabled()) {
+            watch.stop();
             listed = list->isVisible() && !text->isVisible() && list->currentIndex() == 0 &&
                 list->currentText().startsWith(QStringLiteral("tokencert ("));
             window->close();
-        });
-        poll->start(10);
+        }
     });
+    watch.start(10);
     QCOMPARE(RunMainWindow({"tokencert", "/m", TOKENCERT_FAULT_MODULE}), 0);
     QVERIFY(waited);
     QVERIFY(listed);
