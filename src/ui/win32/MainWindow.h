@@ -88,4 +88,5 @@ private:
     TWin32PasswordDlg FPasswordDlg;
     TMainWindowHandlers FHandlers;
     bool FBusy = false;
+    HWND FFocused = nullptr;  // the control that had the focus as the controls were turned off
 };
