@@ -13,7 +13,7 @@ void TWorkerFormHost::ShowAndRun(TForm1& form)
 {
     FForm = &form;
     ShowMainWindow();
-    TFormWorker worker(FThread, [&form] { form.IdleTick(); });
+    TFormWorker worker(FThread, [this] { Tick(); });
     FWorker = &worker;
     Post(&TForm1::FormShow);
     RunEventLoop();
@@ -28,22 +28,42 @@ void TWorkerFormHost::Post(void (TForm1::*handler)())
     if (FJobs++ == 0)
         FWindow.SetControlsEnabled(false);
     FWorker->Post([this, handler] {
-        bool stopAsked = false;
-        if (!FClosing) {
-            // A signal or a close while the handler works stops it as the console's Ctrl-C
-            // would, never in the middle of a pair; the window closes after it.
-            const TStopRequests stops;
-            if (FClosing)
-                RequestStop();
-            (FForm->*handler)();
-            stopAsked = StopRequested();
-        }
+        const bool stopAsked = RunStoppable([this, handler] { (FForm->*handler)(); });
         FThread.Call([this, stopAsked] {
             if (stopAsked)
                 FClosing = true;
             JobEnds();
         });
     });
+}
+
+// The tick may run the tokens that come while waiting for them: a close waits for it as for
+// a handler.
+void TWorkerFormHost::Tick()
+{
+    FTicking = true;
+    const bool stopAsked = RunStoppable([this] { FForm->IdleTick(); });
+    FTicking = false;
+    if (stopAsked)
+        FClosing = true;
+    if (FClosing)
+        FThread.Call([this] {
+            if (FJobs == 0)
+                FWindow.Close();
+        });
+}
+
+bool TWorkerFormHost::RunStoppable(const std::function<void()>& body)
+{
+    if (FClosing)
+        return false;
+    // A signal or a close while the body works stops it as the console's Ctrl-C would, never
+    // in the middle of a pair; the window closes after it.
+    const TStopRequests stops;
+    if (FClosing)
+        RequestStop();
+    body();
+    return StopRequested();
 }
 
 void TWorkerFormHost::JobEnds()
@@ -57,9 +77,11 @@ void TWorkerFormHost::JobEnds()
 
 bool TWorkerFormHost::MayClose()
 {
-    if (FJobs == 0)
-        return true;
+    // Set before the tick is looked at, as the tick sets its flag before it looks at this one:
+    // either the tick starts no run, or the close waits for it.
     FClosing = true;
+    if (FJobs == 0 && !FTicking)
+        return true;
     RequestStop();
     return false;
 }

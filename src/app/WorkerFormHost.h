@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <atomic>
+#include <functional>
 
 #include "app/StartUp.h"
 
@@ -32,6 +33,9 @@ protected:
     virtual void RunEventLoop() = 0;
 
 private:
+    void Tick();
+    // Runs body so that a stop asked meanwhile ends it after the pair in hand; whether one was asked.
+    bool RunStoppable(const std::function<void()>& body);
     void JobEnds();
 
     TWindowThread& FThread;
@@ -40,4 +44,5 @@ private:
     TFormWorker* FWorker = nullptr;  // while the window runs
     int FJobs = 0;                   // posted and not ended
     std::atomic<bool> FClosing = false;
+    std::atomic<bool> FTicking = false;  // the idle tick is at work on the worker
 };
