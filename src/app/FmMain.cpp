@@ -230,7 +230,8 @@ void TForm1::BtUpdateClick()
         MessageDlgE(ErrorText(e), mtError, mbOK, 0);
     }
     if (FRunLog) {
-        if (SweepsEveryToken())
+        // A window where another token was chosen in place of every token runs that one.
+        if (SweepsEveryToken() && FView.EveryTokenChosen())
             run = SweepEveryToken();
         else
             Dispatch([&] { run = UpdateCertificates(); });
@@ -283,10 +284,18 @@ TOutcome TForm1::SweepEveryToken()
         const int position = order.at(static_cast<std::size_t>(turn));
         FView.SelectToken(position);
         TTokenRunResult run;
-        Dispatch([&] { run = UpdateToken(FView.TokenSlot(position)); });
+        bool cancelled = false;
+        Dispatch([&] {
+            try {
+                run = UpdateToken(FView.TokenSlot(position));
+            } catch (const EPinEntryCancelled&) {
+                cancelled = true;
+                throw;
+            }
+        });
         const std::size_t certificates =
             run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
-        return TSweptToken{nameOf(turn), run.outcome, certificates};
+        return TSweptToken{nameOf(turn), run.outcome, certificates, cancelled};
     };
     const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
     const TOutcome swept = SweepTokens({static_cast<int>(order.size()), runToken, nameOf, StopRequested},
@@ -379,6 +388,8 @@ void TForm1::LoadTokenList()
     }
     if (FView.SelectedToken() < 0)
         FView.SelectToken(0);
+    if (SweepsEveryToken())
+        FView.AddEveryTokenEntry(EveryTokenText(FTokenEntries.size()));
     if (!HasSwitch("-t") && !HasSwitch("-a") && FTokenEntries.size() > 1) {
         const int chosen = FView.ChooseToken(TokenQuestion(FTokenEntries.size()));
         if (chosen >= 0)

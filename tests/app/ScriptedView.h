@@ -71,6 +71,8 @@ public:
     TScriptedPasswordDlg passwordDlg;
     std::vector<int> cursors;
     std::vector<std::pair<int, int>> progress;
+    bool offersEveryToken = false;  // shows an entry for every token (/t *), as the windows do
+    std::string everyTokenEntry;    // its text, once shown; selected while selected is -1
     int repaints = 0;
     bool autoStartPosted = false;
     bool closed = false;
@@ -80,6 +82,14 @@ public:
     int SelectedToken() const override { return selected; }
     void SelectToken(int position) override { selected = position; }
     int TokenSlot(int position) const override { return tokens.at(static_cast<std::size_t>(position)).second; }
+    void AddEveryTokenEntry(const std::string& text) override
+    {
+        if (!offersEveryToken)
+            return;
+        everyTokenEntry = text;
+        selected = -1;
+    }
+    bool EveryTokenChosen() const override { return !offersEveryToken || selected == -1; }
 
     std::string FolderText() const override { return folder; }
     void SetFolderText(const std::string& text) override { folder = text; }

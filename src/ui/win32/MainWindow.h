@@ -42,6 +42,8 @@ public:
     int SelectedToken() const override;
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
+    void AddEveryTokenEntry(const std::string& text) override;
+    bool EveryTokenChosen() const override;
 
     std::string FolderText() const override;
     void SetFolderText(const std::string& text) override;
@@ -67,6 +69,8 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    // The rows above the tokens: the entry for every token, when there is one.
+    int EveryTokenRows() const;
 
     HWND FWindow = nullptr;
     HWND CbToken = nullptr;
@@ -74,4 +78,5 @@ private:
     TWin32PasswordDlg FPasswordDlg;
     TMainWindowHandlers FHandlers;
     bool FBusy = false;
+    bool FEveryTokenEntry = false;
 };
