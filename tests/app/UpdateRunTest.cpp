@@ -924,10 +924,15 @@ TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
     ASSERT_EQ(view.boxes.size(), 1u);
-    // k2's certificate is still valid: its renewal waits for its time.
-    EXPECT_EQ(view.boxes[0].text,
-              "Записано 1 з 3\r\n«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
-                  " — буде записано, коли почне діяти\r\n«k3»: k3-expired.cer — термін дії минув 2025-01-01");
+    // k2's certificate is still valid: its renewal waits for its time. The keys come in the
+    // token's order.
+    const std::string waits = "«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+        " — буде записано, коли почне діяти";
+    const std::string expired = "«k3»: k3-expired.cer — термін дії минув 2025-01-01";
+    const std::string& text = view.boxes[0].text;
+    EXPECT_TRUE(text == "Записано 1 з 3\r\n" + waits + "\r\n" + expired ||
+                text == "Записано 1 з 3\r\n" + expired + "\r\n" + waits)
+        << text;
     EXPECT_EQ(view.boxes[0].flags, MbOk | MbIconWarning);
     const std::string& details = view.boxes[0].details;
     for (const std::string& line :
@@ -1029,7 +1034,8 @@ TEST_F(UpdateRun, RenewalNotYetValidWaitsWhileTheTokensCertificateCounts)
 
     EXPECT_EQ(runAt(0), EXIT_WRITTEN);
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, Written1 + "\r\n" + waits);
+    EXPECT_EQ(view.boxes[0].text, "Записано 1 з 2\r\n" + waits);
+    EXPECT_EQ(view.boxes[0].flags, MbOk | MbIconWarning);
     EXPECT_EQ(view.boxes[0].details,
               "«k3»: «k3», дійсний з " + DateOf(InFolder("k3-ahead.cer"), "-startdate") + " до " +
                   NotAfterOf(InFolder("k3-ahead.cer")) + ", CKA_ID " + kid3);

@@ -317,7 +317,7 @@ WIN_TEST("folder picker: title and starting selection", PickerStartingSelection)
 // and colon, and its static is big enough for the text in the dialog's font, above the field.
 void PinDialogShowsTheWholeLabel()
 {
-    for (const std::wstring label : {std::wstring(L"Щедрик-Шевчишин Ярослав Жмуренко"), std::wstring(32, L'Ш'),
+    for (const std::wstring& label : {std::wstring(L"Щедрик-Шевчишин Ярослав Жмуренко"), std::wstring(32, L'Ш'),
                                      std::wstring(L"Іваненко О.П."), std::wstring(L"ТОВ «Кредо» & Ко")}) {
         const std::string prompt = PinPromptText({Utf8(label), ""});
         TWin32PasswordDlg dialogPort;
