@@ -118,18 +118,20 @@ void CheckMainWindow(HWND main)
 
 void CheckPinDialog(HWND dialog)
 {
+    // The prompt is wider than the field: the label goes on a line of its own, and the field
+    // and buttons move down by that line.
     const SIZE client = ClientSize(dialog);
-    Expect(client.cx == 233 && client.cy == 93,
+    Expect(client.cx == 233 && client.cy == 106,
            "PIN dialog client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
     ExpectCentredOver(dialog, MainWindow());
     ExpectProgramIcon(dialog, "the PIN dialog");
     Expect(GetWindow(dialog, GW_OWNER) == MainWindow(), "owned by the main window");
     Expect(!IsWindowEnabled(MainWindow()), "the main window is disabled meanwhile");
     ExpectPlaces(dialog,
-                 {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код токена «Test token»:"},
-                  {IdPassword, L"Edit", 8, 27, 217, 23, false, L""},
-                  {IDOK, L"Button", 70, 59, 75, 25, false, L"OK"},
-                  {IDCANCEL, L"Button", 150, 59, 75, 25, false, L"Відміна"}});
+                 {{IdPasswordLabel, L"Static", 8, 9, 217, 28, false, L"Введіть ПІН-код токена\r\n«Test token»:"},
+                  {IdPassword, L"Edit", 8, 40, 217, 23, false, L""},
+                  {IDOK, L"Button", 70, 72, 75, 25, false, L"OK"},
+                  {IDCANCEL, L"Button", 150, 72, 75, 25, false, L"Відміна"}});
     const HWND field = GetDlgItem(dialog, IdPassword);
     Expect(ChildRect(GetDlgItem(dialog, IdPasswordLabel)).right <= ChildRect(field).right,
            "the prompt ends where the field does");
