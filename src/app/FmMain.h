@@ -44,6 +44,8 @@ public:
     void WMAutoStart();
     void BtFolderClick();
     void BtUpdateClick();
+    // Runs on the handlers' thread about every half second while no handler runs.
+    void IdleTick();
 
     // FormCreate answered /?: the program ends without showing the window.
     bool Terminated() const;

@@ -71,6 +71,7 @@ public:
     TScriptedPasswordDlg passwordDlg;
     std::vector<int> cursors;
     std::vector<std::pair<int, int>> progress;
+    std::vector<std::string> progressKeys;  // the key in hand at each progress
     bool offersEveryToken = false;  // shows an entry for every token (/t *), as the windows do
     std::string everyTokenEntry;    // its text, once shown; selected while selected is -1
     int repaints = 0;
@@ -121,7 +122,11 @@ public:
     TPasswordDlg& PasswordDlg() override { return passwordDlg; }
 
     void SetScreenCursor(int cursor) override { cursors.push_back(cursor); }
-    void WriteProgress(int written, int total) override { progress.emplace_back(written, total); }
+    void WriteProgress(int written, int total, const std::string& keyName) override
+    {
+        progress.emplace_back(written, total);
+        progressKeys.push_back(keyName);
+    }
     void Repaint() override { ++repaints; }
     void PostAutoStart() override { autoStartPosted = true; }
     void Close() override { closed = true; }

@@ -49,6 +49,7 @@
 //                          C_SetAttributeValue or C_DestroyObject (that call is 1)
 //     gone:N               from that N-th call on, every call answers CKR_DEVICE_REMOVED
 //     delay:MICROSECONDS   every call waits so long first, as on a card
+//     delay:NAME=MICROSECONDS  only NAME (e.g. C_Initialize) waits so long first
 //     batchinvalid         C_GetAttributeValue of more than one attribute answers
 //                          CKR_ATTRIBUTE_TYPE_INVALID and marks every length unavailable
 //     batchbare            ... answers CKR_ATTRIBUTE_TYPE_INVALID and fills in nothing
@@ -153,6 +154,7 @@ struct TConfig {
     std::optional<std::string> countLowLabel;  // empty: every token
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
     std::set<CK_OBJECT_CLASS> ignoredIds;
+    std::map<int, unsigned long> delayOf;  // microseconds, by entry
 };
 
 TConfig config;
@@ -271,6 +273,9 @@ void ReadConfig()
             config.signalAt = std::strtoul(arg.c_str() + arg.find('@') + 1, nullptr, 10);
         } else if (word == "gone") {
             config.goneFrom = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "delay" && arg.find('=') != std::string::npos) {
+            config.delayOf[EntryIndex(arg.substr(0, arg.find('=')))] =
+                std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 10);
         } else if (word == "delay") {
             config.delayMicroseconds = std::strtoul(arg.c_str(), nullptr, 10);
         } else if (word == "batchinvalid") {
@@ -346,6 +351,8 @@ std::optional<CK_RV> Injected(int index, const TCallRole& call = {})
     ++reportedCalls[index];
     if (config.delayMicroseconds != 0)
         usleep(static_cast<useconds_t>(config.delayMicroseconds));
+    if (const auto delay = config.delayOf.find(index); delay != config.delayOf.end())
+        usleep(static_cast<useconds_t>(delay->second));
     if (writeCalls == 0 && (index == I_C_CreateObject || index == I_C_SetAttributeValue || index == I_C_DestroyObject))
         writeCalls = 1;
     else if (writeCalls != 0)
