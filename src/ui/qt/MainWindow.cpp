@@ -72,6 +72,9 @@ void MainWindow::PostAutoStart()
 
 void MainWindow::SetControlsEnabled(bool enabled)
 {
+    // A disabled control loses the focus: it goes back where it was.
+    if (!enabled && focusWidget() != nullptr)
+        FFocused = focusWidget();
     for (QWidget* control : {static_cast<QWidget*>(CbToken), static_cast<QWidget*>(EdDirName),
                              static_cast<QWidget*>(BtFolder), static_cast<QWidget*>(BtUpdate)})
         control->setEnabled(enabled);
@@ -80,6 +83,7 @@ void MainWindow::SetControlsEnabled(bool enabled)
     PbWrite->hide();
     LbKey->hide();
     BtUpdate->show();
+    (FFocused != nullptr ? FFocused : CbToken)->setFocus();
 }
 
 void MainWindow::ShowProgress(int written, int total, const QString& keyName)

@@ -47,6 +47,7 @@ private:
     QProgressBar* PbWrite;
     QLabel* LbKey;
     std::function<bool()> FMayClose;
+    QWidget* FFocused = nullptr;  // the control that had the focus as the controls were turned off
     bool FPainted = false;
     bool FAutoStartPending = false;
 };

@@ -235,10 +235,16 @@ void TWin32View::SetScreenCursor(int cursor)
 
 void TWin32View::SetControlsEnabled(bool enabled)
 {
+    // A disabled control loses the focus: it goes back where it was.
+    if (!enabled && GetParent(GetFocus()) == FWindow)
+        FFocused = GetFocus();
     for (int id : UserControls)
         EnableWindow(GetDlgItem(FWindow, id), enabled);
-    if (enabled)
-        ShowProgressControls(false);
+    if (!enabled)
+        return;
+    ShowProgressControls(false);
+    if (FFocused != nullptr && GetActiveWindow() == FWindow)
+        SetFocus(FFocused);
 }
 
 void TWin32View::WriteProgress(int written, int total, const std::string& keyName)
