@@ -84,9 +84,6 @@ private:
     TWin32PasswordDlg FPasswordDlg;
     TMainWindowHandlers FHandlers;
     bool FBusy = false;
-<<<<<<< HEAD
     bool FEveryTokenEntry = false;
-=======
     HWND FFocused = nullptr;  // the control that had the focus as the controls were turned off
->>>>>>> main
 };
