@@ -77,6 +77,8 @@ public:
     int repaints = 0;
     bool autoStartPosted = false;
     bool closed = false;
+    std::optional<std::string> noTokens;  // the text in place of the list, while it stands
+    std::vector<std::string> runLines;
 
     void AddToken(const std::string& text, int slotIndex) override { tokens.emplace_back(text, slotIndex); }
     int TokenCount() const override { return static_cast<int>(tokens.size()); }
@@ -91,6 +93,17 @@ public:
         selected = -1;
     }
     bool EveryTokenChosen() const override { return !offersEveryToken || selected == -1; }
+    void ClearTokens() override
+    {
+        tokens.clear();
+        selected = -1;
+        everyTokenEntry.clear();
+        noTokens.reset();
+    }
+    void ShowNoTokens(const std::string& text) override { noTokens = text; }
+    void AddRunLine(const std::string& line) override { runLines.push_back(line); }
+    // Whether the update button can be pressed: not while the no-token text stands.
+    bool UpdateEnabled() const { return !noTokens; }
 
     std::string FolderText() const override { return folder; }
     void SetFolderText(const std::string& text) override { folder = text; }

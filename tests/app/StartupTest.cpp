@@ -195,27 +195,33 @@ TEST(Startup, WithoutAPickerTheFailureNamesTheSettingFile)
                      MbOk | MbIconError));
 }
 
-TEST(Startup, NoTokenListedReportsWhyAndCloses)
+// A window waits for a token instead (see TokenWatchRunTest).
+TEST(Startup, NoTokenListedReportsWhyAndClosesWithRunAtOnce)
 {
     // SoftHSM2 with an empty token folder lists one free slot only; a module that refuses to
-    // start lists nothing.
+    // start lists nothing, which a window says as well.
     TTempDir temp;
     const std::string conf = temp.Path() + "/softhsm2.conf";
     Shell("printf 'directories.tokendir = %s\\n' " + Quoted(temp.Path()) + " > " + Quoted(conf));
     TTestToken refusing;
     struct Case {
         std::string module, conf, faults, message;
+        bool runAtOnce;
     };
     const std::vector<Case> cases = {
-        {TOKENCERT_SOFTHSM, conf, "", "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію"},
+        {TOKENCERT_SOFTHSM, conf, "", "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію",
+         true},
         {TOKENCERT_FAULT_MODULE, std::getenv("SOFTHSM2_CONF"), "fail:C_Initialize=0x6",
-         "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006"},
+         "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006", false},
     };
     for (const Case& c : cases) {
         setenv("SOFTHSM2_CONF", c.conf.c_str(), 1);
         setenv("P11FAULT", c.faults.c_str(), 1);
         TScriptedView view;
-        TForm1 form(view, {"tokencert", "/m", c.module});
+        std::vector<std::string> args{"tokencert", "/m", c.module};
+        if (c.runAtOnce)
+            args.push_back("/a");
+        TForm1 form(view, args);
         EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.module;
         EXPECT_EQ(view.boxes, OneBox(c.message, MbOk | MbIconError));
         EXPECT_TRUE(view.closed);

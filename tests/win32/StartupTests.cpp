@@ -52,7 +52,8 @@ void StartupMessages()
         {"/? (with other switches)", {L"/?", L"/a", L"/m", fixtures.module}, Widen(HelpText), false, false, 0},
         // The current folder holds a file of the module's name, which must not be loaded.
         {"module not found", {L"/a"}, NoModule, true, true, 1},
-        {"no token", {L"/m", fixtures.module}, NoToken, false, true, 1},
+        // A window without /a waits for a token instead.
+        {"no token", {L"/a", L"/m", fixtures.module}, NoToken, false, true, 1},
         {"/m without a value",
          {L"/m"},
          L"Не вдається завантажити бібліотеку PKCS#11 \r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть "
@@ -148,7 +149,8 @@ void RegistrySettings()
         memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\n"));
         TScript script;
         ExpectBox(script, c.name, c.text, true, true);
-        const int status = RunInProcess({});
+        // /a: the window without a token would wait for one rather than say so.
+        const int status = RunInProcess({L"/a"});
         ExpectProblemsNone(script.Problems());
         Expect(status == 1, std::string(c.name) + ": exit status " + std::to_string(status));
     }

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -22,6 +23,10 @@ Widget* Place(QWidget* parent, const char* name, QRect geometry)
     widget->setGeometry(geometry);
     return widget;
 }
+
+// The list of the wait's lines below the update button, and the window's height with it.
+constexpr int RunLinesHeight = 100;
+constexpr int HeightWithRunLines = 143 + RunLinesHeight + 2;
 
 }  // namespace
 
@@ -57,9 +62,44 @@ MainWindow::MainWindow(QWidget* parent)
     BtFolder->setAutoDefault(true);
     BtUpdate->setAutoDefault(true);
 
+    // Over the token list, two lines tall, while there is no token; hidden otherwise.
+    LbNoTokens = Place<QLabel>(this, "LbNoTokens", {8, 20, 265, 28});
+    LbNoTokens->setWordWrap(true);
+    LbNoTokens->hide();
+    LbRuns = Place<QListWidget>(this, "LbRuns", {8, 137, 265, RunLinesHeight});
+    LbRuns->setSelectionMode(QAbstractItemView::NoSelection);
+    LbRuns->setFocusPolicy(Qt::NoFocus);
+    LbRuns->hide();
+
     setTabOrder(CbToken, EdDirName);
     setTabOrder(EdDirName, BtFolder);
     setTabOrder(BtFolder, BtUpdate);
+}
+
+void MainWindow::ShowNoTokens(const QString& text)
+{
+    QString lines = text;
+    LbNoTokens->setText(lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    CbToken->hide();
+    LbNoTokens->show();
+    BtUpdate->setEnabled(false);
+}
+
+void MainWindow::ShowTokenList()
+{
+    LbNoTokens->hide();
+    CbToken->show();
+    BtUpdate->setEnabled(true);
+}
+
+void MainWindow::AddRunLine(const QString& line)
+{
+    if (LbRuns->isHidden()) {
+        setFixedSize(width(), HeightWithRunLines);
+        LbRuns->show();
+    }
+    LbRuns->addItem(line);
+    LbRuns->scrollToBottom();
 }
 
 void MainWindow::PostAutoStart()
@@ -78,6 +118,8 @@ void MainWindow::SetControlsEnabled(bool enabled)
     for (QWidget* control : {static_cast<QWidget*>(CbToken), static_cast<QWidget*>(EdDirName),
                              static_cast<QWidget*>(BtFolder), static_cast<QWidget*>(BtUpdate)})
         control->setEnabled(enabled);
+    // Nothing to run while no token is listed.
+    BtUpdate->setEnabled(enabled && LbNoTokens->isHidden());
     if (!enabled)
         return;
     PbWrite->hide();

@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 
@@ -20,6 +21,14 @@ public:
     QLineEdit* FolderEdit() const { return EdDirName; }
     QPushButton* FolderButton() const { return BtFolder; }
     QPushButton* UpdateButton() const { return BtUpdate; }
+    QLabel* NoTokensLabel() const { return LbNoTokens; }
+    QListWidget* RunLines() const { return LbRuns; }
+
+    // text in place of the token list; the update button is disabled until the list shows again.
+    void ShowNoTokens(const QString& text);
+    void ShowTokenList();
+    // One line of the wait for tokens; the lines show below the button from the first one on.
+    void AddRunLine(const QString& line);
 
     QProgressBar* Progress() const { return PbWrite; }
     QLabel* KeyInHand() const { return LbKey; }
@@ -44,6 +53,8 @@ private:
     QLineEdit* EdDirName;
     QPushButton* BtFolder;
     QPushButton* BtUpdate;
+    QLabel* LbNoTokens;
+    QListWidget* LbRuns;
     QProgressBar* PbWrite;
     QLabel* LbKey;
     std::function<bool()> FMayClose;

@@ -70,6 +70,23 @@ int QtView::EveryTokenRows() const
     return FEveryTokenEntry ? 1 : 0;
 }
 
+void QtView::ClearTokens()
+{
+    FWindow.TokenList()->clear();
+    FEveryTokenEntry = false;
+    FWindow.ShowTokenList();
+}
+
+void QtView::ShowNoTokens(const std::string& text)
+{
+    FWindow.ShowNoTokens(QString::fromStdString(text));
+}
+
+void QtView::AddRunLine(const std::string& line)
+{
+    FWindow.AddRunLine(QString::fromStdString(line));
+}
+
 std::string QtView::FolderText() const
 {
     return FWindow.FolderEdit()->text().toStdString();

@@ -18,6 +18,9 @@ public:
     int TokenSlot(int position) const override;
     void AddEveryTokenEntry(const std::string& text) override;
     bool EveryTokenChosen() const override;
+    void ClearTokens() override;
+    void ShowNoTokens(const std::string& text) override;
+    void AddRunLine(const std::string& line) override;
 
     std::string FolderText() const override;
     void SetFolderText(const std::string& text) override;
