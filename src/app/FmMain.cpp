@@ -251,7 +251,8 @@ void TForm1::BtUpdateClick()
     }
     TOutcome run = TOutcome::Failed;
     if (OpenRunLog()) {
-        if (SweepsEveryToken())
+        // A window where another token was chosen in place of every token runs that one.
+        if (SweepsEveryToken() && FView.EveryTokenChosen())
             run = SweepEveryToken();
         else
             Dispatch([&] { run = UpdateCertificates(); });
@@ -308,7 +309,14 @@ TSweptToken TForm1::RunListedToken(int position)
     TSweptToken swept{TokenNameText({entry.label, entry.serial}), TOutcome::Failed, 0};
     FView.SelectToken(position);
     TTokenRunResult run;
-    Dispatch([&] { run = UpdateToken(FView.TokenSlot(position)); });
+    Dispatch([&] {
+        try {
+            run = UpdateToken(FView.TokenSlot(position));
+        } catch (const EPinEntryCancelled&) {
+            swept.cancelled = true;
+            throw;
+        }
+    });
     swept.outcome = run.outcome;
     swept.certificates = run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
     return swept;
@@ -395,6 +403,8 @@ void TForm1::LoadTokenList()
     }
     if (FView.SelectedToken() < 0)
         FView.SelectToken(0);
+    if (SweepsEveryToken())
+        FView.AddEveryTokenEntry(EveryTokenText(FTokenEntries.size()));
     if (!HasSwitch("-t") && !HasSwitch("-a") && !WaitsForTokens() && FTokenEntries.size() > 1) {
         const int chosen = FView.ChooseToken(TokenQuestion(FTokenEntries.size()));
         if (chosen >= 0)

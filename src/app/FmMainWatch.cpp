@@ -76,6 +76,13 @@ void TForm1::RefreshTokenList()
                                       : entry.serial == chosen->serial;
     };
     const auto kept = std::find_if(FTokenEntries.begin(), FTokenEntries.end(), same);
+    // The entry for every token comes back chosen, unless a token still listed was.
+    if (SweepsEveryToken()) {
+        FView.AddEveryTokenEntry(EveryTokenText(FTokenEntries.size()));
+        if (kept != FTokenEntries.end())
+            FView.SelectToken(static_cast<int>(kept - FTokenEntries.begin()));
+        return;
+    }
     FView.SelectToken(kept != FTokenEntries.end() ? static_cast<int>(kept - FTokenEntries.begin()) : 0);
 }
 

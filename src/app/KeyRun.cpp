@@ -74,6 +74,14 @@ std::size_t RenewalCount(const TRunPlan& plan)
         plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) { return key.decision == TKeyDecision::Write; }));
 }
 
+std::size_t RenewalsMeant(const TRunPlan& plan)
+{
+    return static_cast<std::size_t>(std::count_if(plan.keys.begin(), plan.keys.end(), [](const TKeyRun& key) {
+        return key.decision == TKeyDecision::Write || key.decision == TKeyDecision::Expired ||
+            key.decision == TKeyDecision::NotYetValid;
+    }));
+}
+
 std::size_t WrittenCount(const TRunPlan& plan)
 {
     return static_cast<std::size_t>(

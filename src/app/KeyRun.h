@@ -62,6 +62,9 @@ TKeyRecord Renewal(const TKeyRun& key);
 
 // How many keys' renewals are to be written.
 std::size_t RenewalCount(const TRunPlan& plan);
+// How many keys have a renewal in the folder: to be written, or left as its time is over or
+// has not begun.
+std::size_t RenewalsMeant(const TRunPlan& plan);
 // The certificates the run has written so far.
 std::size_t WrittenCount(const TRunPlan& plan);
 // Some key is as new as the folder makes it now: it holds one of the folder's certificates

@@ -38,7 +38,7 @@ void AskPin(TLoginPort& port, const TPinState& state, TPin& pin)
     do {
         if (!port.AskPin(DialogPinLimit(state.maxPinLen), pin)) {
             port.PinEntryCancelled();
-            throw ESilentAbort();
+            throw EPinEntryCancelled();
         }
     } while (pin.Empty());
 }

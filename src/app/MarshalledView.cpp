@@ -33,6 +33,16 @@ int TMarshalledView::TokenSlot(int position) const
     return FThread.Ask([&] { return FWindow.TokenSlot(position); });
 }
 
+void TMarshalledView::AddEveryTokenEntry(const std::string& text)
+{
+    FThread.Call([&] { FWindow.AddEveryTokenEntry(text); });
+}
+
+bool TMarshalledView::EveryTokenChosen() const
+{
+    return FThread.Ask([&] { return FWindow.EveryTokenChosen(); });
+}
+
 int TMarshalledView::ChooseToken(const TTokenQuestion& question)
 {
     return FThread.Ask([&] { return FWindow.ChooseToken(question); });

@@ -16,6 +16,8 @@ public:
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
     int ChooseToken(const TTokenQuestion& question) override;
+    void AddEveryTokenEntry(const std::string& text) override;
+    bool EveryTokenChosen() const override;
     void ClearTokens() override;
     void ShowNoTokens(const std::string& text) override;
     void AddRunLine(const std::string& line) override;

@@ -176,6 +176,33 @@ std::string WrittenLine(const TKeyRun& key, double now)
         HexText(key.written->id);
 }
 
+// A folder certificate whose time is over, by file name.
+std::string NotWrittenLine(const TFileRun& file)
+{
+    return file.file.fileName + ": не записано, " + ExpiredText(file.file.der);
+}
+
+// A renewal the run leaves for its time: "«key»: file " and why.
+std::string LeftLine(const TKeyRun& key)
+{
+    const std::string head = "«" + key.key.name + "»: " + key.file->fileName;
+    return key.decision == TKeyDecision::Expired ? head + " — " + ExpiredText(key.file->der)
+                                                 : head + " " + NotYetValidText(key.file->der);
+}
+
+// Why pairs kept their identifier, a line for each reason with the count.
+std::string KeptIdsText(const TKeptIds& kept)
+{
+    std::string text;
+    if (kept.readOnly > 0)
+        text += "\r\nІдентифікатор ключа залишено без змін, бо токен не дозволяє його змінити: " +
+            std::to_string(kept.readOnly) + "шт";
+    if (kept.taken > 0)
+        text += "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша ключова пара: " +
+            std::to_string(kept.taken) + "шт";
+    return text;
+}
+
 // text, and on lines of their own the renewals held back.
 std::string WithPending(std::string text, const TRunPlan& plan)
 {
@@ -245,7 +272,7 @@ std::string NotWrittenText(const std::vector<TFileRun>& files)
     std::string text;
     for (const TFileRun& file : files)
         if (file.use == TCertUse::Expired)
-            text += (text.empty() ? "" : "\r\n") + file.file.fileName + ": не записано, " + ExpiredText(file.file.der);
+            text += (text.empty() ? "" : "\r\n") + NotWrittenLine(file);
     return text;
 }
 
@@ -254,14 +281,30 @@ std::string PendingText(const TRunPlan& plan)
     std::string text;
     for (const TKeyRun& key : plan.keys)
         if (key.decision == TKeyDecision::NotYetValid)
-            text += (text.empty() ? "" : "\r\n") + ("«" + key.key.name + "»: " + key.file->fileName + " ") +
-                NotYetValidText(key.file->der);
+            text += (text.empty() ? "" : "\r\n") + LeftLine(key);
     return text;
 }
 
 std::string NothingNewText(const TRunPlan& plan)
 {
     return WithPending("Не знайдено оновлених сертифікатів", plan);
+}
+
+std::string NoneValidNowText(const TRunPlan& plan)
+{
+    std::vector<const TFileRun*> expired;
+    for (const TFileRun& file : plan.files) {
+        if (file.use == TCertUse::Expired)
+            expired.push_back(&file);
+        else if (file.use != TCertUse::NoKey && file.use != TCertUse::NotYetValid)
+            return {};
+    }
+    if (expired.empty())
+        return {};
+    std::string text = "Жоден відповідний сертифікат зараз не діє\r\n" + NotWrittenLine(*expired.front());
+    if (expired.size() > 1)
+        text += " … та ще " + std::to_string(expired.size() - 1);
+    return WithPending(text, plan);
 }
 
 std::string WriteErrorText(const std::string& label, const ECertWriteError& error)
@@ -306,28 +349,32 @@ std::string StateFolderProblemText(const std::string& problem)
 
 std::string WrittenText(std::size_t count, const TKeptIds& kept)
 {
-    std::string text =
-        count == 1 ? "Сертифікат успішно записаний" : "Сертифікати успішно записані (" + std::to_string(count) + "шт)";
-    if (kept.readOnly > 0)
-        text += "\r\nІдентифікатор ключа залишено без змін, бо токен не дозволяє його змінити: " +
-            std::to_string(kept.readOnly) + "шт";
-    if (kept.taken > 0)
-        text += "\r\nІдентифікатор ключа залишено без змін, бо його вже має інша ключова пара: " +
-            std::to_string(kept.taken) + "шт";
-    return text;
+    return (count == 1 ? "Сертифікат успішно записаний"
+                       : "Сертифікати успішно записані (" + std::to_string(count) + "шт)") +
+        KeptIdsText(kept);
+}
+
+std::string WrittenOfText(int written, int total)
+{
+    return "Записано " + std::to_string(written) + " з " + std::to_string(total);
 }
 
 std::string WrittenText(const TRunPlan& plan)
 {
-    std::size_t count = 0;
     TKeptIds kept;
     for (const TKeyRun& key : plan.keys)
         if (key.written) {
-            ++count;
             kept.readOnly += key.written->ids == TIdOutcome::KeptReadOnly;
             kept.taken += key.written->ids == TIdOutcome::KeptTaken;
         }
-    return WithPending(WrittenText(count, kept), plan);
+    const std::size_t written = WrittenCount(plan), meant = RenewalsMeant(plan);
+    if (written == meant)
+        return WrittenText(written, kept);
+    std::string text = WrittenOfText(static_cast<int>(written), static_cast<int>(meant)) + KeptIdsText(kept);
+    for (const TKeyRun& key : plan.keys)
+        if (key.decision == TKeyDecision::Expired || key.decision == TKeyDecision::NotYetValid)
+            text += "\r\n" + LeftLine(key);
+    return text;
 }
 
 std::string WrittenDetails(const TRunPlan& plan)
@@ -339,6 +386,15 @@ std::string WrittenDetails(const TRunPlan& plan)
     if (const std::string notWritten = NotWrittenText(plan.files); !notWritten.empty())
         details += "\r\n" + notWritten;
     return details;
+}
+
+std::string WrittenBeforeText(const TRunPlan& plan)
+{
+    const std::size_t written = WrittenCount(plan);
+    if (written == 0)
+        return {};
+    return WrittenOfText(static_cast<int>(written), static_cast<int>(RenewalsMeant(plan))) + "\r\n" +
+        WrittenDetails(plan);
 }
 
 std::string TokenLockText(TTokenLockOutcome outcome)
@@ -467,9 +523,14 @@ std::string SweepLineText(const TSweptToken& run, bool planOnly)
     case TOutcome::Stopped:
         outcome = "роботу зупинено (записано сертифікатів: " + std::to_string(run.certificates) + ")";
         break;
-    default: outcome = "не виконано через помилку"; break;
+    default: outcome = run.cancelled ? "скасовано" : "не виконано через помилку"; break;
     }
     return run.tokenName + " — " + outcome;
+}
+
+std::string EveryTokenText(std::size_t count)
+{
+    return "усі токени (" + std::to_string(count) + ")";
 }
 
 std::string SweepNotRunText(const std::string& tokenName)

@@ -33,6 +33,10 @@ constexpr const char* NoKeysText = "На токені не знайдено жо
 // Nothing new, with a line for each renewal that waits for its time (see PendingText).
 std::string NothingNewText(const TRunPlan& plan);
 constexpr const char* NoMatchText = "Відповідних сертифікатів не знайдено";
+// Nothing to write, and each folder certificate that fits a key has its time over or not yet
+// begun, some over: why, by the first such file and how many more, then the renewals held
+// back; empty otherwise.
+std::string NoneValidNowText(const TRunPlan& plan);
 
 // Why the plan decided for key as it did.
 std::string KeyReasonText(const TKeyRun& key);
@@ -60,11 +64,16 @@ struct TKeptIds {
     std::size_t taken = 0;
 };
 std::string WrittenText(std::size_t count, const TKeptIds& kept);
-// The same for the keys of plan written, followed by the renewals held back (PendingText), and
-// in details a line for each key written, then the folder's files left unwritten because
-// their time is over.
+// "Записано N з M": written of total.
+std::string WrittenOfText(int written, int total);
+// The same for the keys of plan written. When some renewals were left (their time over or not
+// yet begun), "Записано N з M" with a line for each of them instead; and in details a line for
+// each key written, then the folder's files left unwritten because their time is over.
 std::string WrittenText(const TRunPlan& plan);
 std::string WrittenDetails(const TRunPlan& plan);
+// The details of a write the token refused after others: "Записано N з M", then the lines of
+// WrittenDetails; empty when none was written.
+std::string WrittenBeforeText(const TRunPlan& plan);
 
 // What the run says of the token's lock: why it stops (Busy, Unavailable), or in one line that
 // it keeps off only the user's own runs (HeldForUser); empty for Held.
@@ -113,6 +122,8 @@ std::string HexText(const TBytes& bytes);
 // One token's line in the summary of a run over every token (/t *): the token as the run's
 // first line names it, and how its run ended.
 std::string SweepLineText(const TSweptToken& run, bool planOnly);
+// The token list's entry that stands for all count tokens of a sweep.
+std::string EveryTokenText(std::size_t count);
 // A token that a stopped sweep did not reach.
 std::string SweepNotRunText(const std::string& tokenName);
 // The window's one box after such a run: a sentence, then the tokens' lines.

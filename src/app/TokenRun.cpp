@@ -196,6 +196,14 @@ TOutcome TTokenRun::UpdatePlanned(TOpenedToken& open, TRunPlan& plan)
     }
     if (RenewalCount(plan) == 0) {
         const std::string notWritten = NotWrittenText(plan.files);
+        // Certificates that fit but do not count now are named as such: the person needs a
+        // valid one issued, and no part of the program failed.
+        if (const std::string noneValid = NoneValidNowText(plan); !noneValid.empty()) {
+            if (AnyUpToDate(plan))
+                return EndRun(TOutcome::NothingNew, noneValid, mtInformation, notWritten);
+            FLog.Error({{}, std::nullopt, {}, noneValid});  // the run's end names it, as a failure's
+            return EndRun(TOutcome::NoMatch, noneValid, mtWarning, notWritten);
+        }
         if (AnyUpToDate(plan))
             // Not a failure: the token holds these certificates already, as after every run but the
             // first, or a renewal waits for its time.
@@ -238,7 +246,7 @@ TOutcome TTokenRun::WriteUpdates(TOpenedToken& open, TRunPlan& plan, TCertArchiv
                 key.failure.emplace(error);
                 const std::string text = WriteErrorText(key.key.name, error);
                 FLog.Error(WriteErrorRecord(error, text));
-                FPort.ShowBox(text, mtError, {});
+                FPort.ShowBox(text, mtError, WrittenBeforeText(plan));
                 return TOutcome::Failed;
             }
             if (stop.Requested() || StopRequested()) {
@@ -249,8 +257,10 @@ TOutcome TTokenRun::WriteUpdates(TOpenedToken& open, TRunPlan& plan, TCertArchiv
             FPort.WriteProgress(done, total, nextName());
         }
     }
+    // Renewals left behind are a warning: the person may have to see to them.
     if (!FOptions.quiet)
-        FPort.ShowBox(WrittenText(plan), mtInformation, WrittenDetails(plan));
+        FPort.ShowBox(WrittenText(plan), WrittenCount(plan) < RenewalsMeant(plan) ? mtWarning : mtInformation,
+                      WrittenDetails(plan));
     return TOutcome::Written;
 }
 

@@ -13,6 +13,7 @@ struct TSweptToken {
     std::string tokenName;  // as the run's first line names the token
     TOutcome outcome = TOutcome::Failed;
     std::size_t certificates = 0;  // written; with /n, those that would be written
+    bool cancelled = false;        // the person cancelled its PIN entry
 };
 
 // How a sweep ends: failed when any token failed, else written when any was written (or would

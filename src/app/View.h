@@ -57,6 +57,12 @@ public:
     // Asks which of several tokens to take: the position, -1 when the question is cancelled. A
     // window shows the list and answers its selection.
     virtual int ChooseToken(const TTokenQuestion& /*question*/) { return SelectedToken(); }
+    // A run over every token (/t *): the list shows text as an entry of its own above the
+    // tokens and selects it. While it is selected SelectedToken answers -1, and SelectToken(-1)
+    // selects it again; the other positions keep counting the tokens alone. A window may ignore it.
+    virtual void AddEveryTokenEntry(const std::string& /*text*/) { }
+    // Whether the button is to run every token: that entry is selected, or there is none.
+    virtual bool EveryTokenChosen() const { return true; }
 
     virtual std::string FolderText() const = 0;
     virtual void SetFolderText(const std::string& text) = 0;

@@ -7,3 +7,6 @@ class ESilentAbort : public std::exception {
 public:
     const char* what() const noexcept override { return "aborted"; }
 };
+
+// The person cancelled the PIN entry: a silent end that a run over every token tells apart.
+class EPinEntryCancelled : public ESilentAbort { };

@@ -72,6 +72,8 @@ public:
     std::vector<int> cursors;
     std::vector<std::pair<int, int>> progress;
     std::vector<std::string> progressKeys;  // the key in hand at each progress
+    bool offersEveryToken = false;  // shows an entry for every token (/t *), as the windows do
+    std::string everyTokenEntry;    // its text, once shown; selected while selected is -1
     int repaints = 0;
     bool autoStartPosted = false;
     bool closed = false;
@@ -83,10 +85,19 @@ public:
     int SelectedToken() const override { return selected; }
     void SelectToken(int position) override { selected = position; }
     int TokenSlot(int position) const override { return tokens.at(static_cast<std::size_t>(position)).second; }
+    void AddEveryTokenEntry(const std::string& text) override
+    {
+        if (!offersEveryToken)
+            return;
+        everyTokenEntry = text;
+        selected = -1;
+    }
+    bool EveryTokenChosen() const override { return !offersEveryToken || selected == -1; }
     void ClearTokens() override
     {
         tokens.clear();
         selected = -1;
+        everyTokenEntry.clear();
         noTokens.reset();
     }
     void ShowNoTokens(const std::string& text) override { noTokens = text; }

@@ -148,4 +148,44 @@ TEST(EveryTokenWindow, TheButtonRunsEveryTokenAndSumsUpInOneBox)
     EXPECT_EQ(view.selected, 1);  // the window's choice is put back
     EXPECT_FALSE(view.closed);
 }
+
+// A window that offers every token as an entry of its own: the entry is chosen at the start and
+// runs every token; a token the person picks instead is run alone; a PIN entry cancelled for
+// one token reads as cancelled in the summary, and the run goes on to the next.
+TEST(EveryTokenWindow, TheEntryForEveryTokenRunsThemAllAndAPickedTokenAlone)
+{
+    TTwoTokens tokens;
+    TScriptedView view;
+    view.offersEveryToken = true;
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_SOFTHSM, "/f", tokens.Folder(), "/t", "*"});
+    ASSERT_EQ(StartForm(form, view), EXIT_WRITTEN);
+    ASSERT_EQ(view.tokens.size(), 2u);
+    EXPECT_EQ(view.everyTokenEntry, "усі токени (2)");
+    EXPECT_EQ(view.selected, -1);
+
+    // The tokens go by label: "tokencert" first, whose PIN entry is cancelled.
+    view.passwordDlg.answers = {std::nullopt, std::string(TTwoTokens::OtherPin)};
+    form.BtUpdateClick();
+
+    EXPECT_FALSE(tokens.HoldsNewCertificate());
+    EXPECT_TRUE(tokens.OtherHoldsNewCertificate());
+    ASSERT_FALSE(view.boxes.empty());
+    EXPECT_EQ(view.boxes.back().text,
+              "Підсумок за токенами:\r\n" + TTwoTokens::NameOf("tokencert") + " — скасовано\r\n" +
+                  TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — записано сертифікатів: 1");
+    EXPECT_EQ(view.selected, -1);  // the entry is chosen again
+
+    const auto mine = std::find_if(view.tokens.begin(), view.tokens.end(),
+                                   [](const auto& token) { return token.first.starts_with("tokencert"); });
+    view.selected = static_cast<int>(mine - view.tokens.begin());
+    view.boxes.clear();
+    view.passwordDlg.answers = {std::string(TTestToken::Pin)};
+    view.passwordDlg.prompts.clear();
+    form.BtUpdateClick();
+
+    EXPECT_TRUE(tokens.HoldsNewCertificate());
+    EXPECT_EQ(view.passwordDlg.prompts.size(), 1u);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Сертифікат успішно записаний")) << view.boxes[0].text;
+}
 }  // namespace

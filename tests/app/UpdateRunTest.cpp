@@ -470,10 +470,15 @@ TEST_F(UpdateRun, FailedWriteStopsTheRunAndLaterRecordsAreNotTried)
     const Objects objects = token.Objects();
     const auto isCert = [](const std::string& object) { return object.starts_with("cert "); };
     EXPECT_EQ(std::count_if(objects.begin(), objects.end(), isCert), 3);
-    int written = 0;
-    for (const std::string& kid : kids)
-        written += token.CertValue(kid).has_value();
-    EXPECT_EQ(written, 1);
+    std::string writtenLine;
+    for (std::size_t k = 0; k < kids.size(); ++k)
+        if (token.CertValue(kids[k])) {
+            const std::string label = "k" + std::to_string(k + 1);
+            EXPECT_TRUE(writtenLine.empty()) << label << " written too";
+            writtenLine = WrittenLine(label, InFolder(label + ".cer"), kids[k]);
+        }
+    // The error box tells in its details what the run wrote before it.
+    EXPECT_EQ(view.boxes[0].details, "Записано 1 з 3\r\n" + writtenLine);
 }
 
 struct VendorCode {
@@ -917,15 +922,22 @@ INSTANTIATE_TEST_SUITE_P(Pairs, UpdateRunBesidePairWithoutPublicKey,
                              return std::string(testInfo.param.type) +
                                  (testInfo.param.withCertificate ? "WithCertificate" : "Alone");
                          });
+// One written of three renewals: a warning that names the two left and why.
 TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
 {
     EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_WRITTEN);
 
     ASSERT_EQ(view.boxes.size(), 1u);
-    // k2's certificate is still valid: its renewal waits for its time.
-    EXPECT_EQ(view.boxes[0].text,
-              Written1 + "\r\n«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
-                  " — буде записано, коли почне діяти");
+    // k2's certificate is still valid: its renewal waits for its time. The keys come in the
+    // token's order.
+    const std::string waits = "«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+        " — буде записано, коли почне діяти";
+    const std::string expired = "«k3»: k3-expired.cer — термін дії минув 2025-01-01";
+    const std::string& text = view.boxes[0].text;
+    EXPECT_TRUE(text == "Записано 1 з 3\r\n" + waits + "\r\n" + expired ||
+                text == "Записано 1 з 3\r\n" + expired + "\r\n" + waits)
+        << text;
+    EXPECT_EQ(view.boxes[0].flags, MbOk | MbIconWarning);
     const std::string& details = view.boxes[0].details;
     for (const std::string& line :
          {"k1-expired.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1-expired.cer")),
@@ -941,20 +953,54 @@ TEST_F(UpdateRunOutOfTime, RunWritesNothingExpiredAndSaysSo)
         << "k3 stays without a certificate";
 }
 
-TEST_F(UpdateRunOutOfTime, OnlyExpiredRenewalsFitNothing)
+// Renewals that fit but whose time is over: the box says so itself, by the first and how many
+// more, with a warning, not an error; the status stays that of no certificate fitting. A renewal
+// that waits for its time keeps its line, and the run then has nothing new.
+TEST_F(UpdateRunOutOfTime, OnlyExpiredRenewalsSayWhyInTheBoxItself)
 {
-    Shell("rm " + Quoted(InFolder("k1-self.cer")) + " " + Quoted(InFolder("k2-ahead.cer")));
-    const Objects before = token.Objects();
+    const std::string expired1 =
+        "k1-expired.cer: не записано, термін дії минув " + NotAfterOf(InFolder("k1-expired.cer"));
+    const std::string waits = "«k2»: k2-ahead.cer дійсний з " + DateOf(InFolder("k2-ahead.cer"), "-startdate") +
+        " — буде записано, коли почне діяти";
+    const std::string allExpired = expired1 + "\r\nk3-expired.cer: не записано, термін дії минув 2025-01-01";
+    struct Case {
+        const char* title;
+        std::vector<std::string> removed;
+        int status;
+        TShownBox box;
+    };
+    const Case cases[] = {
+        {"every renewal expired",
+         {"k1-self.cer", "k2-ahead.cer"},
+         EXIT_NO_MATCH,
+         {"Жоден відповідний сертифікат зараз не діє\r\n" + expired1 + " … та ще 1", TForm1::Caption,
+          MbOk | MbIconWarning, allExpired}},
+        {"one expired",
+         {"k1-self.cer", "k2-ahead.cer", "k3-expired.cer"},
+         EXIT_NO_MATCH,
+         {"Жоден відповідний сертифікат зараз не діє\r\n" + expired1, TForm1::Caption, MbOk | MbIconWarning, expired1}},
+        {"expired and one not yet valid",
+         {"k1-self.cer"},
+         EXIT_NOTHING_NEW,
+         {"Жоден відповідний сертифікат зараз не діє\r\n" + expired1 + " … та ще 1\r\n" + waits, TForm1::Caption, MbOk,
+          allExpired}},
+    };
+    const TTempDir kept;
+    Shell("cp " + Quoted(token.Folder()) + "/*.cer " + Quoted(kept.Path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Shell("cp " + Quoted(kept.Path()) + "/*.cer " + Quoted(token.Folder()));
+        for (const std::string& name : c.removed)
+            Shell("rm " + Quoted(InFolder(name)));
+        const Objects before = token.Objects();
+        view = TScriptedView();
 
-    EXPECT_EQ(Run({"/p", TTestToken::Pin}), EXIT_NO_MATCH);
+        EXPECT_EQ(Run({"/p", TTestToken::Pin}), c.status);
 
-    EXPECT_EQ(view.boxes,
-              (std::vector<TShownBox>{{"Відповідних сертифікатів не знайдено", TForm1::Caption, MbOk | MbIconError,
-                                       "k1-expired.cer: не записано, термін дії минув " +
-                                           NotAfterOf(InFolder("k1-expired.cer")) +
-                                           "\r\nk3-expired.cer: не записано, термін дії минув 2025-01-01"}}));
-    EXPECT_TRUE(view.passwordDlg.maxLens.empty());
-    EXPECT_EQ(token.Objects(), before);
+        EXPECT_EQ(view.boxes, std::vector<TShownBox>{c.box});
+        EXPECT_TRUE(view.passwordDlg.maxLens.empty());
+        EXPECT_EQ(token.Objects(), before);
+    }
 }
 
 TEST_F(UpdateRun, NowIsTheClocksTheRunIsGiven)
@@ -992,7 +1038,8 @@ TEST_F(UpdateRun, RenewalNotYetValidWaitsWhileTheTokensCertificateCounts)
 
     EXPECT_EQ(runAt(0), EXIT_WRITTEN);
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, Written1 + "\r\n" + waits);
+    EXPECT_EQ(view.boxes[0].text, "Записано 1 з 2\r\n" + waits);
+    EXPECT_EQ(view.boxes[0].flags, MbOk | MbIconWarning);
     EXPECT_EQ(view.boxes[0].details,
               "«k3»: «k3», дійсний з " + DateOf(InFolder("k3-ahead.cer"), "-startdate") + " до " +
                   NotAfterOf(InFolder("k3-ahead.cer")) + ", CKA_ID " + kid3);

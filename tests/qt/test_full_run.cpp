@@ -33,6 +33,7 @@ private slots:
     void nothingNew_data();
     void nothingNew();
     void moduleChosenFromTheMessage();
+    void everyTokenEntry();
 
 private:
     // Runs the token script; its standard output.
@@ -298,6 +299,26 @@ void FullRunTest::nothingNew()
 
 // A module that cannot be loaded is replaced from its message: the picker's module is loaded,
 // remembered in the user's settings, and the window goes on with its tokens.
+// Started for every token, the window names them all on top of its list, chosen, above the
+// tokens themselves.
+void FullRunTest::everyTokenEntry()
+{
+    QStringList entries;
+    QString chosen;
+    WhenWindowReady([&](QWidget* window) {
+        const auto closeAtEnd = qScopeGuard([window] { window->close(); });
+        auto* tokens = Child<QComboBox>(window, "CbToken");
+        for (int i = 0; i < tokens->count(); ++i)
+            entries << tokens->itemText(i);
+        chosen = tokens->currentText();
+    });
+    QCOMPARE(RunMainWindow(Args({"/m", Module, "/t", "*", "/f", FSameFolder})), 0);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.first(), QString("усі токени (1)"));
+    QVERIFY2(entries.last().startsWith("Demo token"), qPrintable(entries.last()));
+    QCOMPARE(chosen, entries.first());
+}
+
 void FullRunTest::moduleChosenFromTheMessage()
 {
     const QString config = FTemp.filePath("config");

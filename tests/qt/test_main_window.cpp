@@ -21,6 +21,7 @@ private slots:
     void textsFit();
     void tabOrder();
     void tokenListKeepsSlotsAndSelection();
+    void everyTokenEntryStandsAboveTheTokens();
     void folderTextRoundTripsUtf8();
     void autoStartWaitsForPaint();
     void busyCursorIsOneOverride();
@@ -85,6 +86,44 @@ void MainWindowTest::tokenListKeepsSlotsAndSelection()
     QCOMPARE(view.TokenSlot(0), 3);
     QCOMPARE(view.TokenSlot(1), 0);
     QCOMPARE(window.TokenList()->itemText(0), QString("Токен А"));
+}
+
+// The entry for a run over every token is shown and selected on top; the logic's positions
+// still count the tokens alone, and -1 selects the entry again.
+void MainWindowTest::everyTokenEntryStandsAboveTheTokens()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    QVERIFY(!view.EveryTokenChosen());
+    view.AddToken("Токен А", 3);
+    view.AddToken("Token B", 0);
+    view.SelectToken(0);
+    view.AddEveryTokenEntry("усі токени (2)");
+
+    QComboBox* list = window.TokenList();
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->itemText(0), QString("усі токени (2)"));
+    QCOMPARE(list->currentText(), QString("усі токени (2)"));
+    QVERIFY(view.EveryTokenChosen());
+    QCOMPARE(view.SelectedToken(), -1);
+    QCOMPARE(view.TokenCount(), 2);
+    QCOMPARE(view.TokenSlot(0), 3);
+    QCOMPARE(view.TokenSlot(1), 0);
+
+    view.SelectToken(1);
+    QCOMPARE(list->currentText(), QString("Token B"));
+    QCOMPARE(view.SelectedToken(), 1);
+    QVERIFY(!view.EveryTokenChosen());
+    list->setCurrentIndex(1);  // the person picks a token
+    QCOMPARE(view.SelectedToken(), 0);
+    view.SelectToken(-1);
+    QVERIFY(view.EveryTokenChosen());
+
+    // Named anew, it stays one entry.
+    view.AddEveryTokenEntry("усі токени (3)");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->itemText(0), QString("усі токени (3)"));
 }
 
 void MainWindowTest::folderTextRoundTripsUtf8()

@@ -22,6 +22,7 @@ private slots:
     void ways();
     void typedPinIsForgotten();
     void enterPressesTheFocusedButton();
+    void promptNamesTheToken_data();
     void promptNamesTheToken();
 };
 
@@ -167,36 +168,61 @@ void PasswordDialogTest::enterPressesTheFocusedButton()
     }
 }
 
-// The label may be as long as a token's label can be: the prompt is cut in its middle, so that
-// the request and the start and end of the name stay, and it never runs past the field.
+// A token's label may be 32 characters long: the prompt shows it whole, with the closing quote
+// and colon, the name on a line of its own when request and name do not fit on one; the
+// dialog grows for the name, and back to its own size for a short one.
+void PasswordDialogTest::promptNamesTheToken_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("oneLine");
+    const QString longest = "Щедрик-Шевчишин Ярослав Жмуренко";
+    QCOMPARE(longest.size(), 32);
+    QTest::newRow("32 Cyrillic characters") << longest << false;
+    QTest::newRow("32 characters without a space") << QString(32, QChar(u'Ш')) << false;
+    QTest::newRow("initials") << "Іваненко О.П." << false;
+    QTest::newRow("quotes and an ampersand") << "ТОВ «Кредо» & Ко" << false;
+    QTest::newRow("short") << "Оля" << true;
+}
+
 void PasswordDialogTest::promptNamesTheToken()
 {
+    QFETCH(QString, label);
+    QFETCH(bool, oneLine);
     PasswordDialog dialog;
-    auto* label = dialog.findChild<QLabel*>("Label1");
-    const QRect field = Field(&dialog)->geometry();
-    const QString shortPrompt = "Введіть ПІН-код токена «Оксана»:";
-    const QString longPrompt = "Введіть ПІН-код токена «" + QString(32, 'W') + "»:";
+    auto* caption = dialog.findChild<QLabel*>("Label1");
+    const QString prompt = "Введіть ПІН-код токена «" + label + "»:";
+    // A long prompt first, so that the dialog is seen to shrink back to its own size.
+    dialog.SetPrompt("Введіть ПІН-код токена «" + std::string(32, 'W') + "»:");
+    dialog.SetPrompt(prompt.toStdString());
+    QString shown;
+    QStringList clipped;
+    OnNextModal<PasswordDialog>([&](PasswordDialog* d) {
+        shown = caption->text();
+        clipped = ClippedTexts(d);
+        QTest::keyClick(Field(d), Qt::Key_Escape);
+    });
     TPin pin;
-    for (const QString& prompt : {shortPrompt, longPrompt}) {
-        dialog.SetPrompt(prompt.toStdString());
-        QString shown;
-        OnNextModal<PasswordDialog>([&](PasswordDialog* d) {
-            shown = label->text();
-            QTest::keyClick(Field(d), Qt::Key_Escape);
-        });
-        QVERIFY(!dialog.Execute(8, pin));
-        QCOMPARE(label->geometry().left(), field.left());
-        QVERIFY(label->geometry().right() <= field.right());
-        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
-        QCOMPARE(label->toolTip(), prompt);
-        if (prompt == shortPrompt) {
-            QCOMPARE(shown, prompt);
-        } else {
-            QVERIFY2(shown.startsWith("Введіть ПІН-код токена «W") && shown.endsWith("W»:") &&
-                         shown.contains(QChar(0x2026)),
-                     qPrintable(shown));
-        }
-    }
+    QVERIFY(!dialog.Execute(8, pin));
+
+    QCOMPARE(QString(shown).replace('\n', ' '), prompt);
+    QCOMPARE(clipped, QStringList());
+    const QStringList lines = shown.split('\n');
+    for (const QString& line : lines)
+        QVERIFY2(caption->fontMetrics().horizontalAdvance(line) <= caption->width(), qPrintable(line));
+    QCOMPARE(lines.size(), oneLine ? 1 : 2);
+    if (!oneLine)
+        QCOMPARE(lines.last(), "«" + label + "»:");
+    const QRect field = Field(&dialog)->geometry();
+    QCOMPARE(caption->geometry().left(), field.left());
+    QCOMPARE(caption->geometry().right(), field.right());
+    QVERIFY(caption->geometry().bottom() < field.top());
+    for (auto* button : dialog.findChildren<QPushButton*>())
+        QVERIFY(dialog.rect().contains(button->geometry()));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    if (oneLine)
+        QCOMPARE(dialog.size(), QSize(233, 93));
+    else
+        QVERIFY(dialog.height() > 93);
 }
 
 QTEST_MAIN(PasswordDialogTest)

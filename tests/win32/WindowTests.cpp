@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "app/FmMain.h"
+#include "app/LoginTexts.h"
+#include "common/Pin.h"
 #include "common/WideText.h"
 #include "ui/win32/MainWindow.h"
 #include "ui/win32/PasswordDialog.h"
@@ -126,18 +128,20 @@ void CheckMainWindow(HWND main)
 
 void CheckPinDialog(HWND dialog)
 {
+    // The prompt is wider than the field: the label goes on a line of its own, and the field
+    // and buttons move down by that line.
     const SIZE client = ClientSize(dialog);
-    Expect(client.cx == 233 && client.cy == 93,
+    Expect(client.cx == 233 && client.cy == 106,
            "PIN dialog client area " + std::to_string(client.cx) + "x" + std::to_string(client.cy));
     ExpectCentredOver(dialog, MainWindow());
     ExpectProgramIcon(dialog, "the PIN dialog");
     Expect(GetWindow(dialog, GW_OWNER) == MainWindow(), "owned by the main window");
     Expect(!IsWindowEnabled(MainWindow()), "the main window is disabled meanwhile");
     ExpectPlaces(dialog,
-                 {{IdPasswordLabel, L"Static", 8, 9, 90, 15, true, L"Введіть ПІН-код токена «Test token»:"},
-                  {IdPassword, L"Edit", 8, 27, 217, 23, false, L""},
-                  {IDOK, L"Button", 70, 59, 75, 25, false, L"OK"},
-                  {IDCANCEL, L"Button", 150, 59, 75, 25, false, L"Відміна"}});
+                 {{IdPasswordLabel, L"Static", 8, 9, 217, 28, false, L"Введіть ПІН-код токена\r\n«Test token»:"},
+                  {IdPassword, L"Edit", 8, 40, 217, 23, false, L""},
+                  {IDOK, L"Button", 70, 72, 75, 25, false, L"OK"},
+                  {IDCANCEL, L"Button", 150, 72, 75, 25, false, L"Відміна"}});
     const HWND field = GetDlgItem(dialog, IdPassword);
     Expect(ChildRect(GetDlgItem(dialog, IdPasswordLabel)).right <= ChildRect(field).right,
            "the prompt ends where the field does");
@@ -320,6 +324,79 @@ void PickerStartingSelection()
     }
 }
 WIN_TEST("folder picker: title and starting selection", PickerStartingSelection);
+
+// A token's label may be 32 characters long: the prompt shows it whole, with the closing quote
+// and colon, and its static is big enough for the text in the dialog's font, above the field.
+void PinDialogShowsTheWholeLabel()
+{
+    for (const std::wstring& label : {std::wstring(L"Щедрик-Шевчишин Ярослав Жмуренко"), std::wstring(32, L'Ш'),
+                                     std::wstring(L"Іваненко О.П."), std::wstring(L"ТОВ «Кредо» & Ко")}) {
+        const std::string prompt = PinPromptText({Utf8(label), ""});
+        TWin32PasswordDlg dialogPort;
+        dialogPort.SetPrompt(prompt);
+        TScript script;
+        script.Then("PIN dialog for " + Utf8(label), [&] {
+            const HWND dialog = FindTopWindow(GetCurrentProcessId(), L"#32770", PinCaption);
+            if (dialog == nullptr)
+                return false;
+            const HWND caption = GetDlgItem(dialog, IdPasswordLabel);
+            std::wstring shown = TextOf(caption);
+            if (const std::size_t lineEnd = shown.find(L"\r\n"); lineEnd != std::wstring::npos)
+                shown.replace(lineEnd, 2, L" ");
+            ExpectText(shown, Widen(prompt), "the prompt whole");
+            Expect(GetWindowLongW(caption, GWL_STYLE) & SS_NOPREFIX, "an & in the label is shown as it is");
+            const std::wstring text = TextOf(caption);
+            const HDC dc = GetDC(caption);
+            const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(caption, WM_GETFONT, 0, 0)));
+            RECT needed{};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                      DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX | DT_CALCRECT);
+            SelectObject(dc, old);
+            ReleaseDC(caption, dc);
+            const RECT room = ChildRect(caption), field = ChildRect(GetDlgItem(dialog, IdPassword));
+            Expect(needed.right <= room.right - room.left && needed.bottom <= room.bottom - room.top,
+                   "the text fits its static: " + std::to_string(needed.right) + "x" + std::to_string(needed.bottom) +
+                       " in " + std::to_string(room.right - room.left) + "x" + std::to_string(room.bottom - room.top));
+            Expect(room.bottom <= field.top, "the prompt stands above the field");
+            const SIZE client = ClientSize(dialog);
+            for (const int id : {IdPasswordLabel, IdPassword, IDOK, IDCANCEL}) {
+                const RECT r = ChildRect(GetDlgItem(dialog, id));
+                Expect(r.left >= 0 && r.right <= client.cx && r.bottom <= client.cy,
+                       "control " + std::to_string(id) + " inside the dialog");
+            }
+            PressKey(GetDlgItem(dialog, IdPassword), VK_ESCAPE);
+            return true;
+        });
+        TPin pin;
+        Expect(!dialogPort.Execute(8, pin), "Esc cancels");
+        ExpectProblemsNone(script.Problems());
+    }
+}
+WIN_TEST("PIN dialog: the token's whole label", PinDialogShowsTheWholeLabel);
+
+// A run over every token names them all on top of the list and selects that entry; the
+// logic's positions still count the tokens alone.
+void EveryTokenEntry()
+{
+    TWin32View view;
+    view.AddToken("Токен А", 3);
+    view.AddToken("Token B", 0);
+    view.SelectToken(0);
+    view.AddEveryTokenEntry("усі токени (2)");
+    const HWND list = GetDlgItem(view.Handle(), IdCbToken);
+    wchar_t entry[80] = L"";
+    SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(entry));
+    ExpectText(entry, L"усі токени (2)", "the entry on top");
+    Expect(SendMessageW(list, CB_GETCOUNT, 0, 0) == 3 && SendMessageW(list, CB_GETCURSEL, 0, 0) == 0,
+           "the entry is selected above the two tokens");
+    Expect(view.EveryTokenChosen() && view.SelectedToken() == -1 && view.TokenCount() == 2, "every token chosen");
+    Expect(view.TokenSlot(0) == 3 && view.TokenSlot(1) == 0, "the tokens keep their slots");
+    SendMessageW(list, CB_SETCURSEL, 2, 0);  // the person picks a token
+    Expect(!view.EveryTokenChosen() && view.SelectedToken() == 1, "a token picked in place of every token");
+    view.SelectToken(-1);
+    Expect(view.EveryTokenChosen(), "-1 selects the entry again");
+}
+WIN_TEST("token list: the entry for every token", EveryTokenEntry);
 
 // A run on a token as slow as a card: the window keeps taking its messages (a thread of the
 // test asks IsHungAppWindow every half second), and shows how many certificates are written

@@ -9,9 +9,11 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <span>
 
 #include "common/Pin.h"
+#include "common/PromptLines.h"
 #include "common/Wipe.h"
 #include "ui/qt/ProgramIcon.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 // The field's own ceiling stands for "no limit".
 constexpr int UnlimitedLength = 32767;
+// The dialog as laid out for a prompt on one line no wider than the field.
+constexpr int BaseWidth = 233, BaseHeight = 93, FieldWidth = 217, PromptTop = 9, PromptHeight = 15;
 
 }  // namespace
 
@@ -30,35 +34,36 @@ PasswordDialog::PasswordDialog(QWidget* owner)
     setObjectName(QStringLiteral("PasswordDlg"));
     setWindowTitle(QStringLiteral("ПІН-код пристрою"));
     setWindowIcon(ProgramIcon());
-    setFixedSize(233, 93);
+    setFixedSize(BaseWidth, BaseHeight);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(9);
     setFont(font);
 
     FLabel = new QLabel(QStringLiteral("Введіть ПІН-код:"), this);
     FLabel->setObjectName(QStringLiteral("Label1"));
+    FLabel->setTextFormat(Qt::PlainText);  // a token's label is shown as it is, never as markup
     // The width fits the text in DejaVu Sans 9 pt.
     FLabel->setGeometry(8, 9, 107, 15);
 
     FPassword = new QLineEdit(this);
     FPassword->setObjectName(QStringLiteral("Password"));
-    FPassword->setGeometry(8, 27, 217, 23);
+    FPassword->setGeometry(8, 27, FieldWidth, 23);
     FPassword->setEchoMode(QLineEdit::Password);
     FPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setGeometry(70, 59, 75, 25);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    FOk = new QPushButton(QStringLiteral("OK"), this);
+    FOk->setObjectName(QStringLiteral("OKBtn"));
+    FOk->setGeometry(70, 59, 75, 25);
+    FOk->setDefault(true);
+    connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* cancel = new QPushButton(QStringLiteral("Відміна"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setGeometry(150, 59, 75, 25);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FCancel = new QPushButton(QStringLiteral("Відміна"), this);
+    FCancel->setObjectName(QStringLiteral("CancelBtn"));
+    FCancel->setGeometry(150, 59, 75, 25);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(FPassword, ok);
-    setTabOrder(ok, cancel);
+    setTabOrder(FPassword, FOk);
+    setTabOrder(FOk, FCancel);
 }
 
 bool PasswordDialog::Execute(int maxLen, TPin& pin)
@@ -85,21 +90,26 @@ void PasswordDialog::TakeTypedText(TPin& pin)
 
 void PasswordDialog::SetPrompt(const std::string& text)
 {
-    const QString prompt = QString::fromStdString(text);
-    FLabel->setGeometry(8, 9, FPassword->width(), 15);
-    FLabel->setText(FitPrompt(prompt, FLabel->fontMetrics(), FLabel->width()));
-    FLabel->setToolTip(prompt);
+    FLabel->setText(QString::fromStdString(text));
+    if (FLabel->sizeHint().width() > FieldWidth) {
+        // Too wide for one line: the token's name goes on a line of its own, and the dialog
+        // widens to the wider line, so that no letter of the name is lost.
+        const TPromptLines lines = PromptLines(text);
+        if (!lines.second.empty())
+            FLabel->setText(QString::fromStdString(lines.first + "\n" + lines.second));
+    }
+    const QSize needed = FLabel->sizeHint();
+    Layout(std::max(needed.width() - FieldWidth, 0), std::max(needed.height() - PromptHeight, 0));
 }
 
-// Only the name in «» is cut, so that the request around it stays whole.
-QString PasswordDialog::FitPrompt(const QString& prompt, const QFontMetrics& metrics, int width)
+// The controls of the one-line layout, the prompt widened and heightened by extra pixels.
+void PasswordDialog::Layout(int extraWidth, int extraHeight)
 {
-    const qsizetype open = prompt.indexOf(QChar(u'«')), close = prompt.lastIndexOf(QChar(u'»'));
-    if (open < 0 || close < open)
-        return metrics.elidedText(prompt, Qt::ElideRight, width);
-    const QString before = prompt.left(open + 1), after = prompt.mid(close);
-    const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
-    return before + metrics.elidedText(prompt.mid(open + 1, close - open - 1), Qt::ElideMiddle, room) + after;
+    FLabel->setGeometry(8, PromptTop, FieldWidth + extraWidth, PromptHeight + extraHeight);
+    FPassword->setGeometry(8, 27 + extraHeight, FieldWidth + extraWidth, 23);
+    FOk->setGeometry(70 + extraWidth, 59 + extraHeight, 75, 25);
+    FCancel->setGeometry(150 + extraWidth, 59 + extraHeight, 75, 25);
+    setFixedSize(BaseWidth + extraWidth, BaseHeight + extraHeight);
 }
 
 // Over the main window, where the eye already is; on the screen when the window is not shown.

@@ -4,9 +4,9 @@
 
 #include "app/View.h"
 
-class QFontMetrics;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 // The PIN dialog PasswordDlg: one masked field, OK (Enter) and Cancel (Esc, close box).
 class PasswordDialog : public QDialog, public TPasswordDlg {
@@ -15,14 +15,17 @@ public:
     explicit PasswordDialog(QWidget* owner = nullptr);
 
     bool Execute(int maxLen, TPin& pin) override;
-    // The caption of the field names the token, cut in the middle to the dialog's width.
+    // The caption of the field names the token, whole: on a line of its own when the request
+    // and the name together are wider than the field, the dialog as wide as that line needs.
     void SetPrompt(const std::string& text) override;
 
 private:
     void TakeTypedText(TPin& pin);
-    static QString FitPrompt(const QString& prompt, const QFontMetrics& metrics, int width);
+    void Layout(int extraWidth, int extraHeight);
     void CentreOverOwner();
 
     QLabel* FLabel;
     QLineEdit* FPassword;
+    QPushButton* FOk;
+    QPushButton* FCancel;
 };

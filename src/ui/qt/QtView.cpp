@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include "ui/qt/FolderPicker.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/MessageBox.h"
@@ -29,27 +31,49 @@ void QtView::AddToken(const std::string& text, int slotIndex)
 
 int QtView::TokenCount() const
 {
-    return FWindow.TokenList()->count();
+    return FWindow.TokenList()->count() - EveryTokenRows();
 }
 
 int QtView::SelectedToken() const
 {
-    return FWindow.TokenList()->currentIndex();
+    return std::max(FWindow.TokenList()->currentIndex() - EveryTokenRows(), -1);
 }
 
 void QtView::SelectToken(int position)
 {
-    FWindow.TokenList()->setCurrentIndex(position);
+    FWindow.TokenList()->setCurrentIndex(position + EveryTokenRows());
 }
 
 int QtView::TokenSlot(int position) const
 {
-    return FWindow.TokenList()->itemData(position).toInt();
+    return FWindow.TokenList()->itemData(position + EveryTokenRows()).toInt();
+}
+
+void QtView::AddEveryTokenEntry(const std::string& text)
+{
+    QComboBox* list = FWindow.TokenList();
+    if (FEveryTokenEntry)
+        list->setItemText(0, QString::fromStdString(text));
+    else
+        list->insertItem(0, QString::fromStdString(text), -1);
+    FEveryTokenEntry = true;
+    list->setCurrentIndex(0);
+}
+
+bool QtView::EveryTokenChosen() const
+{
+    return FEveryTokenEntry && FWindow.TokenList()->currentIndex() == 0;
+}
+
+int QtView::EveryTokenRows() const
+{
+    return FEveryTokenEntry ? 1 : 0;
 }
 
 void QtView::ClearTokens()
 {
     FWindow.TokenList()->clear();
+    FEveryTokenEntry = false;
     FWindow.ShowTokenList();
 }
 

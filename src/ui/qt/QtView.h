@@ -16,6 +16,8 @@ public:
     int SelectedToken() const override;
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
+    void AddEveryTokenEntry(const std::string& text) override;
+    bool EveryTokenChosen() const override;
     void ClearTokens() override;
     void ShowNoTokens(const std::string& text) override;
     void AddRunLine(const std::string& line) override;
@@ -41,7 +43,11 @@ public:
     void Close() override;
 
 private:
+    // The rows above the tokens: the entry for every token, when there is one.
+    int EveryTokenRows() const;
+
     MainWindow& FWindow;
     PasswordDialog& FPasswordDlg;
     bool FBusy = false;
+    bool FEveryTokenEntry = false;
 };

@@ -18,16 +18,20 @@ std::wstring WindowText(HWND window)
     return std::wstring(text.data(), static_cast<std::size_t>(n));
 }
 
+SIZE TextExtent(HWND control, const std::wstring& text)
+{
+    const HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT r{};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
 void FitLabelWidth(HWND label)
 {
-    const std::wstring text = WindowText(label);
-    const HDC dc = GetDC(label);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-
+    const SIZE extent = TextExtent(label, WindowText(label));
     RECT r;
     GetClientRect(label, &r);  // a label has no border: its client area is all of it
     if (extent.cx > r.right)

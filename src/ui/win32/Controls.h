@@ -24,6 +24,8 @@ struct alignas(DWORD) TEmptyDialogTemplate {
 // order they are created.
 HWND CreateControl(HWND parent, const TControlLayout& layout);
 std::wstring WindowText(HWND window);
+// The size text takes in control's font, each line ended by CR LF on a line of its own.
+SIZE TextExtent(HWND control, const std::wstring& text);
 // Widens a label to its text in its font, as a label sized to its text: a wider font than the
 // one it was laid out for must not cut the text off.
 void FitLabelWidth(HWND label);

@@ -8,7 +8,7 @@
 #include "ui/win32/ProgramIcon.h"
 
 namespace {
-constexpr int IdText = 100;
+constexpr int IdText = 100, IdIcon = 101;
 constexpr int Margin = 12, ButtonWidth = 75, ButtonHeight = 23;
 constexpr UINT TextFormat = DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS;
 
@@ -16,6 +16,7 @@ struct TBoxContent {
     const std::wstring& text;
     const std::wstring& caption;
     HFONT font;
+    HICON icon;  // the system's warning or error icon; none for a plain report
 };
 
 // Pixel width of the widest of the pieces of text that separators end.
@@ -54,11 +55,20 @@ void Init(HWND dialog, const TBoxContent& content)
     SetWindowTextW(dialog, content.caption.c_str());
     SetProgramIcon(dialog);
     const SIZE text = TextSize(dialog, content.text, content.font);
-    const int clientWidth = std::max(static_cast<int>(text.cx), ButtonWidth) + 2 * Margin;
-    const int clientHeight = text.cy + ButtonHeight + 3 * Margin;
+    // The icon stands left of the text, as in the system's message boxes.
+    const int iconWidth = GetSystemMetrics(SM_CXICON), iconHeight = GetSystemMetrics(SM_CYICON);
+    const int textLeft = content.icon ? 2 * Margin + iconWidth : Margin;
+    const int bodyHeight = content.icon ? std::max(static_cast<int>(text.cy), iconHeight) : text.cy;
+    const int clientWidth = std::max(textLeft + static_cast<int>(text.cx), ButtonWidth) + Margin;
+    const int clientHeight = bodyHeight + ButtonHeight + 3 * Margin;
+    if (content.icon) {
+        const HWND icon =
+            CreateControl(dialog, {L"STATIC", L"", SS_ICON, 0, Margin, Margin, iconWidth, iconHeight, IdIcon});
+        SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(content.icon), 0);
+    }
     CreateControl(dialog,
-                  {L"STATIC", content.text.c_str(), SS_LEFT | SS_NOPREFIX, 0, Margin, Margin, static_cast<int>(text.cx),
-                   static_cast<int>(text.cy), IdText});
+                  {L"STATIC", content.text.c_str(), SS_LEFT | SS_NOPREFIX, 0, textLeft, Margin,
+                   static_cast<int>(text.cx), static_cast<int>(text.cy), IdText});
     CreateControl(dialog,
                   {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, clientWidth - Margin - ButtonWidth,
                    clientHeight - Margin - ButtonHeight, ButtonWidth, ButtonHeight, IDOK});
@@ -85,14 +95,18 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 }  // namespace
 
-void ShowDetailsBox(HWND owner, const std::wstring& text, const std::wstring& caption)
+void ShowDetailsBox(HWND owner, const std::wstring& text, const std::wstring& caption, unsigned flags)
 {
+    const unsigned kind = flags & MB_ICONMASK;
+    const HICON icon = kind == MB_ICONERROR ? LoadIconW(nullptr, IDI_ERROR)
+        : kind == MB_ICONWARNING            ? LoadIconW(nullptr, IDI_WARNING)
+                                            : nullptr;
     // The font the system gives its own message boxes.
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
     const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
-    const TBoxContent content{text, caption, font};
+    const TBoxContent content{text, caption, font, icon};
     TEmptyDialogTemplate dialog{};
     dialog.frame.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialog.frame, owner, DialogProc,

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/FmMain.h"
@@ -146,27 +147,49 @@ void TWin32View::AddToken(const std::string& text, int slotIndex)
 
 int TWin32View::TokenCount() const
 {
-    return static_cast<int>(SendMessageW(CbToken, CB_GETCOUNT, 0, 0));
+    return static_cast<int>(SendMessageW(CbToken, CB_GETCOUNT, 0, 0)) - EveryTokenRows();
 }
 
 int TWin32View::SelectedToken() const
 {
-    return static_cast<int>(SendMessageW(CbToken, CB_GETCURSEL, 0, 0));  // CB_ERR is -1
+    const int selected = static_cast<int>(SendMessageW(CbToken, CB_GETCURSEL, 0, 0));  // CB_ERR is -1
+    return std::max(selected - EveryTokenRows(), -1);
 }
 
 void TWin32View::SelectToken(int position)
 {
-    SendMessageW(CbToken, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+    SendMessageW(CbToken, CB_SETCURSEL, static_cast<WPARAM>(position + EveryTokenRows()), 0);
 }
 
 int TWin32View::TokenSlot(int position) const
 {
-    return static_cast<int>(SendMessageW(CbToken, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
+    return static_cast<int>(SendMessageW(CbToken, CB_GETITEMDATA, static_cast<WPARAM>(position + EveryTokenRows()), 0));
+}
+
+void TWin32View::AddEveryTokenEntry(const std::string& text)
+{
+    if (FEveryTokenEntry)
+        SendMessageW(CbToken, CB_DELETESTRING, 0, 0);
+    SendMessageW(CbToken, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(CbToken, CB_SETITEMDATA, 0, static_cast<LPARAM>(-1));
+    FEveryTokenEntry = true;
+    SendMessageW(CbToken, CB_SETCURSEL, 0, 0);
+}
+
+bool TWin32View::EveryTokenChosen() const
+{
+    return FEveryTokenEntry && SendMessageW(CbToken, CB_GETCURSEL, 0, 0) == 0;
+}
+
+int TWin32View::EveryTokenRows() const
+{
+    return FEveryTokenEntry ? 1 : 0;
 }
 
 void TWin32View::ClearTokens()
 {
     SendMessageW(CbToken, CB_RESETCONTENT, 0, 0);
+    FEveryTokenEntry = false;
     FNoTokens = false;
     ShowWindow(LbNoTokens, SW_HIDE);
     ShowWindow(CbToken, SW_SHOW);
@@ -211,9 +234,8 @@ int TWin32View::ShowMessageBox(const std::string& text, const std::string& capti
 {
     if (details.empty())
         return MessageBoxW(FWindow, Widen(text).c_str(), Widen(caption).c_str(), flags);
-    // Details come with success messages alone: the lines follow the summary in a box wide
-    // enough for them.
-    ShowDetailsBox(FWindow, Widen(text + "\r\n\r\n" + details), Widen(caption));
+    // The lines follow the summary in a box wide enough for them.
+    ShowDetailsBox(FWindow, Widen(text + "\r\n\r\n" + details), Widen(caption), flags);
     return IdOk;
 }
 

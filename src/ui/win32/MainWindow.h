@@ -47,6 +47,8 @@ public:
     int SelectedToken() const override;
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
+    void AddEveryTokenEntry(const std::string& text) override;
+    bool EveryTokenChosen() const override;
     void ClearTokens() override;
     void ShowNoTokens(const std::string& text) override;
     void AddRunLine(const std::string& line) override;
@@ -78,6 +80,8 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void ShowProgressControls(bool shown);
+    // The rows above the tokens: the entry for every token, when there is one.
+    int EveryTokenRows() const;
 
     HWND FWindow = nullptr;
     HWND CbToken = nullptr;
@@ -88,5 +92,6 @@ private:
     TWin32PasswordDlg FPasswordDlg;
     TMainWindowHandlers FHandlers;
     bool FBusy = false;
+    bool FEveryTokenEntry = false;
     HWND FFocused = nullptr;  // the control that had the focus as the controls were turned off
 };

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/win32/PasswordDialog.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/Pin.h"
+#include "common/PromptLines.h"
 #include "common/WideText.h"
 #include "common/Wipe.h"
 #include "ui/win32/Controls.h"
@@ -11,11 +13,12 @@
 #include "ui/win32/ProgramIcon.h"
 
 namespace {
+// The dialog as laid out for a prompt on one line no wider than the field.
 constexpr int ClientWidth = 233, ClientHeight = 93;
-constexpr int FieldWidth = 217;
+constexpr int FieldWidth = 217, PromptHeight = 15;
 
 const TControlLayout Controls[] = {
-    {L"STATIC", L"Введіть ПІН-код:", SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS, 0, 8, 9, 90, 15, IdPasswordLabel},
+    {L"STATIC", L"Введіть ПІН-код:", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 8, 9, 90, 15, IdPasswordLabel},
     {L"EDIT", L"", WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 27, FieldWidth, 23, IdPassword},
     {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 70, 59, 75, 25, IDOK},
     {L"BUTTON", L"Відміна", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 59, 75, 25, IDCANCEL},
@@ -46,22 +49,40 @@ void TWin32PasswordDlg::Init(HWND dialog)
     static const TUiFont font(L"Segoe UI", 9);
     font.ApplyToChildren(dialog);
     const HWND label = GetDlgItem(dialog, IdPasswordLabel);
-    if (!FPrompt.empty())
-        SetWindowTextW(label, Widen(FPrompt).c_str());
-    FitLabelWidth(label);
-    // A long label is cut where the field ends.
-    RECT r;
-    GetClientRect(label, &r);
-    if (r.right > FieldWidth)
-        SetWindowPos(label, nullptr, 0, 0, FieldWidth, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
+    const SIZE extra = ShowPrompt(label);
     const HWND field = GetDlgItem(dialog, IdPassword);
     SendMessageW(field, EM_SETPASSWORDCHAR, L'*', 0);
     // 0 lifts the limit, as the edit control itself reads it.
     SendMessageW(field, EM_LIMITTEXT, static_cast<WPARAM>(FMaxLen), 0);
+    for (const TControlLayout& layout : Controls)
+        if (layout.id != IdPasswordLabel)
+            SetWindowPos(GetDlgItem(dialog, layout.id), nullptr, layout.left + (layout.id == IdPassword ? 0 : extra.cx),
+                         layout.top + extra.cy, layout.width + (layout.id == IdPassword ? extra.cx : 0), layout.height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
     // Over the main window, where the eye already is.
-    SetClientSizeCentred(dialog, ClientWidth, ClientHeight, FOwner);
+    SetClientSizeCentred(dialog, ClientWidth + extra.cx, ClientHeight + extra.cy, FOwner);
     SetFocus(field);
+}
+
+// The prompt whole: on one line when it fits beside the field, else the token's name on a line
+// of its own. Returns how much wider and taller than one line in the field's width it is.
+SIZE TWin32PasswordDlg::ShowPrompt(HWND label) const
+{
+    const std::string prompt = FPrompt.empty() ? Narrow(WindowText(label)) : FPrompt;
+    std::wstring text = Widen(prompt);
+    SIZE size = TextExtent(label, text);
+    if (size.cx > FieldWidth) {
+        const TPromptLines lines = PromptLines(prompt);
+        if (!lines.second.empty()) {
+            text = Widen(lines.first + "\r\n" + lines.second);
+            size = TextExtent(label, text);
+        }
+    }
+    SetWindowTextW(label, text.c_str());
+    const SIZE extra{std::max(size.cx - FieldWidth, 0L), std::max(size.cy - PromptHeight, 0L)};
+    SetWindowPos(label, nullptr, 0, 0, std::max(size.cx, static_cast<LONG>(FieldWidth)), PromptHeight + extra.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return extra;
 }
 
 void TWin32PasswordDlg::KeepTypedText(HWND dialog)

@@ -18,12 +18,14 @@ public:
     void SetOwner(HWND window) { FOwner = window; }
 
     bool Execute(int maxLen, TPin& pin) override;
-    // The caption of the field names the token, cut at the dialog's width.
+    // The caption of the field names the token, whole: on a line of its own when the request
+    // and the name together are wider than the field, the dialog as wide as that line needs.
     void SetPrompt(const std::string& text) override { FPrompt = text; }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void Init(HWND dialog);
+    SIZE ShowPrompt(HWND label) const;
     void KeepTypedText(HWND dialog);
 
     HWND FOwner = nullptr;
