@@ -124,6 +124,50 @@ TEST_F(UserSettings, APickedModuleThatLoadsIsRememberedAndTheWindowGoesOn)
     EXPECT_EQ(std::string(remembered.begin(), remembered.end()), "folder=/srv/certs\nmodule=" TOKENCERT_SOFTHSM "\n");
 }
 
+// The module shows no token: the person picks the token's module beside the text, and the list
+// fills from it.
+TEST_F(UserSettings, AModulePickedBesideTheNoTokenTextFillsTheList)
+{
+    TTestToken token;
+    setenv("P11FAULT", "absent:0", 1);
+    view.extraBoxAnswers = {IdExtra};
+    view.pickedModules = {TOKENCERT_SOFTHSM};
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE});
+    EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
+    unsetenv("P11FAULT");
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Немає підключених токенів або карт\r\n")) << view.boxes[0].text;
+    EXPECT_EQ(view.extraButtons, std::vector<std::string>{"Вказати модуль…"});
+    ASSERT_EQ(view.tokens.size(), 1u);
+    EXPECT_TRUE(view.tokens[0].first.starts_with("tokencert (")) << view.tokens[0].first;
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_FALSE(view.closed);
+    const TBytes remembered = ReadFile(File());
+    EXPECT_EQ(std::string(remembered.begin(), remembered.end()), "module=" TOKENCERT_SOFTHSM "\n");
+
+    EXPECT_FALSE(view.modulePickerOffered);
+}
+
+// The button beside the no-token text: a module that does not load says so and offers the
+// picker again; the one that loads fills the list and the button goes.
+TEST_F(UserSettings, TheModuleButtonPicksUntilAModuleLoads)
+{
+    TTestToken token;
+    TForm1 form(view, {"tokencert"});
+    view.extraBoxAnswers = {IdExtra};
+    view.pickedModules = {"/no/such/module.so", TOKENCERT_SOFTHSM};
+    view.modulePickerOffered = true;
+    form.BtModuleClick();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\r\n"
+                                               "Звідки: вибрано у вікні.\r\n"))
+        << view.boxes[0].text;
+    ASSERT_EQ(view.tokens.size(), 1u);
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_FALSE(view.modulePickerOffered);
+    EXPECT_FALSE(view.closed);
+}
+
 // Days are a whole number, so that no typo silences the warnings or sets them off every day.
 TEST_F(UserSettings, WarnDaysThatAreNoWholeNumberOfDaysAreNamed)
 {
@@ -203,21 +247,46 @@ TEST(Startup, NoTokenListedReportsWhyAndCloses)
     const std::string conf = temp.Path() + "/softhsm2.conf";
     Shell("printf 'directories.tokendir = %s\\n' " + Quoted(temp.Path()) + " > " + Quoted(conf));
     TTestToken refusing;
+    const std::string noToken = "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію\r\n"
+                                "Модуль: " TOKENCERT_SOFTHSM "\r\nЗвідки: параметр /m.";
     struct Case {
-        std::string module, conf, faults, message;
+        std::string module, conf, faults;
+        std::vector<std::string> more;
+        bool canPick;
+        std::string message;
+        std::vector<std::string> extraButtons;  // of the boxes shown
     };
     const std::vector<Case> cases = {
-        {TOKENCERT_SOFTHSM, conf, "", "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію"},
-        {TOKENCERT_FAULT_MODULE, std::getenv("SOFTHSM2_CONF"), "fail:C_Initialize=0x6",
-         "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006"},
+        // A window offers another module beside the text; the box closed, the program ends.
+        {TOKENCERT_SOFTHSM,
+         conf,
+         "",
+         {},
+         true,
+         noToken + "\r\nНатисніть «Вказати модуль…» і виберіть файл модуля токена, програма його запам'ятає.",
+         {"Вказати модуль…"}},
+        // /a and the console keep the one box.
+        {TOKENCERT_SOFTHSM, conf, "", {"/a"}, true, noToken, {}},
+        {TOKENCERT_SOFTHSM, conf, "", {}, false, noToken, {}},
+        {TOKENCERT_FAULT_MODULE,
+         std::getenv("SOFTHSM2_CONF"),
+         "fail:C_Initialize=0x6",
+         {},
+         true,
+         "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006",
+         {}},
     };
     for (const Case& c : cases) {
         setenv("SOFTHSM2_CONF", c.conf.c_str(), 1);
         setenv("P11FAULT", c.faults.c_str(), 1);
         TScriptedView view;
-        TForm1 form(view, {"tokencert", "/m", c.module});
-        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.module;
+        view.canPickFile = c.canPick;
+        std::vector<std::string> args = {"tokencert", "/m", c.module};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        TForm1 form(view, args);
+        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.message;
         EXPECT_EQ(view.boxes, OneBox(c.message, MbOk | MbIconError));
+        EXPECT_EQ(view.extraButtons, c.extraButtons) << c.message;
         EXPECT_TRUE(view.closed);
         FinalizeSoftHsm();
     }

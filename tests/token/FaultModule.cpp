@@ -49,6 +49,8 @@
 //                          C_SetAttributeValue or C_DestroyObject (that call is 1)
 //     gone:N               from that N-th call on, every call answers CKR_DEVICE_REMOVED
 //     delay:MICROSECONDS   every call waits so long first, as on a card
+//     library:TEXT         C_GetInfo reports the library description TEXT, padded with blanks,
+//                          as another module for the same token would
 //     batchinvalid         C_GetAttributeValue of more than one attribute answers
 //                          CKR_ATTRIBUTE_TYPE_INVALID and marks every length unavailable
 //     batchbare            ... answers CKR_ATTRIBUTE_TYPE_INVALID and fills in nothing
@@ -149,6 +151,7 @@ struct TConfig {
     std::optional<unsigned long> absentSlot;
     std::optional<std::string> description;
     std::optional<std::string> serial;
+    std::optional<std::string> libraryDescription;
     std::optional<std::string> padPin;
     std::optional<std::string> countLowLabel;  // empty: every token
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
@@ -271,6 +274,8 @@ void ReadConfig()
             config.signalAt = std::strtoul(arg.c_str() + arg.find('@') + 1, nullptr, 10);
         } else if (word == "gone") {
             config.goneFrom = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "library") {
+            config.libraryDescription = arg;
         } else if (word == "delay") {
             config.delayMicroseconds = std::strtoul(arg.c_str(), nullptr, 10);
         } else if (word == "batchinvalid") {
@@ -398,6 +403,17 @@ void FillPadded(CK_UTF8CHAR (&field)[N], const std::string& text)
     std::memcpy(field, padded.data(), std::min(padded.size(), N));
     for (std::size_t i = padded.size() + 1; i < N; i += 2)
         field[i] = 0;
+}
+
+CK_RV CK_CALL_SPEC GetInfo(CK_INFO_PTR info)
+{
+    const CK_RV rv = FAULT_FORWARD(C_GetInfo)(info);
+    if (rv == CKR_OK && config.libraryDescription) {
+        std::memset(info->libraryDescription, ' ', sizeof info->libraryDescription);
+        std::memcpy(info->libraryDescription, config.libraryDescription->data(),
+                    std::min(config.libraryDescription->size(), sizeof info->libraryDescription));
+    }
+    return rv;
 }
 
 CK_RV CK_CALL_SPEC GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
@@ -544,6 +560,7 @@ CK_FUNCTION_LIST& Own()
         CRYPTOKI_FUNCTIONS(FAULT_OWN_ENTRY)
 #undef FAULT_OWN_ENTRY
         list.C_Initialize = Initialize;
+        list.C_GetInfo = GetInfo;
         list.C_GetSlotInfo = GetSlotInfo;
         list.C_OpenSession = OpenSession;
         list.C_GetTokenInfo = GetTokenInfo;

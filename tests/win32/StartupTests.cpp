@@ -32,8 +32,10 @@ void ExpectBox(TScript& script, const std::string& name, const std::wstring& tex
         const std::wstring shown = MessageText(box);
         ExpectText(prefixOnly ? shown.substr(0, text.size()) : shown, text, "message text");
         Expect(ShowsIcon(box) == icon, icon ? "the box shows the error icon" : "the box shows no icon");
-        // A module that cannot be loaded can be picked from its box; OK there is the second button.
-        const bool modulePicker = shown.starts_with(L"Не вдається завантажити бібліотеку PKCS#11");
+        // A module that cannot be loaded or shows no token can be picked from its box; OK there is
+        // the second button.
+        const bool modulePicker =
+            shown.starts_with(L"Не вдається завантажити бібліотеку PKCS#11") || shown.starts_with(NoToken);
         Expect(ButtonCount(box) == (modulePicker ? 2 : 1), "the box's buttons");
         if (modulePicker) {
             ExpectText(TextOf(GetDlgItem(box, IDOK)), L"Вказати модуль…", "the further button");
@@ -52,7 +54,14 @@ void StartupMessages()
         {"/? (with other switches)", {L"/?", L"/a", L"/m", fixtures.module}, Widen(HelpText), false, false, 0},
         // The current folder holds a file of the module's name, which must not be loaded.
         {"module not found", {L"/a"}, NoModule, true, true, 1},
-        {"no token", {L"/m", fixtures.module}, NoToken, false, true, 1},
+        {"no token",
+         {L"/m", fixtures.module},
+         NoToken + L"\r\nМодуль: " + fixtures.module +
+             L"\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля токена, програма його "
+             L"запам'ятає.",
+         false,
+         true,
+         1},
         {"/m without a value",
          {L"/m"},
          L"Не вдається завантажити бібліотеку PKCS#11 \r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть "

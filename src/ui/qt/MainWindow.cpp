@@ -45,13 +45,18 @@ MainWindow::MainWindow(QWidget* parent)
     BtFolder->setText(QStringLiteral("..."));
     BtUpdate = Place<QPushButton>(this, "BtUpdate", {8, 96, 265, 33});
     BtUpdate->setText(QStringLiteral("Записати сертифікати"));
+    BtModule = Place<QPushButton>(this, "BtModule", {150, 2, 123, 19});
+    BtModule->setText(QString::fromUtf8(ModulePickerButton));
+    BtModule->hide();
     // Enter presses the focused button, as in the system's dialogs.
     BtFolder->setAutoDefault(true);
     BtUpdate->setAutoDefault(true);
+    BtModule->setAutoDefault(true);
 
     setTabOrder(CbToken, EdDirName);
     setTabOrder(EdDirName, BtFolder);
     setTabOrder(BtFolder, BtUpdate);
+    setTabOrder(BtUpdate, BtModule);
 }
 
 void MainWindow::PostAutoStart()

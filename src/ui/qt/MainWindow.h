@@ -6,7 +6,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// The main window Form1: token list, folder field, folder button and update button.
+// The main window Form1: token list, folder field, folder button and update button; beside the
+// no-token text, a button to pick the token's module.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
     QLineEdit* FolderEdit() const { return EdDirName; }
     QPushButton* FolderButton() const { return BtFolder; }
     QPushButton* UpdateButton() const { return BtUpdate; }
+    QPushButton* ModuleButton() const { return BtModule; }
 
     // Emits autoStart from the event queue once the window has been painted.
     void PostAutoStart();
@@ -31,6 +33,7 @@ private:
     QLineEdit* EdDirName;
     QPushButton* BtFolder;
     QPushButton* BtUpdate;
+    QPushButton* BtModule;
     bool FPainted = false;
     bool FAutoStartPending = false;
 };

@@ -51,6 +51,7 @@ int RunMainWindow(std::vector<std::string> args)
     TForm1 form(view, std::move(args));
     QObject::connect(window.FolderButton(), &QPushButton::clicked, [&form] { form.BtFolderClick(); });
     QObject::connect(window.UpdateButton(), &QPushButton::clicked, [&form] { form.BtUpdateClick(); });
+    QObject::connect(window.ModuleButton(), &QPushButton::clicked, [&form] { form.BtModuleClick(); });
     TQtFormHost host(window);
     return RunForm(form, host);
 }

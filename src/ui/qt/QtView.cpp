@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "ui/qt/FolderPicker.h"
 #include "ui/qt/MainWindow.h"
@@ -82,6 +83,11 @@ int QtView::ShowMessageBoxWithButton(const std::string& text, const std::string&
 std::optional<std::string> QtView::PickModuleFile(const std::string& title)
 {
     return PickQtModuleFile(&FWindow, title);
+}
+
+void QtView::OfferModulePicker(bool offered)
+{
+    FWindow.ModuleButton()->setVisible(offered);
 }
 
 TPasswordDlg& QtView::PasswordDlg()

@@ -27,6 +27,8 @@ const TControlLayout Controls[] = {
     {L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 62, 225, 21, IdEdDirName},
     {L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, 0, 240, 62, 32, 20, IdBtFolder},
     {L"BUTTON", L"Записати сертифікати", WS_TABSTOP | BS_PUSHBUTTON, 0, 8, 96, 265, 33, IdBtUpdate},
+    // Shown beside the no-token text only.
+    {L"BUTTON", L"Вказати модуль…", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 2, 123, 19, IdBtModule},
 };
 
 void RegisterMainWindowClass(WNDPROC proc)
@@ -91,6 +93,7 @@ void TWin32View::CreateControls()
         CreateControl(FWindow, layout);
     CbToken = GetDlgItem(FWindow, IdCbToken);
     EdDirName = GetDlgItem(FWindow, IdEdDirName);
+    ShowWindow(GetDlgItem(FWindow, IdBtModule), SW_HIDE);
     static const TUiFont font(L"MS Sans Serif", 8);
     SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
     font.ApplyToChildren(FWindow);
@@ -162,6 +165,11 @@ int TWin32View::ShowMessageBoxWithButton(const std::string& text, const std::str
     return MessageBoxWithExtraButton(FWindow, text, caption, flags, extraButton);
 }
 
+void TWin32View::OfferModulePicker(bool offered)
+{
+    ShowWindow(GetDlgItem(FWindow, IdBtModule), offered ? SW_SHOW : SW_HIDE);
+}
+
 std::optional<std::string> TWin32View::PickModuleFile(const std::string& title)
 {
     return PickModuleFileDialog(FWindow, title);
@@ -231,12 +239,14 @@ LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) == IDOK && lParam == 0) {
             const HWND focus = GetFocus();
             const int id = GetDlgCtrlID(focus);
-            if (GetParent(focus) == FWindow && (id == IdBtFolder || id == IdBtUpdate))
+            if (GetParent(focus) == FWindow && (id == IdBtFolder || id == IdBtUpdate || id == IdBtModule))
                 SendMessageW(focus, BM_CLICK, 0, 0);
         } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtFolder)
             Run(FHandlers.folderClick);
         else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtUpdate)
             Run(FHandlers.updateClick);
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtModule)
+            Run(FHandlers.moduleClick);
         return 0;
     case WM_AUTOSTART: Run(FHandlers.autoStart); return 0;
     case WM_SETCURSOR:

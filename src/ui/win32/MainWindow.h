@@ -11,7 +11,7 @@
 
 // Control identifiers, clear of IDOK and IDCANCEL (the dialog manager sends those for Enter and
 // Esc, which do nothing in this window).
-enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate };
+enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate, IdBtModule };
 
 // The private start-up message.
 constexpr UINT WM_AUTOSTART = WM_USER + 0x38;
@@ -22,6 +22,7 @@ struct TMainWindowHandlers {
     std::function<void()> folderClick;
     std::function<void()> updateClick;
     std::function<void()> autoStart;
+    std::function<void()> moduleClick;
 };
 
 // The main window Form1 as a native window, and the view port the logic drives it through.
@@ -53,6 +54,7 @@ public:
     int ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
                                  const std::string& extraButton) override;
     std::optional<std::string> PickModuleFile(const std::string& title) override;
+    void OfferModulePicker(bool offered) override;
 
     TPasswordDlg& PasswordDlg() override { return FPasswordDlg; }
 

@@ -44,7 +44,8 @@ public:
 
     void ShowAndRun(const std::function<void()>& autoStart) override
     {
-        FView.SetHandlers({[this] { FForm.BtFolderClick(); }, [this] { FForm.BtUpdateClick(); }, autoStart});
+        FView.SetHandlers({[this] { FForm.BtFolderClick(); }, [this] { FForm.BtUpdateClick(); }, autoStart,
+                           [this] { FForm.BtModuleClick(); }});
         FView.Show();
         RunMessageLoop(FView.Handle());
     }
