@@ -4,5 +4,5 @@
 // Windows has no p11-kit: no proxy is ever chosen there.
 TP11KitStart StartP11KitRegistry()
 {
-    return {{}, "p11-kit"};
+    return {{}, "p11-kit is not available on Windows"};
 }

@@ -407,7 +407,8 @@ TEST_F(TokenSwitch, UriThatCannotNameATokenEndsTheStart)
     const std::vector<TListedToken> listed = TokensListed();
     ASSERT_EQ(listed.size(), 2u);
     const std::string tokenAttributes =
-        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
+        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id, "
+        "library-description, library-manufacturer.";
     const std::string both = "pkcs11:manufacturer=SoftHSM%20project";
     std::string ambiguous = "Токен «" + both +
         "» не визначено однозначно: цей URI підходить до кількох підключених "
@@ -426,9 +427,9 @@ TEST_F(TokenSwitch, UriThatCannotNameATokenEndsTheStart)
          "PKCS#11 URI «pkcs11:token=tokencert;object=k1» не підходить для /t: "
          "«object=k1» називає об'єкт на токені, а програма оновлює весь токен." +
              tokenAttributes},
-        {"pkcs11:library-manufacturer=x",
-         "PKCS#11 URI «pkcs11:library-manufacturer=x» не підходить для /t: "
-         "«library-manufacturer=x» не вдається порівняти з токеном." +
+        {"pkcs11:library-version=2.20",
+         "PKCS#11 URI «pkcs11:library-version=2.20» не підходить для /t: "
+         "«library-version=2.20» не вдається порівняти з токеном." +
              tokenAttributes},
         {"pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4",
          "Токен «pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4» не знайдено.\r\nПідключені токени (мітка, серійний "
