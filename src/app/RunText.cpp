@@ -380,7 +380,7 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
 {
     std::string text = "Токен «" + wanted + "» не знайдено.\r\nПідключені токени (мітка, серійний номер):";
     for (const TTokenEntry& entry : entries)
-        text += "\r\n«" + entry.label + "», " + entry.serial;
+        text += "\r\n«" + entry.label + "», " + entry.serial + (entry.module.empty() ? "" : ", модуль " + entry.module);
     return text;
 }
 

@@ -73,7 +73,8 @@ std::string TokenLockText(TTokenLockOutcome outcome);
 // The general error report's text: a Ukrainian sentence, then the error's own text.
 std::string ErrorReportText(const std::exception& error);
 
-// /t named no token present: the tokens there are listed by label and serial number.
+// /t named no token present: the tokens there are listed by label and serial number, and by
+// module where the list names modules.
 std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries);
 
 // /t named more than one token present (a label shared, one token's label another's serial

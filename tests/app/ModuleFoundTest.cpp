@@ -124,6 +124,8 @@ TEST_F(ModuleFound, P11KitTwoModulesOneTokenArePickedByTheLibraryDescription)
     EXPECT_NE(uri.find(";library-description=Vendor%20module"), std::string::npos) << uri;
     EXPECT_NE(ambiguous.err.find(" — модуль softhsm2\n"), std::string::npos) << ambiguous.err;
     EXPECT_FALSE(token.CertValue(kid)) << "nothing is written while the token is not chosen";
+    const TProgramResult notFound = run({"/t", "no such token"});
+    EXPECT_NE(notFound.err.find(", модуль vendor\n"), std::string::npos) << notFound.err;
 
     const TProgramResult plan = run({"/t", uri, "/n"});
     EXPECT_EQ(plan.status, 0) << plan.err;
