@@ -248,6 +248,11 @@ void TForm1::BtUpdateClick()
         FView.Close();
 }
 
+void TForm1::IdleTick()
+{
+    // Nothing to watch yet while the window waits.
+}
+
 bool TForm1::SweepsEveryToken() const
 {
     return HasSwitch("-t") && NamesEveryToken(GetSwitchValue("-t"));

@@ -46,6 +46,8 @@ public:
     void BtUpdateClick();
     // "Вказати модуль…" beside the no-token text: the picked module replaces the current one.
     void BtModuleClick();
+    // Runs on the handlers' thread about every half second while no handler runs.
+    void IdleTick();
 
     // FormCreate answered /?: the program ends without showing the window.
     bool Terminated() const;

@@ -23,8 +23,9 @@ public:
     virtual bool PinsTyped() const = 0;
     // The writes begin (busy) and end.
     virtual void Busy(bool busy) = 0;
-    // Before the first write (written 0) and after each one.
-    virtual void WriteProgress(int written, int total) = 0;
+    // Before the first write (written 0) and after each one; keyName: the key whose pair is
+    // written next, empty after the last.
+    virtual void WriteProgress(int written, int total, const std::string& keyName) = 0;
     // A stop came during the writes: the run ends after the pair in hand, and the program with it.
     virtual void Stopping() = 0;
 };

@@ -9,10 +9,11 @@ TInlineFormHost::TInlineFormHost(std::function<bool()> autoStartPosted) : FAutoS
 {
 }
 
-void TInlineFormHost::ShowAndRun(const std::function<void()>& autoStart)
+void TInlineFormHost::ShowAndRun(TForm1& form)
 {
+    form.FormShow();
     if (FAutoStartPosted())
-        autoStart();
+        form.WMAutoStart();
 }
 
 int RunForm(TForm1& form, TFormHost& host)
@@ -20,7 +21,6 @@ int RunForm(TForm1& form, TFormHost& host)
     form.FormCreate();
     if (form.Terminated())
         return form.ExitStatus();
-    form.FormShow();
-    host.ShowAndRun([&form] { form.WMAutoStart(); });
+    host.ShowAndRun(form);
     return form.ExitStatus();
 }

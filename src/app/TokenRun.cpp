@@ -213,13 +213,17 @@ TOutcome TTokenRun::WriteUpdates(TOpenedToken& open, TRunPlan& plan, TCertArchiv
 {
     {
         const TBusy busy(FPort);
-        const int total = static_cast<int>(RenewalCount(plan));
+        std::vector<TKeyRun*> toWrite;
+        for (TKeyRun& key : plan.keys)
+            if (key.decision == TKeyDecision::Write)
+                toWrite.push_back(&key);
+        const int total = static_cast<int>(toWrite.size());
         int done = 0;
-        FPort.WriteProgress(done, total);
+        const auto nextName = [&] { return done < total ? toWrite[static_cast<std::size_t>(done)]->key.name : ""; };
+        FPort.WriteProgress(done, total, nextName());
         TDeferredStop stop;
-        for (TKeyRun& key : plan.keys) {
-            if (key.decision != TKeyDecision::Write)
-                continue;
+        for (TKeyRun* pair : toWrite) {
+            TKeyRun& key = *pair;
             const TKeyRecord renewal = Renewal(key);
             try {
                 TKeptNames kept(archive);
@@ -241,7 +245,8 @@ TOutcome TTokenRun::WriteUpdates(TOpenedToken& open, TRunPlan& plan, TCertArchiv
                 FPort.Stopping();
                 return TOutcome::Stopped;
             }
-            FPort.WriteProgress(++done, total);
+            ++done;
+            FPort.WriteProgress(done, total, nextName());
         }
     }
     if (!FOptions.quiet)

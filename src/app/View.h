@@ -80,10 +80,13 @@ public:
     virtual TPasswordDlg& PasswordDlg() = 0;
 
     virtual void SetScreenCursor(int cursor) = 0;
+    // Off while a handler works on the token, so that nothing else is started meanwhile.
+    virtual void SetControlsEnabled(bool /*enabled*/) { }
     // The token a run works on, named as it starts; a window may ignore it.
     virtual void RunStarts(const std::string& /*tokenName*/) { }
-    // Called before the first write (written 0) and after each one; a window may ignore it.
-    virtual void WriteProgress(int /*written*/, int /*total*/) { }
+    // Called before the first write (written 0) and after each one: keyName is the key whose
+    // pair is written next, empty after the last. A window may ignore it.
+    virtual void WriteProgress(int /*written*/, int /*total*/, const std::string& /*keyName*/) { }
     virtual void Repaint() = 0;
     // Queues the start-up check to run once the window is shown and painted.
     virtual void PostAutoStart() = 0;

@@ -34,9 +34,9 @@ void TViewRunPort::Busy(bool busy)
     FView.SetScreenCursor(busy ? crHourGlass : crDefault);
 }
 
-void TViewRunPort::WriteProgress(int written, int total)
+void TViewRunPort::WriteProgress(int written, int total, const std::string& keyName)
 {
-    FView.WriteProgress(written, total);
+    FView.WriteProgress(written, total, keyName);
 }
 
 void TViewRunPort::Stopping()

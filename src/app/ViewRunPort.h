@@ -17,7 +17,7 @@ public:
     bool AskPin(const std::string& prompt, int maxLen, TPin& pin) override;
     bool PinsTyped() const override;
     void Busy(bool busy) override;
-    void WriteProgress(int written, int total) override;
+    void WriteProgress(int written, int total, const std::string& keyName) override;
     void Stopping() override;
 
 private:

@@ -2,14 +2,22 @@
 #include "host/StopRequests.h"
 
 #include <csignal>
+#include <mutex>
 
 namespace {
 volatile std::sig_atomic_t listening = 0;
 volatile std::sig_atomic_t requested = 0;
+// Requests may be awaited on more than one thread and one inside another (a window's handler
+// and the sweep it runs): the outermost listens, and a request stays until it ends.
+std::mutex nestingMutex;
+int nesting = 0;
 }  // namespace
 
 TStopRequests::TStopRequests()
 {
+    const std::lock_guard lock(nestingMutex);
+    if (nesting++ > 0)
+        return;
     requested = 0;
     listening = 1;
     ListenForStops();
@@ -17,6 +25,9 @@ TStopRequests::TStopRequests()
 
 TStopRequests::~TStopRequests()
 {
+    const std::lock_guard lock(nestingMutex);
+    if (--nesting > 0)
+        return;
     StopListening();
     listening = 0;
     requested = 0;

@@ -4,7 +4,8 @@
 // While it lives (a sweep over every token), a request to stop does not end the program at
 // once: SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and closing the console) are
 // noted, a PIN prompt they reach is cancelled, and the sweep ends after the token at hand.
-// The writes still hold the signals back themselves (TDeferredStop).
+// The writes still hold the signals back themselves (TDeferredStop). They may nest: the
+// outermost listens, and a request stays until it ends.
 class TStopRequests {
 public:
     TStopRequests();

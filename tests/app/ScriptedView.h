@@ -72,6 +72,7 @@ public:
     TScriptedPasswordDlg passwordDlg;
     std::vector<int> cursors;
     std::vector<std::pair<int, int>> progress;
+    std::vector<std::string> progressKeys;  // the key in hand at each progress
     int repaints = 0;
     bool autoStartPosted = false;
     bool closed = false;
@@ -113,7 +114,11 @@ public:
     TPasswordDlg& PasswordDlg() override { return passwordDlg; }
 
     void SetScreenCursor(int cursor) override { cursors.push_back(cursor); }
-    void WriteProgress(int written, int total) override { progress.emplace_back(written, total); }
+    void WriteProgress(int written, int total, const std::string& keyName) override
+    {
+        progress.emplace_back(written, total);
+        progressKeys.push_back(keyName);
+    }
     void Repaint() override { ++repaints; }
     void PostAutoStart() override { autoStartPosted = true; }
     void Close() override { closed = true; }

@@ -60,7 +60,10 @@ public:
     }
     bool PinsTyped() const override { return typed; }
     void Busy(bool on) override { busy.push_back(on); }
-    void WriteProgress(int written, int total) override { progress.emplace_back(written, total); }
+    void WriteProgress(int written, int total, const std::string& /*keyName*/) override
+    {
+        progress.emplace_back(written, total);
+    }
     void Stopping() override { stopping = true; }
 };
 

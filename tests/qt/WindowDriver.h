@@ -34,6 +34,12 @@ inline QWidget* MainWindowShown()
     return nullptr;
 }
 
+// Whether the main window's handlers are done: its controls are enabled again.
+inline bool WindowIdle(QWidget* window)
+{
+    return window->findChild<QWidget*>(QStringLiteral("CbToken"))->isEnabled();
+}
+
 // Runs action once the main window is up and its start-up check has had its turn.
 template <class Action>
 void WhenWindowReady(Action action)
@@ -41,7 +47,7 @@ void WhenWindowReady(Action action)
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, action] {
         QWidget* window = MainWindowShown();
-        if (!window || QApplication::activeModalWidget())
+        if (!window || QApplication::activeModalWidget() || !WindowIdle(window))
             return;
         poll->stop();
         poll->deleteLater();

@@ -194,6 +194,8 @@ void FullRunTest::interactiveRun()
         AnswerPin("1234");
         AnswerNextBox(box);
         Child<QPushButton>(window, "BtUpdate")->click();
+        // The run goes on on its own thread; the window closes once it is over.
+        QTRY_VERIFY_WITH_TIMEOUT(WindowIdle(window), 60000);
     });
     QCOMPARE(RunMainWindow(Args({"/m", Module})), 0);
     QCOMPARE(afterCancel, QString("typed by hand"));

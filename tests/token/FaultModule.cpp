@@ -49,6 +49,7 @@
 //                          C_SetAttributeValue or C_DestroyObject (that call is 1)
 //     gone:N               from that N-th call on, every call answers CKR_DEVICE_REMOVED
 //     delay:MICROSECONDS   every call waits so long first, as on a card
+//     delay:NAME=MICROSECONDS  only NAME (e.g. C_Initialize) waits so long first
 //     library:TEXT         C_GetInfo reports the library description TEXT, padded with blanks,
 //                          as another module for the same token would
 //     batchinvalid         C_GetAttributeValue of more than one attribute answers
@@ -156,6 +157,7 @@ struct TConfig {
     std::optional<std::string> countLowLabel;  // empty: every token
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
     std::set<CK_OBJECT_CLASS> ignoredIds;
+    std::map<int, unsigned long> delayOf;  // microseconds, by entry
 };
 
 TConfig config;
@@ -274,6 +276,9 @@ void ReadConfig()
             config.signalAt = std::strtoul(arg.c_str() + arg.find('@') + 1, nullptr, 10);
         } else if (word == "gone") {
             config.goneFrom = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "delay" && arg.find('=') != std::string::npos) {
+            config.delayOf[EntryIndex(arg.substr(0, arg.find('=')))] =
+                std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 10);
         } else if (word == "library") {
             config.libraryDescription = arg;
         } else if (word == "delay") {
@@ -351,6 +356,8 @@ std::optional<CK_RV> Injected(int index, const TCallRole& call = {})
     ++reportedCalls[index];
     if (config.delayMicroseconds != 0)
         usleep(static_cast<useconds_t>(config.delayMicroseconds));
+    if (const auto delay = config.delayOf.find(index); delay != config.delayOf.end())
+        usleep(static_cast<useconds_t>(delay->second));
     if (writeCalls == 0 && (index == I_C_CreateObject || index == I_C_SetAttributeValue || index == I_C_DestroyObject))
         writeCalls = 1;
     else if (writeCalls != 0)

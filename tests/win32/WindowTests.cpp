@@ -85,6 +85,13 @@ HWND MainWindow()
     return FindTopWindow(GetCurrentProcessId(), MainWindowClass, MainCaption);
 }
 
+// The main window waits for the user: no box over it, and its handlers are done (their
+// thread turns its controls off while they work).
+bool Idle(HWND main)
+{
+    return main != nullptr && IsWindowEnabled(main) && IsWindowEnabled(GetDlgItem(main, IdCbToken));
+}
+
 void CheckMainWindow(HWND main)
 {
     const SIZE client = ClientSize(main);
@@ -154,7 +161,7 @@ void InteractiveWindow()
     TScript script;
     script.Then("main window", [] {
         const HWND main = MainWindow();
-        if (main == nullptr)
+        if (!Idle(main))
             return false;
         CheckMainWindow(main);
         // Off the screen's centre, so that the PIN dialog shows where it centres.
@@ -173,7 +180,7 @@ void InteractiveWindow()
     const std::wstring start = L"C:\\windows\\system32";
     script.Then("folder picker starting at an existing folder", [start] {
         const HWND main = MainWindow();
-        if (main == nullptr || !IsWindowEnabled(main))
+        if (!Idle(main))
             return false;
         SetWindowTextW(GetDlgItem(main, IdEdDirName), start.c_str());
         // Enter presses the focused button.
@@ -191,7 +198,7 @@ void InteractiveWindow()
     });
     script.Then("folder picker for a folder that does not exist", [start] {
         const HWND main = MainWindow();
-        if (main == nullptr || !IsWindowEnabled(main) || FolderPicker() != nullptr)
+        if (!Idle(main) || FolderPicker() != nullptr)
             return false;
         const HWND edit = GetDlgItem(main, IdEdDirName);
         Expect(_wcsicmp(TextOf(edit).c_str(), start.c_str()) == 0, "the chosen folder: " + Utf8(TextOf(edit)));
@@ -208,7 +215,7 @@ void InteractiveWindow()
     });
     script.Then("close the main window", [] {
         const HWND main = MainWindow();
-        if (main == nullptr || !IsWindowEnabled(main) || FolderPicker() != nullptr)
+        if (!Idle(main) || FolderPicker() != nullptr)
             return false;
         ExpectText(TextOf(GetDlgItem(main, IdEdDirName)), L"Z:\\no such folder", "cancel keeps the folder text");
         PostMessageW(main, WM_CLOSE, 0, 0);
@@ -261,7 +268,7 @@ void ModulePickedFromTheMessage()
     });
     script.Then("the window with its token", [] {
         const HWND main = MainWindow();
-        if (main == nullptr || !IsWindowEnabled(main) ||
+        if (!Idle(main) ||
             FindTopWindow(GetCurrentProcessId(), L"#32770", MainCaption) != nullptr)
             return false;
         Expect(SendMessageW(GetDlgItem(main, IdCbToken), CB_GETCOUNT, 0, 0) == 1, "the token is listed");

@@ -101,7 +101,7 @@ void TConsoleView::RunStarts(const std::string& tokenName)
     std::fflush(stdout);
 }
 
-void TConsoleView::WriteProgress(int written, int total)
+void TConsoleView::WriteProgress(int written, int total, const std::string& /*keyName*/)
 {
     if (!IsTerminal(STDERR_FILENO))
         return;

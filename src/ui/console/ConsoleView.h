@@ -30,7 +30,7 @@ public:
 
     void SetScreenCursor(int cursor) override;
     void RunStarts(const std::string& tokenName) override;
-    void WriteProgress(int written, int total) override;
+    void WriteProgress(int written, int total, const std::string& keyName) override;
     void Repaint() override;
     void PostAutoStart() override;
     void Close() override;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/qt/MainWindow.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "app/FmMain.h"
@@ -45,6 +47,12 @@ MainWindow::MainWindow(QWidget* parent)
     BtFolder->setText(QStringLiteral("..."));
     BtUpdate = Place<QPushButton>(this, "BtUpdate", {8, 96, 265, 33});
     BtUpdate->setText(QStringLiteral("Записати сертифікати"));
+    PbWrite = Place<QProgressBar>(this, "PbWrite", {8, 96, 265, 17});
+    PbWrite->setAlignment(Qt::AlignCenter);
+    PbWrite->hide();
+    LbKey = Place<QLabel>(this, "LbKey", {8, 116, 265, 13});
+    LbKey->setTextFormat(Qt::PlainText);
+    LbKey->hide();
     BtModule = Place<QPushButton>(this, "BtModule", {150, 2, 123, 19});
     BtModule->setText(QString::fromUtf8(ModulePickerButton));
     BtModule->hide();
@@ -65,6 +73,38 @@ void MainWindow::PostAutoStart()
         QMetaObject::invokeMethod(this, &MainWindow::autoStart, Qt::QueuedConnection);
     else
         FAutoStartPending = true;
+}
+
+void MainWindow::SetControlsEnabled(bool enabled)
+{
+    for (QWidget* control : {static_cast<QWidget*>(CbToken), static_cast<QWidget*>(EdDirName),
+                             static_cast<QWidget*>(BtFolder), static_cast<QWidget*>(BtUpdate),
+                             static_cast<QWidget*>(BtModule)})
+        control->setEnabled(enabled);
+    if (!enabled)
+        return;
+    PbWrite->hide();
+    LbKey->hide();
+    BtUpdate->show();
+}
+
+void MainWindow::ShowProgress(int written, int total, const QString& keyName)
+{
+    PbWrite->setRange(0, total);
+    PbWrite->setValue(written);
+    PbWrite->setFormat(QStringLiteral("Записано %1 з %2").arg(written).arg(total));
+    LbKey->setText(LbKey->fontMetrics().elidedText(keyName, Qt::ElideMiddle, LbKey->width()));
+    BtUpdate->hide();
+    PbWrite->show();
+    LbKey->show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (FMayClose && !FMayClose())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

@@ -5,12 +5,14 @@
 #include <QPushButton>
 
 #include "app/FmMain.h"
-#include "app/StartUp.h"
+#include "app/MarshalledView.h"
+#include "app/WorkerFormHost.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/PasswordDialog.h"
 #include "ui/qt/ProgramIcon.h"
 #include "ui/qt/QtTranslation.h"
 #include "ui/qt/QtView.h"
+#include "ui/qt/QtWindowThread.h"
 
 int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
 {
@@ -27,16 +29,25 @@ int RunQtFrontEnd(int& argc, char** argv, std::vector<std::string> args)
 }
 
 namespace {
-class TQtFormHost : public TFormHost {
+class TQtFormHost : public TWorkerFormHost {
 public:
-    explicit TQtFormHost(MainWindow& window) : FWindow(window) { }
-
-    void ShowAndRun(const std::function<void()>& autoStart) override
+    TQtFormHost(MainWindow& window, TQtWindowThread& thread, QtView& view, TForm1& form)
+        : TWorkerFormHost(thread, view), FWindow(window)
     {
-        QObject::connect(&FWindow, &MainWindow::autoStart, autoStart);
-        FWindow.show();
-        QApplication::exec();
+        // The folder picker touches no token: it stays on the window's thread.
+        QObject::connect(window.FolderButton(), &QPushButton::clicked, [&form] { form.BtFolderClick(); });
+        QObject::connect(window.UpdateButton(), &QPushButton::clicked, [this] { Post(&TForm1::BtUpdateClick); });
+        QObject::connect(window.ModuleButton(), &QPushButton::clicked, [this] { Post(&TForm1::BtModuleClick); });
+        QObject::connect(&window, &MainWindow::autoStart, [this] { Post(&TForm1::WMAutoStart); });
+        window.SetCloseGuard([this] { return MayClose(); });
     }
+    ~TQtFormHost() override { FWindow.SetCloseGuard(nullptr); }
+    TQtFormHost(const TQtFormHost&) = delete;
+    TQtFormHost& operator=(const TQtFormHost&) = delete;
+
+protected:
+    void ShowMainWindow() override { FWindow.show(); }
+    void RunEventLoop() override { QApplication::exec(); }
 
 private:
     MainWindow& FWindow;
@@ -48,10 +59,9 @@ int RunMainWindow(std::vector<std::string> args)
     MainWindow window;
     PasswordDialog passwordDlg(&window);
     QtView view(window, passwordDlg);
-    TForm1 form(view, std::move(args));
-    QObject::connect(window.FolderButton(), &QPushButton::clicked, [&form] { form.BtFolderClick(); });
-    QObject::connect(window.UpdateButton(), &QPushButton::clicked, [&form] { form.BtUpdateClick(); });
-    QObject::connect(window.ModuleButton(), &QPushButton::clicked, [&form] { form.BtModuleClick(); });
-    TQtFormHost host(window);
+    TQtWindowThread thread;
+    TMarshalledView marshalled(view, thread);
+    TForm1 form(marshalled, std::move(args));
+    TQtFormHost host(window, thread, view, form);
     return RunForm(form, host);
 }

@@ -107,6 +107,16 @@ void QtView::SetScreenCursor(int cursor)
         QApplication::restoreOverrideCursor();
 }
 
+void QtView::SetControlsEnabled(bool enabled)
+{
+    FWindow.SetControlsEnabled(enabled);
+}
+
+void QtView::WriteProgress(int written, int total, const std::string& keyName)
+{
+    FWindow.ShowProgress(written, total, QString::fromStdString(keyName));
+}
+
 void QtView::Repaint()
 {
     FWindow.repaint();

@@ -32,6 +32,8 @@ public:
     TPasswordDlg& PasswordDlg() override;
 
     void SetScreenCursor(int cursor) override;
+    void SetControlsEnabled(bool enabled) override;
+    void WriteProgress(int written, int total, const std::string& keyName) override;
     void Repaint() override;
     void PostAutoStart() override;
     void Close() override;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/win32/MainWindow.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
+
+#include <string>
 
 #include "app/FmMain.h"
 #include "common/WideText.h"
@@ -27,9 +30,15 @@ const TControlLayout Controls[] = {
     {L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 8, 62, 225, 21, IdEdDirName},
     {L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, 0, 240, 62, 32, 20, IdBtFolder},
     {L"BUTTON", L"Записати сертифікати", WS_TABSTOP | BS_PUSHBUTTON, 0, 8, 96, 265, 33, IdBtUpdate},
+    {PROGRESS_CLASSW, L"", 0, 0, 8, 96, 265, 14, IdPbWrite},
+    {L"STATIC", L"", SS_LEFTNOWORDWRAP, 0, 8, 114, 100, 13, IdLbWritten},
+    {L"STATIC", L"", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, 0, 110, 114, 163, 13, IdLbKey},
     // Shown beside the no-token text only.
     {L"BUTTON", L"Вказати модуль…", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 2, 123, 19, IdBtModule},
 };
+// The controls the user works with, off while a handler works on the token.
+constexpr int UserControls[] = {IdCbToken, IdEdDirName, IdBtFolder, IdBtUpdate, IdBtModule};
+constexpr int ProgressControls[] = {IdPbWrite, IdLbWritten, IdLbKey};
 
 void RegisterMainWindowClass(WNDPROC proc)
 {
@@ -89,6 +98,8 @@ TWin32View::~TWin32View()
 
 void TWin32View::CreateControls()
 {
+    const INITCOMMONCONTROLSEX progressClass{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&progressClass);
     for (const TControlLayout& layout : Controls)
         CreateControl(FWindow, layout);
     CbToken = GetDlgItem(FWindow, IdCbToken);
@@ -99,6 +110,14 @@ void TWin32View::CreateControls()
     font.ApplyToChildren(FWindow);
     FitLabelWidth(GetDlgItem(FWindow, IdLabel1));
     FitLabelWidth(GetDlgItem(FWindow, IdLabel2));
+    ShowProgressControls(false);
+}
+
+void TWin32View::ShowProgressControls(bool shown)
+{
+    for (int id : ProgressControls)
+        ShowWindow(GetDlgItem(FWindow, id), shown ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(GetDlgItem(FWindow, IdBtUpdate), shown ? SW_HIDE : SW_SHOWNA);
 }
 
 void TWin32View::SetHandlers(TMainWindowHandlers h)
@@ -201,6 +220,25 @@ void TWin32View::SetScreenCursor(int cursor)
     SetCursor(LoadCursorW(nullptr, FBusy ? IDC_WAIT : IDC_ARROW));
 }
 
+void TWin32View::SetControlsEnabled(bool enabled)
+{
+    for (int id : UserControls)
+        EnableWindow(GetDlgItem(FWindow, id), enabled);
+    if (enabled)
+        ShowProgressControls(false);
+}
+
+void TWin32View::WriteProgress(int written, int total, const std::string& keyName)
+{
+    const HWND bar = GetDlgItem(FWindow, IdPbWrite);
+    SendMessageW(bar, PBM_SETRANGE32, 0, total);
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(written), 0);
+    const std::wstring count = L"Записано " + std::to_wstring(written) + L" з " + std::to_wstring(total);
+    SetWindowTextW(GetDlgItem(FWindow, IdLbWritten), count.c_str());
+    SetWindowTextW(GetDlgItem(FWindow, IdLbKey), Widen(keyName).c_str());
+    ShowProgressControls(true);
+}
+
 void TWin32View::Repaint()
 {
     RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -249,6 +287,10 @@ LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             Run(FHandlers.moduleClick);
         return 0;
     case WM_AUTOSTART: Run(FHandlers.autoStart); return 0;
+    case WM_CLOSE:
+        if (FHandlers.mayClose && !FHandlers.mayClose())
+            return 0;
+        break;
     case WM_SETCURSOR:
         if (FBusy) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));

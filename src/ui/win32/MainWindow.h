@@ -12,6 +12,8 @@
 // Control identifiers, clear of IDOK and IDCANCEL (the dialog manager sends those for Enter and
 // Esc, which do nothing in this window).
 enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate, IdBtModule };
+// The writes' progress, shown in place of the update button while a run writes.
+enum : int { IdPbWrite = 120, IdLbWritten, IdLbKey };
 
 // The private start-up message.
 constexpr UINT WM_AUTOSTART = WM_USER + 0x38;
@@ -22,6 +24,7 @@ struct TMainWindowHandlers {
     std::function<void()> folderClick;
     std::function<void()> updateClick;
     std::function<void()> autoStart;
+    std::function<bool()> mayClose;  // asked as the window is to close: false keeps it open
     std::function<void()> moduleClick;
 };
 
@@ -59,6 +62,8 @@ public:
     TPasswordDlg& PasswordDlg() override { return FPasswordDlg; }
 
     void SetScreenCursor(int cursor) override;
+    void SetControlsEnabled(bool enabled) override;
+    void WriteProgress(int written, int total, const std::string& keyName) override;
     void Repaint() override;
     void PostAutoStart() override;
     void Close() override;
@@ -69,6 +74,7 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    void ShowProgressControls(bool shown);
 
     HWND FWindow = nullptr;
     HWND CbToken = nullptr;

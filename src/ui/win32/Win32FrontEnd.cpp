@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "app/FmMain.h"
-#include "app/StartUp.h"
+#include "app/MarshalledView.h"
+#include "app/WorkerFormHost.h"
 #include "ui/win32/MainWindow.h"
+#include "ui/win32/Win32WindowThread.h"
 
 namespace {
 // The new-style folder picker needs OLE on the user-interface thread.
@@ -38,21 +40,26 @@ void RunMessageLoop(HWND mainWindow)
     }
 }
 
-class TWin32FormHost : public TFormHost {
+class TWin32FormHost : public TWorkerFormHost {
 public:
-    TWin32FormHost(TWin32View& view, TForm1& form) : FView(view), FForm(form) { }
-
-    void ShowAndRun(const std::function<void()>& autoStart) override
+    TWin32FormHost(TWin32View& view, TWin32WindowThread& thread, TForm1& form)
+        : TWorkerFormHost(thread, view), FView(view)
     {
-        FView.SetHandlers({[this] { FForm.BtFolderClick(); }, [this] { FForm.BtUpdateClick(); }, autoStart,
-                           [this] { FForm.BtModuleClick(); }});
-        FView.Show();
-        RunMessageLoop(FView.Handle());
+        // The folder picker touches no token: it stays on the window's thread.
+        FView.SetHandlers({[&form] { form.BtFolderClick(); }, [this] { Post(&TForm1::BtUpdateClick); },
+                           [this] { Post(&TForm1::WMAutoStart); }, [this] { return MayClose(); },
+                           [this] { Post(&TForm1::BtModuleClick); }});
     }
+    ~TWin32FormHost() override { FView.SetHandlers({}); }
+    TWin32FormHost(const TWin32FormHost&) = delete;
+    TWin32FormHost& operator=(const TWin32FormHost&) = delete;
+
+protected:
+    void ShowMainWindow() override { FView.Show(); }
+    void RunEventLoop() override { RunMessageLoop(FView.Handle()); }
 
 private:
     TWin32View& FView;
-    TForm1& FForm;
 };
 }  // namespace
 
@@ -60,7 +67,9 @@ int RunWin32FrontEnd(std::vector<std::string> args)
 {
     TOleScope ole;
     TWin32View view;
-    TForm1 form(view, std::move(args));
-    TWin32FormHost host(view, form);
+    TWin32WindowThread thread;
+    TMarshalledView marshalled(view, thread);
+    TForm1 form(marshalled, std::move(args));
+    TWin32FormHost host(view, thread, form);
     return RunForm(form, host);
 }
