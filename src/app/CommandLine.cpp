@@ -17,7 +17,7 @@ bool IsSwitch(std::string_view param, std::string_view name)
 
 constexpr std::string_view HelpSwitches[] = {"-?", "-h", "-help", "--help"};
 constexpr std::string_view VersionSwitch = "--version";
-constexpr std::string_view RunFlagSwitches[] = {"-q", "-a", "-c", "-n"};
+constexpr std::string_view RunFlagSwitches[] = {"-q", "-a", "-c", "-n", "-w"};
 constexpr std::string_view ValueSwitches[] = {"-p", "-f", "-m", "-t", "-l", "-pins"};
 
 // Which of names param is; empty for none.
@@ -183,6 +183,8 @@ const char* const HelpText =
     "/report ЖУРНАЛ…   - звіт про токени за журналами запусків\r\n"
     "  [/o ФАЙЛ]       - записати звіт у ФАЙЛ .html або .csv\r\n"
     "/pins ФАЙЛ        - ПІН-коди токенів: у рядку серійний номер або URI токена, пробіл, ПІН-код\r\n"
+    "/w                - чекати на токени: записати кожен підключений (і вже підключені, і вставлений\r\n"
+    "                    знову), доки програму не закрито (у консолі Ctrl+C); з /t ТОКЕН не вживається\r\n"
     "/? -h --help      - ця довідка\r\n"
     "--version         - версія програми\r\n"
 #ifdef _WIN32

@@ -61,6 +61,9 @@ bool TForm1::Terminated() const
 int TForm1::ExitStatus() const
 {
     // A window's runs leave the status alone: the user closing it ends the program well.
+    // Waiting for tokens ends as a run over every token does.
+    if (FWaiting)
+        return StatusOf(WaitOutcome());
     const bool windowRun = FOutcome == TOutcome::NoRun || FOutcome == TOutcome::Failed ||
         FOutcome == TOutcome::NothingNew || FOutcome == TOutcome::NoMatch;
     return windowRun && !Unattended() ? EXIT_WRITTEN : StatusOf(FOutcome);
@@ -86,17 +89,6 @@ int TForm1::MessageDlgE(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButt
 int TForm1::ShowBox(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons)
 {
     return FView.ShowMessageBox(msg, Caption, MessageBoxFlags(dlgType, buttons), std::string());
-}
-
-template <class Body>
-void TForm1::Dispatch(Body&& body)
-{
-    try {
-        body();
-    } catch (const ESilentAbort&) {
-    } catch (const std::exception& e) {
-        MessageDlgE(ErrorReportText(e), mtError, mbOK, 0);
-    }
 }
 
 void TForm1::FormCreate()
@@ -138,6 +130,8 @@ void TForm1::FormShow()
     Dispatch([&] {
         FView.SetFolderText("");
         ReadPinList();
+        if (WaitsForTokens() && HasSwitch("-t") && !SweepsEveryToken())
+            StartFails(TStartFailureKind::TokenNotChosen, WaitWithOneTokenText);
         TSettingsLayers settings;
         try {
             settings = ReadSettings();
@@ -182,6 +176,8 @@ void TForm1::WMAutoStart()
             FOutcome = TOutcome::StartupFailed;
             MessageDlgE(failure->text, mtError, mbOK, 0);
             FView.Close();
+        } else if (WaitsForTokens()) {
+            StartWaiting();
         } else if (Unattended()) {
             BtUpdateClick();
         }
@@ -217,40 +213,51 @@ void TForm1::BtFolderClick()
     });
 }
 
-void TForm1::BtUpdateClick()
+bool TForm1::OpenRunLog()
 {
-    TOutcome run = TOutcome::Failed;
     try {
         FRunLog = std::make_unique<TRunLog>(FRecordPath);
     } catch (const std::exception& e) {
         MessageDlgE(ErrorText(e), mtError, mbOK, 0);
     }
-    if (FRunLog) {
+    return FRunLog != nullptr;
+}
+
+// Told once, after the writes: a record that fails half-way does not stop a write. A record
+// kept in the state folder instead is no failure of the run; a window with /q leaves it to the
+// system log rather than wait for a click.
+void TForm1::CloseRunLog(TOutcome& run)
+{
+    if (const std::string moved = FRunLog->Moved(); !moved.empty() && (FConsoleMode || !HasSwitch("-q")))
+        MessageDlgE(moved, mtWarning, mbOK, 0);
+    if (const std::string broken = FRunLog->Unreported(); !broken.empty()) {
+        MessageDlgE(broken, mtError, mbOK, 0);
+        run = TOutcome::Failed;
+    }
+    FRunLog.reset();
+}
+
+void TForm1::BtUpdateClick()
+{
+    if (FWaiting) {
+        // The chosen token once more, as one of the wait's.
+        if (const int position = FView.SelectedToken(); position >= 0)
+            RunWaitedToken(position);
+        return;
+    }
+    TOutcome run = TOutcome::Failed;
+    if (OpenRunLog()) {
         if (SweepsEveryToken())
             run = SweepEveryToken();
         else
             Dispatch([&] { run = UpdateCertificates(); });
-        // Told once, after the writes: a record that fails half-way does not stop a write. A
-        // record kept in the state folder instead is no failure of the run; a window with /q
-        // leaves it to the system log rather than wait for a click.
-        if (const std::string moved = FRunLog->Moved(); !moved.empty() && (FConsoleMode || !HasSwitch("-q")))
-            MessageDlgE(moved, mtWarning, mbOK, 0);
-        if (const std::string broken = FRunLog->Unreported(); !broken.empty()) {
-            MessageDlgE(broken, mtError, mbOK, 0);
-            run = TOutcome::Failed;
-        }
-        FRunLog.reset();
+        CloseRunLog(run);
     }
     // A failed start-up or a stop stays how the program ends.
     if (FOutcome != TOutcome::StartupFailed && FOutcome != TOutcome::Stopped)
         FOutcome = run;
     if (Unattended())
         FView.Close();
-}
-
-void TForm1::IdleTick()
-{
-    // Nothing to watch yet while the window waits.
 }
 
 bool TForm1::SweepsEveryToken() const
@@ -280,15 +287,7 @@ TOutcome TForm1::SweepEveryToken()
         const TTokenEntry& entry = FTokenEntries.at(static_cast<std::size_t>(order.at(static_cast<std::size_t>(turn))));
         return TokenNameText({entry.label, entry.serial});
     };
-    const auto runToken = [&](int turn) {
-        const int position = order.at(static_cast<std::size_t>(turn));
-        FView.SelectToken(position);
-        TTokenRunResult run;
-        Dispatch([&] { run = UpdateToken(FView.TokenSlot(position)); });
-        const std::size_t certificates =
-            run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
-        return TSweptToken{nameOf(turn), run.outcome, certificates};
-    };
+    const auto runToken = [&](int turn) { return RunListedToken(order.at(static_cast<std::size_t>(turn))); };
     const auto show = [&](const std::string& text, TMsgDlgType type) { MessageDlgE(text, type, mbOK, 0); };
     const TOutcome swept = SweepTokens({static_cast<int>(order.size()), runToken, nameOf, StopRequested},
                                        {FConsoleMode, HasSwitch("-q"), HasSwitch("-n"), show});
@@ -296,6 +295,18 @@ TOutcome TForm1::SweepEveryToken()
     if (Unattended())
         FCommandLinePin.Clear();
     FView.SelectToken(chosen);
+    return swept;
+}
+
+TSweptToken TForm1::RunListedToken(int position)
+{
+    const TTokenEntry& entry = FTokenEntries.at(static_cast<std::size_t>(position));
+    TSweptToken swept{TokenNameText({entry.label, entry.serial}), TOutcome::Failed, 0};
+    FView.SelectToken(position);
+    TTokenRunResult run;
+    Dispatch([&] { run = UpdateToken(FView.TokenSlot(position)); });
+    swept.outcome = run.outcome;
+    swept.certificates = run.outcome == TOutcome::Written ? RenewalCount(run.plan) : WrittenCount(run.plan);
     return swept;
 }
 
@@ -357,7 +368,9 @@ bool TForm1::StartPickedModule()
         return false;
     FModuleChoice = PickedModule(*file);
     FModules.reset();
+    FTokenWatches.clear();
     FTokenEntries.clear();
+    FView.ClearTokens();
     FView.OfferModulePicker(false);
     if (const std::optional<std::string> notLoaded = StartModule()) {
         StartFails(TStartFailureKind::ModuleNotLoaded, *notLoaded);
@@ -411,7 +424,7 @@ void TForm1::LoadTokenList()
         NoTokenListed();
         return;
     }
-    if (HasSwitch("-t") && !SweepsEveryToken()) {
+    if (HasSwitch("-t") && !SweepsEveryToken() && !WaitsForTokens()) {
         const TTokenPick pick = PickToken(FTokenEntries, GetSwitchValue("-t"));
         if (pick.position >= 0)
             FView.SelectToken(pick.position);
@@ -420,7 +433,7 @@ void TForm1::LoadTokenList()
     }
     if (FView.SelectedToken() < 0)
         FView.SelectToken(0);
-    if (!HasSwitch("-t") && !HasSwitch("-a") && FTokenEntries.size() > 1) {
+    if (!HasSwitch("-t") && !HasSwitch("-a") && !WaitsForTokens() && FTokenEntries.size() > 1) {
         const int chosen = FView.ChooseToken(TokenQuestion(FTokenEntries.size()));
         if (chosen >= 0)
             FView.SelectToken(chosen);
@@ -429,16 +442,26 @@ void TForm1::LoadTokenList()
     }
 }
 
+// A window, or a wait for tokens, shows that none is there and waits for one; a console run or
+// /a has none to wait for.
 void TForm1::NoTokenListed()
+{
+    if (WaitsForTokens() || !Unattended()) {
+        FView.ShowNoTokens(NoTokensMessage());
+        FView.OfferModulePicker(FView.CanPickFile());
+    } else {
+        StartFails(TStartFailureKind::NoToken, NoTokensMessage());
+    }
+}
+
+std::string TForm1::NoTokensMessage() const
 {
     std::vector<std::string> reached;
     if (FModules)
         for (const TStartedModule& module : *FModules)
             reached.push_back(module.name + " (" + module.file + ")");
-    const bool canPick = FView.CanPickFile() && !Unattended();
-    StartFails(TStartFailureKind::NoToken,
-               NoTokenListedText(FModuleChoice, IsP11KitProxy(FModuleChoice.module), reached, canPick));
-    FView.OfferModulePicker(canPick);
+    return NoTokenListedText(FModuleChoice, IsP11KitProxy(FModuleChoice.module), reached,
+                             FView.CanPickFile() && !Unattended());
 }
 
 TOutcome TForm1::UpdateCertificates()
@@ -477,7 +500,8 @@ TTokenRunOptions TForm1::RunOptions(const std::string& folder, int moduleIndex) 
     }
     options.folder = folder;
     options.planOnly = HasSwitch("-n");
-    options.quiet = HasSwitch("-q");
+    // A window waiting for tokens tells each run in its line instead of a box to click.
+    options.quiet = HasSwitch("-q") || (FWaiting && !FConsoleMode);
     options.runAtOnce = HasSwitch("-a");
     options.unattended = Unattended();
     options.console = FConsoleMode;
@@ -488,6 +512,8 @@ TTokenRunOptions TForm1::RunOptions(const std::string& folder, int moduleIndex) 
 
 std::unique_ptr<TPinSource> TForm1::PinSource(const TTokenEntry* entry)
 {
+    if (entry && UntypedPinBarred(*entry))
+        return std::make_unique<TNoGivenPin>();
     if (FPinList)
         return std::make_unique<TPinListLine>(*FPinList, FTokenEntries,
                                               entry ? static_cast<int>(entry - FTokenEntries.data()) : -1);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,11 +12,14 @@
 #include "app/RunText.h"
 #include "app/StartFailure.h"
 #include "app/TokenRun.h"
+#include "app/TokenSweep.h"
 #include "app/View.h"
 #include "common/Clock.h"
+#include "common/Errors.h"
 #include "common/Pin.h"
 #include "host/Settings.h"
 #include "token/Token.h"
+#include "token/TokenWatch.h"
 
 class TPinList;
 class TPinSource;
@@ -46,8 +50,12 @@ public:
     void BtUpdateClick();
     // "Вказати модуль…" beside the no-token text: the picked module replaces the current one.
     void BtModuleClick();
-    // Runs on the handlers' thread about every half second while no handler runs.
+    // While the window is idle, about every half second, on the thread that runs the handlers:
+    // the token list follows the tokens plugged in and pulled out, and when waiting for tokens
+    // (/w) each token that came is run.
     void IdleTick();
+    // How often the slots of a module that tells no slot events are read again (2 s).
+    void SetTokenPollInterval(std::chrono::milliseconds interval);
 
     // FormCreate answered /?: the program ends without showing the window.
     bool Terminated() const;
@@ -78,6 +86,27 @@ private:
     // Fills the token list and chooses the token; the start fails when there is none to choose.
     void LoadTokenList();
     void NoTokenListed();
+    // The text in place of an empty token list.
+    std::string NoTokensMessage() const;
+    // Reads the token list again, the chosen token kept chosen while it is there.
+    void RefreshTokenList();
+    // /w: every token plugged in is run, until the person ends the program.
+    bool WaitsForTokens() const;
+    void StartWaiting();
+    // A console waits until a stop is asked (Ctrl+C), then sums the tokens up.
+    void WaitInConsole();
+    // Runs each token listed that was not there at the last look, once.
+    void RunArrivedTokens();
+    void RunWaitedToken(int position);
+    // Every token run while waiting, a stopped one as failed.
+    TOutcome WaitOutcome() const;
+    // While waiting, a PIN nobody typed goes to a token until a run of it fails; the person is
+    // asked from then on, so that a token plugged in again is never sent a refused PIN again.
+    bool UntypedPinBarred(const TTokenEntry& entry) const;
+    // The record for a start of the update; false, the person told why, when there is none.
+    bool OpenRunLog();
+    // Tells what became of the record, then closes it; a record that lost lines fails run.
+    void CloseRunLog(TOutcome& run);
     // The module could not be loaded or lists no token: says which and why, and in a window
     // lets the user pick another until the picker gives one (true; once loaded it is the
     // user's setting) or the box is closed.
@@ -96,6 +125,8 @@ private:
     // The token list's entry the window keeps under key; none when the list no longer has it.
     const TTokenEntry* ListedEntry(int key) const;
     bool SweepsEveryToken() const;
+    // The run on the token at position of the list, as one of many, named as the run names it.
+    TSweptToken RunListedToken(int position);
     // Runs every token in turn (/t *) and sums their runs up.
     TOutcome SweepEveryToken();
     void WarnUnknownParameters();
@@ -124,4 +155,22 @@ private:
     TOutcome FOutcome = TOutcome::NoRun;
     bool FSweeping = false;          // a run over every token keeps /p for the tokens still to come
     bool FSkippedFilesTold = false;  // a sweep's plan has named the folder's files that are no certificate
+
+    std::vector<std::unique_ptr<TTokenWatch>> FTokenWatches;  // once the window idles with a module started
+    std::chrono::milliseconds FTokenPollInterval{2000};
+    bool FWaiting = false;                     // /w, once the wait has begun
+    std::vector<TPresentToken> FWaitedTokens;  // run since they came, while they stay
+    std::vector<TSweptToken> FWaitRuns;        // every token run while waiting, in order
+    std::vector<TPresentToken> FPinBarred;     // sent no PIN that nobody typed any more
 };
+
+template <class Body>
+void TForm1::Dispatch(Body&& body)
+{
+    try {
+        body();
+    } catch (const ESilentAbort&) {
+    } catch (const std::exception& e) {
+        MessageDlgE(ErrorReportText(e), mtError, mbOK, 0);
+    }
+}

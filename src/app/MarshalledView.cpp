@@ -38,6 +38,21 @@ int TMarshalledView::ChooseToken(const TTokenQuestion& question)
     return FThread.Ask([&] { return FWindow.ChooseToken(question); });
 }
 
+void TMarshalledView::ClearTokens()
+{
+    FThread.Call([&] { FWindow.ClearTokens(); });
+}
+
+void TMarshalledView::ShowNoTokens(const std::string& text)
+{
+    FThread.Call([&] { FWindow.ShowNoTokens(text); });
+}
+
+void TMarshalledView::AddRunLine(const std::string& line)
+{
+    FThread.Call([&] { FWindow.AddRunLine(line); });
+}
+
 std::string TMarshalledView::FolderText() const
 {
     return FThread.Ask([&] { return FWindow.FolderText(); });

@@ -16,6 +16,9 @@ public:
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
     int ChooseToken(const TTokenQuestion& question) override;
+    void ClearTokens() override;
+    void ShowNoTokens(const std::string& text) override;
+    void AddRunLine(const std::string& line) override;
 
     std::string FolderText() const override;
     void SetFolderText(const std::string& text) override;

@@ -24,6 +24,12 @@ public:
     virtual bool MeantForMany() const { return false; }
 };
 
+// No PIN to send: the person is asked for it.
+class TNoGivenPin : public TPinSource {
+public:
+    const TPin* GivenPin() override { return nullptr; }
+};
+
 // /p, taken from the command line already: pin, empty without /p.
 class TCommandLinePin : public TPinSource {
 public:

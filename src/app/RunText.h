@@ -121,3 +121,10 @@ std::string SweepLineText(const TSweptToken& run, bool planOnly);
 std::string SweepNotRunText(const std::string& tokenName);
 // The window's one box after such a run: a sentence, then the tokens' lines.
 std::string SweepSummaryText(const std::vector<std::string>& lines);
+
+// Waiting for tokens (/w) in a console, as the wait begins.
+constexpr const char* WaitingForTokensText =
+    "Очікування токенів: кожен підключений токен буде оброблено. Ctrl+C — завершити роботу";
+// /w runs every token plugged in: a token named by /t cannot be waited for alone.
+constexpr const char* WaitWithOneTokenText =
+    "Ключ /w обробляє кожен підключений токен; разом з ним не можна вказати один токен (/t)";

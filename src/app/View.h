@@ -46,6 +46,14 @@ public:
     virtual int SelectedToken() const = 0;  // entry position, -1 when none
     virtual void SelectToken(int position) = 0;
     virtual int TokenSlot(int position) const = 0;
+    // Empties the token list to fill it again; a list shown instead of the no-token text
+    // shows again.
+    virtual void ClearTokens() { }
+    // No token to list: text stands in place of the list, and the update button stays disabled
+    // until a token is listed again.
+    virtual void ShowNoTokens(const std::string& /*text*/) { }
+    // Waiting for tokens (/w): the line that tells how the run on a token ended, one a token.
+    virtual void AddRunLine(const std::string& /*line*/) { }
     // Asks which of several tokens to take: the position, -1 when the question is cancelled. A
     // window shows the list and answers its selection.
     virtual int ChooseToken(const TTokenQuestion& /*question*/) { return SelectedToken(); }

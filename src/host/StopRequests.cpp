@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "host/StopRequests.h"
 
+#include <algorithm>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 namespace {
 volatile std::sig_atomic_t listening = 0;
@@ -36,6 +38,15 @@ TStopRequests::~TStopRequests()
 bool StopRequested() noexcept
 {
     return requested != 0;
+}
+
+bool StopRequestedWithin(std::chrono::milliseconds duration)
+{
+    // Short steps: a signal's handler only notes the request.
+    constexpr std::chrono::milliseconds step(50);
+    for (auto waited = std::chrono::milliseconds::zero(); waited < duration && !StopRequested(); waited += step)
+        std::this_thread::sleep_for(std::min(step, duration - waited));
+    return StopRequested();
 }
 
 void RequestStop() noexcept

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "p11/Pkcs11Library.h"
 
+#include <algorithm>
+
 #include "p11/ModuleLoader.h"
 #include "p11/ModuleStartError.h"
 #include "p11/Pkcs11Token.h"
@@ -93,6 +95,29 @@ TPKCS11Slot TPKCS11Library::GetSlotByArrayIdx(int index)
     if (index < 0 || static_cast<std::size_t>(index) >= slots.size())
         throw ETokenError("Slot index out of range");
     return TPKCS11Slot(FList, slots[static_cast<std::size_t>(index)]);
+}
+
+CK_RV TPKCS11Library::PollSlotEvent(CK_SLOT_ID& slot)
+{
+    if (FList.C_WaitForSlotEvent == nullptr)
+        return CKR_FUNCTION_NOT_SUPPORTED;
+    return P11_CALL(C_WaitForSlotEvent, CKF_DONT_BLOCK, &slot, nullptr);
+}
+
+std::vector<CK_SLOT_ID> TPKCS11Library::SlotsWithToken()
+{
+    // One call where the room suffices, as it does with a reader or two.
+    std::vector<CK_SLOT_ID> slots(8);
+    CK_ULONG count = slots.size();
+    CK_RV rv = P11_CALL(C_GetSlotList, CK_TRUE, slots.data(), &count);
+    if (rv == CKR_BUFFER_TOO_SMALL) {
+        slots.resize(count);
+        rv = P11_CALL(C_GetSlotList, CK_TRUE, slots.data(), &count);
+    }
+    if (rv != CKR_OK)
+        return {};
+    slots.resize(std::min<std::size_t>(count, slots.size()));
+    return slots;
 }
 
 bool TPKCS11Slot::GetSlotInfo(CK_SLOT_INFO& info)

@@ -52,6 +52,16 @@ public:
     // The slot at index of the slot list (0-based); raises on an index out of range.
     TPKCS11Slot GetSlotByArrayIdx(int index);
 
+    // C_WaitForSlotEvent without blocking: CKR_OK with slot set when a slot's token came or
+    // went, CKR_NO_EVENT when none did, CKR_FUNCTION_NOT_SUPPORTED from a module without the
+    // entry; any other refusal as the module gave it.
+    CK_RV PollSlotEvent(CK_SLOT_ID& slot);
+    // The slots that hold a token now, read afresh (the cached slot list is left alone); empty
+    // when the module refuses to list them.
+    std::vector<CK_SLOT_ID> SlotsWithToken();
+    // The slot slotId, as SlotsWithToken names it.
+    TPKCS11Slot SlotWithId(CK_SLOT_ID slotId) const { return TPKCS11Slot(FList, slotId); }
+
 private:
     const std::vector<CK_SLOT_ID>& Slots();
 

@@ -114,6 +114,12 @@ std::string TProgram::WaitForError(const std::string& text)
     return errSoFar;
 }
 
+std::string TProgram::WaitForOutput(const std::string& text)
+{
+    while (outSoFar.find(text) == std::string::npos && ReadSome(out, outSoFar)) { }
+    return outSoFar;
+}
+
 void TProgram::CloseOutput()
 {
     close(out);
@@ -152,6 +158,7 @@ TProgramResult TProgram::Finish()
     TProgramResult result;
     close(in);
     result.err = errSoFar;
+    result.out = outSoFar;
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
     int open = out >= 0 ? 2 : 1;
     while (open > 0) {

@@ -45,6 +45,8 @@ public:
     bool TerminalEchoes() const;
     // Reads standard error until it holds text (or the stream ends); returns what was read.
     std::string WaitForError(const std::string& text);
+    // The same for standard output.
+    std::string WaitForOutput(const std::string& text);
     // Ends input, collects the rest of both streams and the exit status.
     TProgramResult Finish();
 
@@ -52,6 +54,7 @@ private:
     pid_t pid = -1;
     int in = -1, out = -1, err = -1;
     std::string errSoFar;
+    std::string outSoFar;
 };
 
 // The whole run: params, then input typed and closed.

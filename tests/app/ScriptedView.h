@@ -76,12 +76,24 @@ public:
     int repaints = 0;
     bool autoStartPosted = false;
     bool closed = false;
+    std::optional<std::string> noTokens;  // the text in place of the list, while it stands
+    std::vector<std::string> runLines;
 
     void AddToken(const std::string& text, int slotIndex) override { tokens.emplace_back(text, slotIndex); }
     int TokenCount() const override { return static_cast<int>(tokens.size()); }
     int SelectedToken() const override { return selected; }
     void SelectToken(int position) override { selected = position; }
     int TokenSlot(int position) const override { return tokens.at(static_cast<std::size_t>(position)).second; }
+    void ClearTokens() override
+    {
+        tokens.clear();
+        selected = -1;
+        noTokens.reset();
+    }
+    void ShowNoTokens(const std::string& text) override { noTokens = text; }
+    void AddRunLine(const std::string& line) override { runLines.push_back(line); }
+    // Whether the update button can be pressed: not while the no-token text stands.
+    bool UpdateEnabled() const { return !noTokens; }
 
     std::string FolderText() const override { return folder; }
     void SetFolderText(const std::string& text) override { folder = text; }

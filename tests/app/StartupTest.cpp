@@ -130,14 +130,17 @@ TEST_F(UserSettings, AModulePickedBesideTheNoTokenTextFillsTheList)
 {
     TTestToken token;
     setenv("P11FAULT", "absent:0", 1);
-    view.extraBoxAnswers = {IdExtra};
-    view.pickedModules = {TOKENCERT_SOFTHSM};
     TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE});
     EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
     unsetenv("P11FAULT");
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_TRUE(view.boxes[0].text.starts_with("Немає підключених токенів або карт\r\n")) << view.boxes[0].text;
-    EXPECT_EQ(view.extraButtons, std::vector<std::string>{"Вказати модуль…"});
+    EXPECT_TRUE(view.boxes.empty());
+    ASSERT_TRUE(view.noTokens);
+    EXPECT_EQ(*view.noTokens, "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію\r\n"
+                              "Модуль: " TOKENCERT_FAULT_MODULE "\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати "
+                              "модуль…» і виберіть файл модуля токена, програма його запам'ятає.");
+    EXPECT_TRUE(view.modulePickerOffered);
+    view.pickedModules = {TOKENCERT_SOFTHSM};
+    form.BtModuleClick();
     ASSERT_EQ(view.tokens.size(), 1u);
     EXPECT_TRUE(view.tokens[0].first.starts_with("tokencert (")) << view.tokens[0].first;
     EXPECT_EQ(view.selected, 0);
@@ -239,10 +242,11 @@ TEST(Startup, WithoutAPickerTheFailureNamesTheSettingFile)
                      MbOk | MbIconError));
 }
 
-TEST(Startup, NoTokenListedReportsWhyAndCloses)
+// A window waits for a token instead (see TokenWatchRunTest).
+TEST(Startup, NoTokenListedReportsWhyAndClosesWithRunAtOnce)
 {
     // SoftHSM2 with an empty token folder lists one free slot only; a module that refuses to
-    // start lists nothing.
+    // start lists nothing, which a window says as well.
     TTempDir temp;
     const std::string conf = temp.Path() + "/softhsm2.conf";
     Shell("printf 'directories.tokendir = %s\\n' " + Quoted(temp.Path()) + " > " + Quoted(conf));
@@ -250,43 +254,25 @@ TEST(Startup, NoTokenListedReportsWhyAndCloses)
     const std::string noToken = "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію\r\n"
                                 "Модуль: " TOKENCERT_SOFTHSM "\r\nЗвідки: параметр /m.";
     struct Case {
-        std::string module, conf, faults;
-        std::vector<std::string> more;
-        bool canPick;
-        std::string message;
-        std::vector<std::string> extraButtons;  // of the boxes shown
+        std::string module, conf, faults, message;
+        bool runAtOnce;
     };
     const std::vector<Case> cases = {
-        // A window offers another module beside the text; the box closed, the program ends.
-        {TOKENCERT_SOFTHSM,
-         conf,
-         "",
-         {},
-         true,
-         noToken + "\r\nНатисніть «Вказати модуль…» і виберіть файл модуля токена, програма його запам'ятає.",
-         {"Вказати модуль…"}},
-        // /a and the console keep the one box.
-        {TOKENCERT_SOFTHSM, conf, "", {"/a"}, true, noToken, {}},
-        {TOKENCERT_SOFTHSM, conf, "", {}, false, noToken, {}},
-        {TOKENCERT_FAULT_MODULE,
-         std::getenv("SOFTHSM2_CONF"),
-         "fail:C_Initialize=0x6",
-         {},
-         true,
-         "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006",
-         {}},
+        {TOKENCERT_SOFTHSM, conf, "", noToken, true},
+        {TOKENCERT_FAULT_MODULE, std::getenv("SOFTHSM2_CONF"), "fail:C_Initialize=0x6",
+         "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006", false},
     };
     for (const Case& c : cases) {
         setenv("SOFTHSM2_CONF", c.conf.c_str(), 1);
         setenv("P11FAULT", c.faults.c_str(), 1);
         TScriptedView view;
-        view.canPickFile = c.canPick;
-        std::vector<std::string> args = {"tokencert", "/m", c.module};
-        args.insert(args.end(), c.more.begin(), c.more.end());
+        std::vector<std::string> args{"tokencert", "/m", c.module};
+        if (c.runAtOnce)
+            args.push_back("/a");
         TForm1 form(view, args);
-        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.message;
+        EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.module;
         EXPECT_EQ(view.boxes, OneBox(c.message, MbOk | MbIconError));
-        EXPECT_EQ(view.extraButtons, c.extraButtons) << c.message;
+        EXPECT_TRUE(view.extraButtons.empty()) << c.message;
         EXPECT_TRUE(view.closed);
         FinalizeSoftHsm();
     }

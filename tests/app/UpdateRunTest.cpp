@@ -158,6 +158,10 @@ TEST_F(UpdateRun, WritesEveryRenewalAndAlignsTheIdentifiers)
     EXPECT_TRUE(view.passwordDlg.maxLens.empty());
     EXPECT_EQ(view.cursors, BusyThenDefault);
     EXPECT_EQ(view.progress, (Progress{{0, 2}, {1, 2}, {2, 2}}));
+    // The key whose pair comes next, in the token's order; none once all are written.
+    ASSERT_EQ(view.progressKeys.size(), 3u);
+    EXPECT_TRUE((view.progressKeys == std::vector<std::string>{"k1", "k2", ""} ||
+                 view.progressKeys == std::vector<std::string>{"k2", "k1", ""}));
     EXPECT_TRUE(view.closed);
     EXPECT_EQ(token.Objects(),
               Sorted({"cert " + kid1 + " k1", "cert " + kid2 + " k2", "privkey " + kid1 + " k1",

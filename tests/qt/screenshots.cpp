@@ -47,6 +47,9 @@ int main(int argc, char** argv)
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         window->findChild<QPushButton*>("BtUpdate")->click();
+        // The run goes on on its own thread, until the dialog is cancelled.
+        while (!WindowIdle(window))
+            QTest::qWait(20);
         window->close();
     });
     RunMainWindow(std::move(args));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -24,6 +26,7 @@ private slots:
     void autoStartWaitsForPaint();
     void busyCursorIsOneOverride();
     void enterPressesTheFocusedButton();
+    void progressStandsInTheButtonsPlaceWhileTheControlsAreOff();
     void bothWindowsShowTheProgramIcon();
 };
 
@@ -181,6 +184,34 @@ void MainWindowTest::enterPressesTheFocusedButton()
     QTest::keyClick(window.UpdateButton(), Qt::Key_Enter);
     QCOMPARE(folder, 1);
     QCOMPARE(update, 1);
+}
+
+// While a handler works the controls are off and the writes' progress takes the update
+// button's place; turned on again, the button is back and so is the focus.
+void MainWindowTest::progressStandsInTheButtonsPlaceWhileTheControlsAreOff()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.FolderEdit()->setFocus();
+    view.SetControlsEnabled(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{window.TokenList(), window.FolderEdit(),
+                                                            window.FolderButton(), window.UpdateButton()})
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    view.WriteProgress(2, 20, "Іваненко О.П. 2027");
+    QVERIFY(window.Progress()->isVisible());
+    QVERIFY(!window.UpdateButton()->isVisible());
+    QCOMPARE(window.Progress()->text(), QString("Записано 2 з 20"));
+    QCOMPARE(window.Progress()->value(), 2);
+    QCOMPARE(window.Progress()->maximum(), 20);
+    QCOMPARE(window.KeyInHand()->text(), QString("Іваненко О.П. 2027"));
+    view.SetControlsEnabled(true);
+    QVERIFY(!window.Progress()->isVisible());
+    QVERIFY(!window.KeyInHand()->isVisible());
+    QVERIFY(window.UpdateButton()->isVisible() && window.UpdateButton()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), window.FolderEdit());
 }
 
 // The title bar and the task bar show the program's icon at their sizes, also on a PIN dialog

@@ -42,6 +42,12 @@
 //     rwfail:VALUE         C_OpenSession of a read-write session returns VALUE (a
 //                          write-protected token: 0xE2); read-only sessions open
 //     absent:N             the slot at index N of the slot list reports no token
+//     present:N=PATH       the slot at index N of the slot list holds its token only while PATH
+//                          exists: C_GetSlotList (tokens present), C_GetSlotInfo's
+//                          CKF_TOKEN_PRESENT, C_GetTokenInfo and C_OpenSession follow it
+//     slotevents           C_WaitForSlotEvent with CKF_DONT_BLOCK answers from the slots of
+//                          present: a slot whose token came or went since the last answer is an
+//                          event, else CKR_NO_EVENT (without it the real module answers)
 //     desc:TEXT            every slot description reads "\t  TEXT", padded with blanks and NULs
 //     serial:TEXT          C_GetTokenInfo reports the serial number "\t  TEXT", padded so too
 //     signal:NUM@N         the process sends itself signal NUM (9: it is killed) before the
@@ -150,6 +156,8 @@ struct TConfig {
     unsigned long signalAt = 0, goneFrom = 0, delayMicroseconds = 0;
     int signalNumber = 0;
     std::optional<unsigned long> absentSlot;
+    std::map<unsigned long, std::string> presentWhile;  // slot index: the file its token follows
+    bool slotEvents = false;
     std::optional<std::string> description;
     std::optional<std::string> serial;
     std::optional<std::string> libraryDescription;
@@ -165,6 +173,8 @@ unsigned long reportedCalls[EntryCount];  // since the function list was given o
 unsigned long wrongPins = 0;
 bool locked = false;
 unsigned long writeCalls = 0;  // calls since the first call that changes the token; 0 before
+// The slots of present: as C_Initialize or the last C_WaitForSlotEvent found them, a token in each or not.
+std::map<CK_SLOT_ID, bool> eventSlots;
 
 int EntryIndex(const std::string& name)
 {
@@ -226,6 +236,7 @@ void ReadConfig()
     config = TConfig{};
     wrongPins = 0;
     locked = false;
+    eventSlots.clear();
     writeCalls = 0;
     const char* text = std::getenv("P11FAULT");
     std::string all = text != nullptr ? text : "";
@@ -265,6 +276,10 @@ void ReadConfig()
             config.vendorKey = true;
         } else if (word == "absent") {
             config.absentSlot = std::strtoul(arg.c_str(), nullptr, 10);
+        } else if (word == "present") {
+            config.presentWhile[std::strtoul(arg.c_str(), nullptr, 10)] = arg.substr(arg.find('=') + 1);
+        } else if (word == "slotevents") {
+            config.slotEvents = true;
         } else if (word == "pinpad") {
             config.padPin = arg;
         } else if (word == "desc") {
@@ -395,10 +410,19 @@ struct TForward<Index, Entry, CK_RV(CK_CALL_SPEC*)(Args...)> {
 #define FAULT_FORWARD(name) TForward<I_##name, &CK_FUNCTION_LIST::name, CK_##name>::Call
 #define FAULT_FORWARD_IN_ROLE(name) TForward<I_##name, &CK_FUNCTION_LIST::name, CK_##name>::CallInRole
 
+bool TokenPulled(CK_SLOT_ID slot);
+
 CK_RV CK_CALL_SPEC Initialize(CK_VOID_PTR args)
 {
     ReadConfig();
-    return FAULT_FORWARD(C_Initialize)(args);
+    const CK_RV rv = FAULT_FORWARD(C_Initialize)(args);
+    CK_SLOT_ID slots[16];
+    CK_ULONG count = 16;
+    if (!config.presentWhile.empty() && Real().C_GetSlotList(CK_FALSE, slots, &count) == CKR_OK)
+        for (const auto& [index, file] : config.presentWhile)
+            if (index < count)
+                eventSlots[slots[index]] = !TokenPulled(slots[index]);
+    return rv;
 }
 
 // field reads "\t  TEXT", then blanks and NULs by turns.
@@ -423,6 +447,51 @@ CK_RV CK_CALL_SPEC GetInfo(CK_INFO_PTR info)
     return rv;
 }
 
+// The slot's index in the real module's slot list, none when it lists no such slot.
+std::optional<unsigned long> SlotIndex(CK_SLOT_ID slot)
+{
+    CK_SLOT_ID slots[16];
+    CK_ULONG count = 16;
+    if (Real().C_GetSlotList(CK_FALSE, slots, &count) != CKR_OK)
+        return std::nullopt;
+    for (CK_ULONG i = 0; i < count; ++i)
+        if (slots[i] == slot)
+            return i;
+    return std::nullopt;
+}
+
+// Whether present: takes the token of slot away at this moment.
+bool TokenPulled(CK_SLOT_ID slot)
+{
+    if (config.presentWhile.empty())
+        return false;
+    const std::optional<unsigned long> index = SlotIndex(slot);
+    const auto file = index ? config.presentWhile.find(*index) : config.presentWhile.end();
+    return file != config.presentWhile.end() && access(file->second.c_str(), F_OK) != 0;
+}
+
+CK_RV CK_CALL_SPEC GetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID_PTR list, CK_ULONG_PTR count)
+{
+    if (std::optional<CK_RV> rv = Injected(I_C_GetSlotList))
+        return *rv;
+    if (tokenPresent == CK_FALSE || config.presentWhile.empty())
+        return Real().C_GetSlotList(tokenPresent, list, count);
+    CK_SLOT_ID all[16];
+    CK_ULONG allCount = 16;
+    if (const CK_RV rv = Real().C_GetSlotList(CK_TRUE, all, &allCount); rv != CKR_OK)
+        return rv;
+    std::vector<CK_SLOT_ID> present;
+    std::copy_if(all, all + allCount, std::back_inserter(present), [](CK_SLOT_ID slot) { return !TokenPulled(slot); });
+    const CK_ULONG room = *count;
+    *count = present.size();
+    if (list == nullptr)
+        return CKR_OK;
+    if (room < present.size())
+        return CKR_BUFFER_TOO_SMALL;
+    std::copy(present.begin(), present.end(), list);
+    return CKR_OK;
+}
+
 CK_RV CK_CALL_SPEC GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
 {
     const CK_RV rv = FAULT_FORWARD(C_GetSlotInfo)(slot, info);
@@ -430,14 +499,35 @@ CK_RV CK_CALL_SPEC GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info)
         return rv;
     if (config.description)
         FillPadded(info->slotDescription, *config.description);
-    if (config.absentSlot) {
-        CK_SLOT_ID slots[16];
-        CK_ULONG count = 16;
-        if (Real().C_GetSlotList(CK_FALSE, slots, &count) == CKR_OK && *config.absentSlot < count &&
-            slots[*config.absentSlot] == slot)
-            info->flags &= ~CKF_TOKEN_PRESENT;
-    }
+    if ((config.absentSlot && SlotIndex(slot) == config.absentSlot) || TokenPulled(slot))
+        info->flags &= ~CKF_TOKEN_PRESENT;
     return rv;
+}
+
+CK_RV CK_CALL_SPEC WaitForSlotEvent(CK_FLAGS flags, CK_SLOT_ID_PTR slot, CK_VOID_PTR reserved)
+{
+    if (!config.slotEvents)
+        return FAULT_FORWARD(C_WaitForSlotEvent)(flags, slot, reserved);
+    if (std::optional<CK_RV> rv = Injected(I_C_WaitForSlotEvent))
+        return *rv;
+    if ((flags & CKF_DONT_BLOCK) == 0)
+        return CKR_FUNCTION_NOT_SUPPORTED;
+    CK_SLOT_ID slots[16];
+    CK_ULONG count = 16;
+    if (Real().C_GetSlotList(CK_FALSE, slots, &count) != CKR_OK)
+        return CKR_FUNCTION_FAILED;
+    for (const auto& [index, file] : config.presentWhile) {
+        if (index >= count)
+            continue;
+        const bool present = !TokenPulled(slots[index]);
+        const bool changed = eventSlots[slots[index]] != present;
+        eventSlots[slots[index]] = present;
+        if (changed) {
+            *slot = slots[index];
+            return CKR_OK;
+        }
+    }
+    return CKR_NO_EVENT;
 }
 
 bool FinalTry()
@@ -448,6 +538,11 @@ bool FinalTry()
 CK_RV CK_CALL_SPEC OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR application, CK_NOTIFY notify,
                                CK_SESSION_HANDLE_PTR session)
 {
+    if (TokenPulled(slot)) {
+        if (std::optional<CK_RV> rv = Injected(I_C_OpenSession))
+            return *rv;
+        return CKR_TOKEN_NOT_PRESENT;
+    }
     if ((flags & CKF_RW_SESSION) != 0 && config.readWriteRefusal != CKR_OK) {
         if (std::optional<CK_RV> rv = Injected(I_C_OpenSession))
             return *rv;
@@ -458,6 +553,11 @@ CK_RV CK_CALL_SPEC OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR appl
 
 CK_RV CK_CALL_SPEC GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info)
 {
+    if (TokenPulled(slot)) {
+        if (std::optional<CK_RV> rv = Injected(I_C_GetTokenInfo))
+            return *rv;
+        return CKR_TOKEN_NOT_PRESENT;
+    }
     const CK_RV rv = FAULT_FORWARD(C_GetTokenInfo)(slot, info);
     if (rv == CKR_OK && FinalTry())
         info->flags |= CKF_USER_PIN_FINAL_TRY;
@@ -568,7 +668,9 @@ CK_FUNCTION_LIST& Own()
 #undef FAULT_OWN_ENTRY
         list.C_Initialize = Initialize;
         list.C_GetInfo = GetInfo;
+        list.C_GetSlotList = GetSlotList;
         list.C_GetSlotInfo = GetSlotInfo;
+        list.C_WaitForSlotEvent = WaitForSlotEvent;
         list.C_OpenSession = OpenSession;
         list.C_GetTokenInfo = GetTokenInfo;
         list.C_Login = Login;
@@ -636,6 +738,7 @@ FAULT_EXPORT_AS(C_Initialize, (CK_VOID_PTR a), (a))
 FAULT_EXPORT_AS(C_Finalize, (CK_VOID_PTR a), (a))
 FAULT_EXPORT_AS(C_GetInfo, (CK_INFO_PTR i), (i))
 FAULT_EXPORT_AS(C_GetSlotList, (CK_BBOOL p, CK_SLOT_ID_PTR l, CK_ULONG_PTR n), (p, l, n))
+FAULT_EXPORT_AS(C_WaitForSlotEvent, (CK_FLAGS f, CK_SLOT_ID_PTR s, CK_VOID_PTR r), (f, s, r))
 #ifndef FAULT_NO_SLOT_INFO
 FAULT_EXPORT_AS(C_GetSlotInfo, (CK_SLOT_ID s, CK_SLOT_INFO_PTR i), (s, i))
 #endif

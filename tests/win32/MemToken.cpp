@@ -61,6 +61,7 @@ bool Matches(const TMemObject& object, const CK_ATTRIBUTE* templ, CK_ULONG count
 }
 
 #define SESSION_OR_FAIL(name, handle)                                                                                  \
+    Sleep(state.callDelayMs);                                                                                          \
     if (!state.initialised)                                                                                            \
         return CKR_CRYPTOKI_NOT_INITIALIZED;                                                                           \
     TMemSession* name = SessionOf(handle);                                                                             \
@@ -234,7 +235,10 @@ MEMTOKEN_EXPORT CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR 
                                      CK_OBJECT_HANDLE_PTR object)
 {
     SESSION_OR_FAIL(session, handle)
-    cursorAtCreate = GetCursor();
+    // The cursor the screen shows, whichever thread calls: the window's thread sets it.
+    CURSORINFO shown{};
+    shown.cbSize = sizeof shown;
+    cursorAtCreate = GetCursorInfo(&shown) ? shown.hCursor : nullptr;
     if (const CK_RV rv = CheckWritable(*session))
         return rv;
     TMemObject created{++state.lastHandle, {}};

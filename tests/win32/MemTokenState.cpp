@@ -75,12 +75,17 @@ bool LoadFixture(const std::wstring& path, TMemToken& token)
         return false;
     token.slots.clear();
     token.sessions.clear();
+    token.callDelayMs = 0;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string kind;
         if (!(words >> kind) || kind[0] == '#')
             continue;
+        if (kind == "delay") {
+            words >> token.callDelayMs;
+            continue;
+        }
         if (kind == "slot") {
             TMemSlot slot;
             words >> slot.tokenPresent >> std::ws;

@@ -43,9 +43,11 @@ struct TMemToken {
     std::vector<TMemSlot> slots;
     std::map<CK_SESSION_HANDLE, TMemSession> sessions;
     CK_ULONG lastHandle = 0;
+    unsigned long callDelayMs = 0;  // each call on a session waits so long first, as on a card
 };
 
 // The fixture's lines, '#' starting a comment:
+//   delay <milliseconds>         each call on a session waits so long first (before any slot)
 //   slot <0|1 token present> <description>
 //   pin <pin> <tries>            maxpin <n>
 //   pub <label> <id-hex> <modulus-hex> <bits>

@@ -32,10 +32,8 @@ void ExpectBox(TScript& script, const std::string& name, const std::wstring& tex
         const std::wstring shown = MessageText(box);
         ExpectText(prefixOnly ? shown.substr(0, text.size()) : shown, text, "message text");
         Expect(ShowsIcon(box) == icon, icon ? "the box shows the error icon" : "the box shows no icon");
-        // A module that cannot be loaded or shows no token can be picked from its box; OK there is
-        // the second button.
-        const bool modulePicker =
-            shown.starts_with(L"Не вдається завантажити бібліотеку PKCS#11") || shown.starts_with(NoToken);
+        // A module that cannot be loaded can be picked from its box; OK there is the second button.
+        const bool modulePicker = shown.starts_with(L"Не вдається завантажити бібліотеку PKCS#11");
         Expect(ButtonCount(box) == (modulePicker ? 2 : 1), "the box's buttons");
         if (modulePicker) {
             ExpectText(TextOf(GetDlgItem(box, IDOK)), L"Вказати модуль…", "the further button");
@@ -54,14 +52,8 @@ void StartupMessages()
         {"/? (with other switches)", {L"/?", L"/a", L"/m", fixtures.module}, Widen(HelpText), false, false, 0},
         // The current folder holds a file of the module's name, which must not be loaded.
         {"module not found", {L"/a"}, NoModule, true, true, 1},
-        {"no token",
-         {L"/m", fixtures.module},
-         NoToken + L"\r\nМодуль: " + fixtures.module +
-             L"\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть файл модуля токена, програма його "
-             L"запам'ятає.",
-         false,
-         true,
-         1},
+        // A window without /a waits for a token instead.
+        {"no token", {L"/a", L"/m", fixtures.module}, NoToken, true, true, 1},
         {"/m without a value",
          {L"/m"},
          L"Не вдається завантажити бібліотеку PKCS#11 \r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть "
@@ -157,7 +149,8 @@ void RegistrySettings()
         memtoken::Load(fixtures.WriteToken("slot 0 Empty reader\n"));
         TScript script;
         ExpectBox(script, c.name, c.text, true, true);
-        const int status = RunInProcess({});
+        // /a: the window without a token would wait for one rather than say so.
+        const int status = RunInProcess({L"/a"});
         ExpectProblemsNone(script.Problems());
         Expect(status == 1, std::string(c.name) + ": exit status " + std::to_string(status));
     }

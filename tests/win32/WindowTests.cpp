@@ -4,9 +4,12 @@
 #include "WinTestSupport.h"
 #include "WindowDriver.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "app/FmMain.h"
 #include "common/WideText.h"
@@ -318,4 +321,56 @@ void PickerStartingSelection()
     }
 }
 WIN_TEST("folder picker: title and starting selection", PickerStartingSelection);
+
+// A run on a token as slow as a card: the window keeps taking its messages (a thread of the
+// test asks IsHungAppWindow every half second), and shows how many certificates are written
+// and the key in hand.
+void SlowRunKeepsAnswering()
+{
+    memtoken::Load(fixtures.WriteToken("delay 100\n" + TokenWithKeyA()));
+    std::atomic<bool> running = true;
+    std::atomic<int> checks = 0, hung = 0;
+    std::thread watch([&] {
+        while (running) {
+            if (const HWND main = MainWindow()) {
+                ++checks;
+                hung += IsHungAppWindow(main) ? 1 : 0;
+            }
+            Sleep(500);
+        }
+    });
+    struct TProgressSeen {
+        std::wstring count, key;
+        LRESULT position = -1, top = -1;
+    };
+    auto seen = std::make_shared<TProgressSeen>();
+    TScript script;
+    script.Then("the progress of the writes", [seen] {
+        const HWND main = MainWindow();
+        const HWND bar = main != nullptr ? GetDlgItem(main, IdPbWrite) : nullptr;
+        if (bar == nullptr || !IsWindowVisible(bar))
+            return false;
+        seen->count = TextOf(GetDlgItem(main, IdLbWritten));
+        seen->key = TextOf(GetDlgItem(main, IdLbKey));
+        seen->position = SendMessageW(bar, PBM_GETPOS, 0, 0);
+        seen->top = SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
+        Expect(!IsWindowVisible(GetDlgItem(main, IdBtUpdate)), "the progress stands in the update button's place");
+        Expect(!IsWindowEnabled(GetDlgItem(main, IdCbToken)), "the token list is off during the run");
+        return true;
+    });
+    const int status =
+        RunInProcess({L"/m", fixtures.module, L"/a", L"/q", L"/p", L"1234", L"/f", fixtures.Path(L"new")});
+    running = false;
+    watch.join();
+    ExpectProblemsNone(script.Problems());
+    Expect(status == 0, "exit status " + std::to_string(status));
+    ExpectText(seen->count, L"Записано 0 з 1", "the count");
+    ExpectText(seen->key, L"KeyA", "the key in hand");
+    Expect(seen->position == 0 && seen->top == 1,
+           "the bar at " + std::to_string(seen->position) + " of " + std::to_string(seen->top));
+    Expect(checks > 0 && hung == 0,
+           "not answering at " + std::to_string(hung) + " of " + std::to_string(checks) + " checks");
+    Expect(memtoken::Describe(0) == KeyAWritten(), "the certificate written: " + memtoken::Describe(0));
+}
+WIN_TEST("a slow run: the window answers and shows the progress", SlowRunKeepsAnswering);
 }  // namespace

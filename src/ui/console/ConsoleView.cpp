@@ -32,6 +32,12 @@ int TConsoleView::TokenSlot(int position) const
     return FTokens.at(static_cast<std::size_t>(position)).second;
 }
 
+void TConsoleView::ClearTokens()
+{
+    FTokens.clear();
+    FSelected = -1;
+}
+
 int TConsoleView::ChooseToken(const TTokenQuestion& question)
 {
     if (FTokens.size() < 2 || !IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO))

@@ -16,6 +16,7 @@ public:
     int SelectedToken() const override;
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
+    void ClearTokens() override;
     // At a terminal (standard input and output), several tokens are listed by number and the
     // answer read from standard input; Enter takes the first.
     int ChooseToken(const TTokenQuestion& question) override;

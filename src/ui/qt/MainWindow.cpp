@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -22,6 +23,10 @@ Widget* Place(QWidget* parent, const char* name, QRect geometry)
     widget->setGeometry(geometry);
     return widget;
 }
+
+// The list of the wait's lines below the update button, and the window's height with it.
+constexpr int RunLinesHeight = 100;
+constexpr int HeightWithRunLines = 143 + RunLinesHeight + 2;
 
 }  // namespace
 
@@ -61,10 +66,45 @@ MainWindow::MainWindow(QWidget* parent)
     BtUpdate->setAutoDefault(true);
     BtModule->setAutoDefault(true);
 
+    // Over the token list, two lines tall, while there is no token; hidden otherwise.
+    LbNoTokens = Place<QLabel>(this, "LbNoTokens", {8, 20, 265, 28});
+    LbNoTokens->setWordWrap(true);
+    LbNoTokens->hide();
+    LbRuns = Place<QListWidget>(this, "LbRuns", {8, 137, 265, RunLinesHeight});
+    LbRuns->setSelectionMode(QAbstractItemView::NoSelection);
+    LbRuns->setFocusPolicy(Qt::NoFocus);
+    LbRuns->hide();
+
     setTabOrder(CbToken, EdDirName);
     setTabOrder(EdDirName, BtFolder);
     setTabOrder(BtFolder, BtUpdate);
     setTabOrder(BtUpdate, BtModule);
+}
+
+void MainWindow::ShowNoTokens(const QString& text)
+{
+    QString lines = text;
+    LbNoTokens->setText(lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    CbToken->hide();
+    LbNoTokens->show();
+    BtUpdate->setEnabled(false);
+}
+
+void MainWindow::ShowTokenList()
+{
+    LbNoTokens->hide();
+    CbToken->show();
+    BtUpdate->setEnabled(true);
+}
+
+void MainWindow::AddRunLine(const QString& line)
+{
+    if (LbRuns->isHidden()) {
+        setFixedSize(width(), HeightWithRunLines);
+        LbRuns->show();
+    }
+    LbRuns->addItem(line);
+    LbRuns->scrollToBottom();
 }
 
 void MainWindow::PostAutoStart()
@@ -77,15 +117,21 @@ void MainWindow::PostAutoStart()
 
 void MainWindow::SetControlsEnabled(bool enabled)
 {
+    // A disabled control loses the focus: it goes back where it was.
+    if (!enabled && focusWidget() != nullptr)
+        FFocused = focusWidget();
     for (QWidget* control : {static_cast<QWidget*>(CbToken), static_cast<QWidget*>(EdDirName),
                              static_cast<QWidget*>(BtFolder), static_cast<QWidget*>(BtUpdate),
                              static_cast<QWidget*>(BtModule)})
         control->setEnabled(enabled);
+    // Nothing to run while no token is listed.
+    BtUpdate->setEnabled(enabled && LbNoTokens->isHidden());
     if (!enabled)
         return;
     PbWrite->hide();
     LbKey->hide();
     BtUpdate->show();
+    (FFocused != nullptr ? FFocused : CbToken)->setFocus();
 }
 
 void MainWindow::ShowProgress(int written, int total, const QString& keyName)

@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 
@@ -22,6 +23,14 @@ public:
     QPushButton* FolderButton() const { return BtFolder; }
     QPushButton* UpdateButton() const { return BtUpdate; }
     QPushButton* ModuleButton() const { return BtModule; }
+    QLabel* NoTokensLabel() const { return LbNoTokens; }
+    QListWidget* RunLines() const { return LbRuns; }
+
+    // text in place of the token list; the update button is disabled until the list shows again.
+    void ShowNoTokens(const QString& text);
+    void ShowTokenList();
+    // One line of the wait for tokens; the lines show below the button from the first one on.
+    void AddRunLine(const QString& line);
 
     QProgressBar* Progress() const { return PbWrite; }
     QLabel* KeyInHand() const { return LbKey; }
@@ -47,9 +56,12 @@ private:
     QPushButton* BtFolder;
     QPushButton* BtUpdate;
     QPushButton* BtModule;
+    QLabel* LbNoTokens;
+    QListWidget* LbRuns;
     QProgressBar* PbWrite;
     QLabel* LbKey;
     std::function<bool()> FMayClose;
+    QWidget* FFocused = nullptr;  // the control that had the focus as the controls were turned off
     bool FPainted = false;
     bool FAutoStartPending = false;
 };

@@ -48,6 +48,22 @@ int QtView::TokenSlot(int position) const
     return FWindow.TokenList()->itemData(position).toInt();
 }
 
+void QtView::ClearTokens()
+{
+    FWindow.TokenList()->clear();
+    FWindow.ShowTokenList();
+}
+
+void QtView::ShowNoTokens(const std::string& text)
+{
+    FWindow.ShowNoTokens(QString::fromStdString(text));
+}
+
+void QtView::AddRunLine(const std::string& line)
+{
+    FWindow.AddRunLine(QString::fromStdString(line));
+}
+
 std::string QtView::FolderText() const
 {
     return FWindow.FolderEdit()->text().toStdString();

@@ -16,6 +16,9 @@ public:
     int SelectedToken() const override;
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
+    void ClearTokens() override;
+    void ShowNoTokens(const std::string& text) override;
+    void AddRunLine(const std::string& line) override;
 
     std::string FolderText() const override;
     void SetFolderText(const std::string& text) override;

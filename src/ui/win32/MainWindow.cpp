@@ -22,6 +22,8 @@ constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 constexpr UINT FolderPickerFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
 // The drop-down part of the token list shows this many entries.
 constexpr int TokenListRows = 8;
+// The list of the wait's lines below the update button, shown from its first line on.
+constexpr int RunLinesHeight = 100, HeightWithRunLines = ClientHeight + RunLinesHeight + 2;
 
 const TControlLayout Controls[] = {
     {L"STATIC", L"Пристрій:", SS_LEFTNOWORDWRAP, 0, 8, 8, 48, 13, IdLabel1},
@@ -33,6 +35,10 @@ const TControlLayout Controls[] = {
     {PROGRESS_CLASSW, L"", 0, 0, 8, 96, 265, 14, IdPbWrite},
     {L"STATIC", L"", SS_LEFTNOWORDWRAP, 0, 8, 114, 100, 13, IdLbWritten},
     {L"STATIC", L"", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, 0, 110, 114, 163, 13, IdLbKey},
+    // Over the token list, two lines tall, while there is no token.
+    {L"STATIC", L"", SS_LEFT, 0, 8, 20, 265, 28, IdLbNoTokens},
+    {L"LISTBOX", L"", WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, 8, 137, 265, RunLinesHeight,
+     IdLbRuns},
     // Shown beside the no-token text only.
     {L"BUTTON", L"Вказати модуль…", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 2, 123, 19, IdBtModule},
 };
@@ -104,6 +110,10 @@ void TWin32View::CreateControls()
         CreateControl(FWindow, layout);
     CbToken = GetDlgItem(FWindow, IdCbToken);
     EdDirName = GetDlgItem(FWindow, IdEdDirName);
+    LbNoTokens = GetDlgItem(FWindow, IdLbNoTokens);
+    LbRuns = GetDlgItem(FWindow, IdLbRuns);
+    ShowWindow(LbNoTokens, SW_HIDE);
+    ShowWindow(LbRuns, SW_HIDE);
     ShowWindow(GetDlgItem(FWindow, IdBtModule), SW_HIDE);
     static const TUiFont font(L"MS Sans Serif", 8);
     SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
@@ -155,6 +165,38 @@ void TWin32View::SelectToken(int position)
 int TWin32View::TokenSlot(int position) const
 {
     return static_cast<int>(SendMessageW(CbToken, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
+}
+
+void TWin32View::ClearTokens()
+{
+    SendMessageW(CbToken, CB_RESETCONTENT, 0, 0);
+    FNoTokens = false;
+    ShowWindow(LbNoTokens, SW_HIDE);
+    ShowWindow(CbToken, SW_SHOW);
+    EnableWindow(GetDlgItem(FWindow, IdBtUpdate), TRUE);
+}
+
+void TWin32View::ShowNoTokens(const std::string& text)
+{
+    FNoTokens = true;
+    SetWindowTextW(LbNoTokens, Widen(text).c_str());
+    ShowWindow(CbToken, SW_HIDE);
+    ShowWindow(LbNoTokens, SW_SHOW);
+    EnableWindow(GetDlgItem(FWindow, IdBtUpdate), FALSE);
+}
+
+void TWin32View::AddRunLine(const std::string& line)
+{
+    if (!IsWindowVisible(LbRuns)) {
+        // Taller where it stands.
+        RECT frame{0, 0, ClientWidth, HeightWithRunLines};
+        AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
+        SetWindowPos(FWindow, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(LbRuns, SW_SHOW);
+    }
+    const LRESULT position = SendMessageW(LbRuns, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
+    SendMessageW(LbRuns, LB_SETTOPINDEX, static_cast<WPARAM>(position), 0);
 }
 
 std::string TWin32View::FolderText() const
@@ -222,10 +264,18 @@ void TWin32View::SetScreenCursor(int cursor)
 
 void TWin32View::SetControlsEnabled(bool enabled)
 {
+    // A disabled control loses the focus: it goes back where it was.
+    if (!enabled && GetParent(GetFocus()) == FWindow)
+        FFocused = GetFocus();
     for (int id : UserControls)
         EnableWindow(GetDlgItem(FWindow, id), enabled);
-    if (enabled)
-        ShowProgressControls(false);
+    // Nothing to run while no token is listed.
+    EnableWindow(GetDlgItem(FWindow, IdBtUpdate), enabled && !FNoTokens);
+    if (!enabled)
+        return;
+    ShowProgressControls(false);
+    if (FFocused != nullptr && GetActiveWindow() == FWindow)
+        SetFocus(FFocused);
 }
 
 void TWin32View::WriteProgress(int written, int total, const std::string& keyName)

@@ -14,6 +14,8 @@
 enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate, IdBtModule };
 // The writes' progress, shown in place of the update button while a run writes.
 enum : int { IdPbWrite = 120, IdLbWritten, IdLbKey };
+// The text in place of an empty token list, and the wait's lines (/w).
+enum : int { IdLbNoTokens = 130, IdLbRuns };
 
 // The private start-up message.
 constexpr UINT WM_AUTOSTART = WM_USER + 0x38;
@@ -46,6 +48,9 @@ public:
     int SelectedToken() const override;
     void SelectToken(int position) override;
     int TokenSlot(int position) const override;
+    void ClearTokens() override;
+    void ShowNoTokens(const std::string& text) override;
+    void AddRunLine(const std::string& line) override;
 
     std::string FolderText() const override;
     void SetFolderText(const std::string& text) override;
@@ -79,7 +84,11 @@ private:
     HWND FWindow = nullptr;
     HWND CbToken = nullptr;
     HWND EdDirName = nullptr;
+    HWND LbNoTokens = nullptr;
+    HWND LbRuns = nullptr;
+    bool FNoTokens = false;  // the text stands in place of the token list
     TWin32PasswordDlg FPasswordDlg;
     TMainWindowHandlers FHandlers;
     bool FBusy = false;
+    HWND FFocused = nullptr;  // the control that had the focus as the controls were turned off
 };
