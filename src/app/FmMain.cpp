@@ -167,14 +167,10 @@ void TForm1::WMAutoStart()
     Dispatch([&] {
         FView.Repaint();
         std::optional<TStartFailure> failure = std::exchange(FStartFailure, std::nullopt);
-        if (failure && failure->kind == TStartFailureKind::ModuleNotLoaded) {
-            if (!ModuleFromUser(failure->text)) {
-                FOutcome = TOutcome::StartupFailed;
-                FView.Close();
-                return;
-            }
-            // The picked module's token list can fail the start in turn.
-            failure = std::exchange(FStartFailure, std::nullopt);
+        if (!SettleModule(failure)) {
+            FOutcome = TOutcome::StartupFailed;
+            FView.Close();
+            return;
         }
         if (failure) {
             FOutcome = TOutcome::StartupFailed;
@@ -322,36 +318,78 @@ TSweptToken TForm1::RunListedToken(int position)
     return swept;
 }
 
-bool TForm1::ModuleFromUser(std::string detail)
+void TForm1::BtModuleClick()
+{
+    Dispatch([&] {
+        if (!StartPickedModule())
+            return;
+        std::optional<TStartFailure> failure = std::exchange(FStartFailure, std::nullopt);
+        if (SettleModule(failure) && failure)
+            MessageDlgE(failure->text, mtError, mbOK, 0);
+        FView.OfferModulePicker(FTokenEntries.empty());
+    });
+}
+
+bool TForm1::OffersModulePicker(const TStartFailure& failure) const
+{
+    return failure.kind == TStartFailureKind::ModuleNotLoaded ||
+        (failure.kind == TStartFailureKind::NoToken && FView.CanPickFile() && !Unattended());
+}
+
+bool TForm1::SettleModule(std::optional<TStartFailure>& failure)
+{
+    while (failure && OffersModulePicker(*failure)) {
+        if (!ModuleFromUser(*failure))
+            return false;
+        // The picked module can fail the start in turn.
+        failure = std::exchange(FStartFailure, std::nullopt);
+    }
+    return true;
+}
+
+bool TForm1::ModuleFromUser(const TStartFailure& failure)
 {
     const bool canPick = FView.CanPickFile();
-    for (;;) {
-        const std::string text = ModuleLoadFailedText(FModuleChoice, detail, canPick);
-        if (!canPick) {
-            MessageDlgE(text, mtError, mbOK, 0);
+    const bool notLoaded = failure.kind == TStartFailureKind::ModuleNotLoaded;
+    const std::string text = notLoaded ? ModuleLoadFailedText(FModuleChoice, failure.text, canPick) : failure.text;
+    const auto giveUp = [&] {
+        if (notLoaded)
             RecordModuleFailure(text);
-            return false;
-        }
+        return false;
+    };
+    if (!canPick) {
+        MessageDlgE(text, mtError, mbOK, 0);
+        return giveUp();
+    }
+    do {
         if (FView.ShowMessageBoxWithButton(text, Caption, MessageBoxFlags(mtError, mbOK), ModulePickerButton) !=
-            IdExtra) {
-            RecordModuleFailure(text);
-            return false;
-        }
-        const std::optional<std::string> file = FView.PickModuleFile(ModulePickerTitle);
-        if (!file)
-            continue;
-        FModuleChoice = PickedModule(*file);
-        if (const std::optional<std::string> notLoaded = StartModule()) {
-            detail = *notLoaded;
-            continue;
-        }
-        try {
-            RememberModule(*file);
-        } catch (const std::exception& e) {
-            MessageDlgE(ErrorText(e), mtWarning, mbOK, 0);
-        }
+            IdExtra)
+            return giveUp();
+    } while (!StartPickedModule());
+    return true;
+}
+
+bool TForm1::StartPickedModule()
+{
+    const std::optional<std::string> file = FView.PickModuleFile(ModulePickerTitle);
+    if (!file)
+        return false;
+    FModuleChoice = PickedModule(*file);
+    FModules.reset();
+    FTokenWatches.clear();
+    FTokenEntries.clear();
+    FView.ClearTokens();
+    FView.OfferModulePicker(false);
+    if (const std::optional<std::string> notLoaded = StartModule()) {
+        StartFails(TStartFailureKind::ModuleNotLoaded, *notLoaded);
         return true;
     }
+    try {
+        RememberModule(*file);
+    } catch (const std::exception& e) {
+        MessageDlgE(ErrorText(e), mtWarning, mbOK, 0);
+    }
+    return true;
 }
 
 // No module loaded, so no token run comes: the record still gets one, ended by the message the
@@ -375,9 +413,9 @@ std::optional<std::string> TForm1::StartModule()
     } catch (const TModuleStartError& e) {
         if (e.Cause() != TModuleStartCause::InitializeRefused)
             return e.what();
-        StartFails(TStartFailureKind::NoToken, ModuleStartRefusedText(e.Rv()));
+        StartFails(TStartFailureKind::ModuleRefused, ModuleStartRefusedText(e.Rv()));
     } catch (const std::exception& e) {
-        if (!FLib)
+        if (!FModules)
             return e.what();
         // A module that loaded but cannot list its slots lists no token.
         NoTokenListed();
@@ -387,9 +425,9 @@ std::optional<std::string> TForm1::StartModule()
 
 void TForm1::LoadTokenList()
 {
-    FTokenEntries = ::LoadTokenList(FLib, FModuleChoice.module);
+    FTokenEntries = ::LoadTokenList(FModules, FModuleChoice.module);
     for (const TTokenEntry& entry : FTokenEntries)
-        FView.AddToken(entry.text, entry.slotIndex);
+        FView.AddToken(entry.text, TokenKey(entry));
     if (FTokenEntries.empty()) {
         NoTokenListed();
         return;
@@ -418,33 +456,42 @@ void TForm1::LoadTokenList()
 // /a has none to wait for.
 void TForm1::NoTokenListed()
 {
-    if (WaitsForTokens() || !Unattended())
+    if (WaitsForTokens() || !Unattended()) {
         FView.ShowNoTokens(NoTokensMessage());
-    else
+        FView.OfferModulePicker(FView.CanPickFile());
+    } else {
         StartFails(TStartFailureKind::NoToken, NoTokensMessage());
+    }
 }
 
 std::string TForm1::NoTokensMessage() const
 {
-    return NoTokensText;
+    std::vector<std::string> reached;
+    if (FModules)
+        for (const TStartedModule& module : *FModules)
+            reached.push_back(module.name + " (" + module.file + ")");
+    return NoTokenListedText(FModuleChoice, IsP11KitProxy(FModuleChoice.module), reached,
+                             FView.CanPickFile() && !Unattended());
 }
 
 TOutcome TForm1::UpdateCertificates()
 {
     const int position = FView.SelectedToken();
-    if (position < 0 || !FLib)
+    if (position < 0 || !FModules)
         return TOutcome::Failed;
     return UpdateToken(FView.TokenSlot(position)).outcome;
 }
 
-TTokenRunResult TForm1::UpdateToken(int slotIndex)
+TTokenRunResult TForm1::UpdateToken(int key)
 {
-    const TTokenEntry* entry = ListedEntry(slotIndex);
+    const TTokenEntry* entry = ListedEntry(key);
+    const int moduleIndex = entry ? entry->moduleIndex : TokenKeyModule(key);
     const std::string folder = FView.FolderText();
     const std::unique_ptr<TPinSource> pins = PinSource(entry);
     TViewRunPort port(FView, Caption);
-    TTokenRun run(*FLib, {slotIndex, entry ? std::optional(*entry) : std::nullopt}, ScanCertFolder(folder),
-                  RunOptions(folder), *pins, FClock, *FRunLog, port);
+    TTokenRun run(*FModules->at(static_cast<std::size_t>(moduleIndex)).library,
+                  {entry ? entry->slotIndex : TokenKeySlot(key), entry ? std::optional(*entry) : std::nullopt},
+                  ScanCertFolder(folder), RunOptions(folder, moduleIndex), *pins, FClock, *FRunLog, port);
     TTokenRunResult result = run.Run();
     // The folder's other files are the same for every token of a sweep.
     if (result.planShown)
@@ -452,10 +499,15 @@ TTokenRunResult TForm1::UpdateToken(int slotIndex)
     return result;
 }
 
-TTokenRunOptions TForm1::RunOptions(const std::string& folder) const
+TTokenRunOptions TForm1::RunOptions(const std::string& folder, int moduleIndex) const
 {
     TTokenRunOptions options;
     options.module = FModuleChoice;
+    // Through p11-kit the run goes to one of the modules it reached: the record names that one.
+    if (IsP11KitProxy(FModuleChoice.module)) {
+        const TStartedModule& module = FModules->at(static_cast<std::size_t>(moduleIndex));
+        options.module = {module.file, FModuleChoice.origin + ", модуль " + module.name};
+    }
     options.folder = folder;
     options.planOnly = HasSwitch("-n");
     // A window waiting for tokens tells each run in its line instead of a box to click.
@@ -485,9 +537,9 @@ std::unique_ptr<TPinSource> TForm1::PinSource(const TTokenEntry* entry)
     return std::make_unique<TCommandLinePin>(pin, onceOnly, FSweeping);
 }
 
-const TTokenEntry* TForm1::ListedEntry(int slotIndex) const
+const TTokenEntry* TForm1::ListedEntry(int key) const
 {
     const auto entry = std::find_if(FTokenEntries.begin(), FTokenEntries.end(),
-                                    [&](const TTokenEntry& e) { return e.slotIndex == slotIndex; });
+                                    [&](const TTokenEntry& e) { return TokenKey(e) == key; });
     return entry != FTokenEntries.end() ? &*entry : nullptr;
 }

@@ -48,6 +48,8 @@ public:
     void WMAutoStart();
     void BtFolderClick();
     void BtUpdateClick();
+    // "Вказати модуль…" beside the no-token text: the picked module replaces the current one.
+    void BtModuleClick();
     // While the window is idle, about every half second, on the thread that runs the handlers:
     // the token list follows the tokens plugged in and pulled out, and when waiting for tokens
     // (/w) each token that came is run.
@@ -73,6 +75,14 @@ private:
     // Starts the chosen module and fills the token list; the loader's words when the module
     // would not load. A module that refused C_Initialize or lists no token fails the start.
     std::optional<std::string> StartModule();
+    // Asks for a module file and starts it in place of the current module; false when the
+    // picker is cancelled. A module that does not load fails the start.
+    bool StartPickedModule();
+    // Whether the person may pick another module after failure.
+    bool OffersModulePicker(const TStartFailure& failure) const;
+    // Lets the person pick modules until one starts without such a failure (true) or the box
+    // is closed; the failure then left is the one to tell.
+    bool SettleModule(std::optional<TStartFailure>& failure);
     // Fills the token list and chooses the token; the start fails when there is none to choose.
     void LoadTokenList();
     void NoTokenListed();
@@ -97,23 +107,23 @@ private:
     bool OpenRunLog();
     // Tells what became of the record, then closes it; a record that lost lines fails run.
     void CloseRunLog(TOutcome& run);
-    // The module could not be loaded (detail: the loader's words): says which and why, and in
-    // a window lets the user pick another until one loads (true; it is then the user's
-    // setting) or the box is closed.
-    bool ModuleFromUser(std::string detail);
+    // The module could not be loaded or lists no token: says which and why, and in a window
+    // lets the user pick another until the picker gives one (true; once loaded it is the
+    // user's setting) or the box is closed.
+    bool ModuleFromUser(const TStartFailure& failure);
     void RecordModuleFailure(const std::string& text);
     void ReadPinList();
     void WipeCommandLinePin();
     TOutcome UpdateCertificates();
-    // The run on the token in the slot at slotIndex.
-    TTokenRunResult UpdateToken(int slotIndex);
-    TTokenRunOptions RunOptions(const std::string& folder) const;
+    // The run on the token the window keeps under key (TokenKey).
+    TTokenRunResult UpdateToken(int key);
+    TTokenRunOptions RunOptions(const std::string& folder, int moduleIndex) const;
     // The PINs the run on the token of entry may send without asking: /p, or the PIN list's
     // line for the token.
     std::unique_ptr<TPinSource> PinSource(const TTokenEntry* entry);
     int ShowBox(const std::string& msg, TMsgDlgType dlgType, TMsgDlgButtons buttons);
-    // The token list's entry of the slot; none when the list no longer has it.
-    const TTokenEntry* ListedEntry(int slotIndex) const;
+    // The token list's entry the window keeps under key; none when the list no longer has it.
+    const TTokenEntry* ListedEntry(int key) const;
     bool SweepsEveryToken() const;
     // The run on the token at position of the list, as one of many, named as the run names it.
     TSweptToken RunListedToken(int position);
@@ -132,7 +142,7 @@ private:
     TPin FOnceOnlyPin;     // /p of a run that logs in once, for that login alone
     TClock FClock;
 
-    std::unique_ptr<TPKCS11Library> FLib;
+    std::optional<std::vector<TStartedModule>> FModules;  // the started module, or those p11-kit reaches
     TModuleChoice FModuleChoice;
     std::optional<TStartFailure> FStartFailure;  // told once the window is shown; no run comes then
     std::string FRecordPath;                     // /l, else the log setting; empty for no record
@@ -146,7 +156,7 @@ private:
     bool FSweeping = false;          // a run over every token keeps /p for the tokens still to come
     bool FSkippedFilesTold = false;  // a sweep's plan has named the folder's files that are no certificate
 
-    std::unique_ptr<TTokenWatch> FTokenWatch;  // once the window idles with a module started
+    std::vector<std::unique_ptr<TTokenWatch>> FTokenWatches;  // once the window idles with a module started
     std::chrono::milliseconds FTokenPollInterval{2000};
     bool FWaiting = false;                     // /w, once the wait has begun
     std::vector<TPresentToken> FWaitedTokens;  // run since they came, while they stay

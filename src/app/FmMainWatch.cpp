@@ -3,6 +3,7 @@
 // tokens (/w) that runs each one as it comes.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "app/FmMain.h"
 #include "app/RunLog.h"
@@ -37,11 +38,19 @@ bool TForm1::WaitsForTokens() const
 void TForm1::IdleTick()
 {
     Dispatch([&] {
-        if (!FLib || FOutcome == TOutcome::StartupFailed)
+        if (!FModules || FOutcome == TOutcome::StartupFailed)
             return;
-        if (!FTokenWatch)
-            FTokenWatch = std::make_unique<TTokenWatch>(*FLib, PresentTokens(FTokenEntries), FTokenPollInterval);
-        if (FTokenWatch->Changed(std::chrono::steady_clock::now()))
+        // One watch for each module, over the tokens listed through it.
+        if (FTokenWatches.empty())
+            for (std::size_t m = 0; m < FModules->size(); ++m) {
+                std::vector<TTokenEntry> listed;
+                std::copy_if(FTokenEntries.begin(), FTokenEntries.end(), std::back_inserter(listed),
+                             [&](const TTokenEntry& entry) { return entry.moduleIndex == static_cast<int>(m); });
+                FTokenWatches.push_back(std::make_unique<TTokenWatch>(*(*FModules)[m].library, PresentTokens(listed),
+                                                                      FTokenPollInterval));
+            }
+        const auto now = std::chrono::steady_clock::now();
+        if (std::any_of(FTokenWatches.begin(), FTokenWatches.end(), [&](const auto& watch) { return watch->Changed(now); }))
             RefreshTokenList();
         if (FWaiting)
             RunArrivedTokens();
@@ -55,14 +64,14 @@ void TForm1::RefreshTokenList()
         ? std::optional(FTokenEntries[static_cast<std::size_t>(selected)])
         : std::nullopt;
     try {
-        FTokenEntries = ::LoadTokenList(FLib, FModuleChoice.module);
+        FTokenEntries = ::LoadTokenList(FModules, FModuleChoice.module);
     } catch (const std::exception&) {
         // A module that cannot list its slots for now lists no token.
         FTokenEntries.clear();
     }
     FView.ClearTokens();
     for (const TTokenEntry& entry : FTokenEntries)
-        FView.AddToken(entry.text, entry.slotIndex);
+        FView.AddToken(entry.text, TokenKey(entry));
     if (FTokenEntries.empty()) {
         FView.ShowNoTokens(NoTokensMessage());
         return;

@@ -100,6 +100,11 @@ std::optional<std::string> TMarshalledView::PickModuleFile(const std::string& ti
     return FThread.Ask([&] { return FWindow.PickModuleFile(title); });
 }
 
+void TMarshalledView::OfferModulePicker(bool offered)
+{
+    FThread.Call([&] { FWindow.OfferModulePicker(offered); });
+}
+
 TPasswordDlg& TMarshalledView::PasswordDlg()
 {
     return FPasswordDlg;

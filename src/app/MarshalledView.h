@@ -32,6 +32,7 @@ public:
     int ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
                                  const std::string& extraButton) override;
     std::optional<std::string> PickModuleFile(const std::string& title) override;
+    void OfferModulePicker(bool offered) override;
 
     TPasswordDlg& PasswordDlg() override;
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/CommandLine.h"
+#include "app/RunText.h"
 #include "host/SettingsPrecedence.h"
 
 std::vector<std::string> P11KitProxyPlaces()
@@ -43,22 +44,46 @@ TModuleChoice PickedModule(const std::string& module)
     return {module, "вибрано у вікні"};
 }
 
-std::string ModuleLoadFailedText(const TModuleChoice& choice, const std::string& detail, bool canPick)
+namespace {
+std::string ModuleAdvice(bool canPick)
+{
+    if (canPick)
+        return "Натисніть «" + std::string(ModulePickerButton) +
+            "» і виберіть файл модуля токена, програма його запам'ятає.";
+#ifdef _WIN32
+    return "Вкажіть модуль токена параметром /m або значенням Module у розділі реєстру " + UserSettingsPlace() + ".";
+#else
+    const std::string place = UserSettingsPlace();
+    return "Вкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі " +
+        (place.empty() ? std::string("~/.config/tokencert.conf") : place) + ".";
+#endif
+}
+}  // namespace
+
+std::string NoTokenListedText(const TModuleChoice& choice, bool proxy, const std::vector<std::string>& reached,
+                              bool canPick)
 {
     std::string text =
-        "Не вдається завантажити бібліотеку PKCS#11 " + choice.module + "\r\nЗвідки: " + choice.origin + ".\r\n";
-    if (canPick) {
-        text += "Натисніть «" + std::string(ModulePickerButton) +
-            "» і виберіть файл модуля токена, програма його запам'ятає.";
+        std::string(NoTokensText) + "\r\nМодуль: " + choice.module + "\r\nЗвідки: " + choice.origin + ".";
+    if (!proxy)
+        return canPick ? text + "\r\n" + ModuleAdvice(true) : text;
+    if (reached.empty()) {
+        text += "\r\np11-kit не відкрив жодного модуля.";
     } else {
-#ifdef _WIN32
-        text +=
-            "Вкажіть модуль токена параметром /m або значенням Module у розділі реєстру " + UserSettingsPlace() + ".";
-#else
-        const std::string place = UserSettingsPlace();
-        text += "Вкажіть модуль токена параметром /m або рядком module=ШЛЯХ у файлі " +
-            (place.empty() ? std::string("~/.config/tokencert.conf") : place) + ".";
-#endif
+        text += "\r\np11-kit відкрив модулі:";
+        for (const std::string& module : reached)
+            text += "\r\n  " + module;
     }
+    return text +
+        "\r\nЯкщо модуля вашого токена тут немає, зареєструйте його в p11-kit: файл "
+        "~/.config/pkcs11/modules/НАЗВА.module (для всіх користувачів — /etc/pkcs11/modules/НАЗВА.module) "
+        "з рядком «module: ШЛЯХ_ДО_МОДУЛЯ».\r\n" +
+        ModuleAdvice(canPick);
+}
+
+std::string ModuleLoadFailedText(const TModuleChoice& choice, const std::string& detail, bool canPick)
+{
+    const std::string text = "Не вдається завантажити бібліотеку PKCS#11 " + choice.module +
+        "\r\nЗвідки: " + choice.origin + ".\r\n" + ModuleAdvice(canPick);
     return detail.empty() ? text : text + "\r\n" + detail;
 }

@@ -34,5 +34,11 @@ TModuleChoice PickedModule(const std::string& module);
 // loader's own detail. canPick: the window offers ModulePickerButton beside OK.
 std::string ModuleLoadFailedText(const TModuleChoice& choice, const std::string& detail, bool canPick);
 
+// The module loaded but lists no token: the program's no-token text, then the module and why it
+// was tried. For p11-kit's proxy (reached: each module p11-kit started, as "name (file)"), the
+// modules it reached and how to register a token's module with p11-kit. canPick as above.
+std::string NoTokenListedText(const TModuleChoice& choice, bool proxy, const std::vector<std::string>& reached,
+                              bool canPick);
+
 constexpr const char* ModulePickerButton = "Вказати модуль…";
 constexpr const char* ModulePickerTitle = "Вкажіть модуль PKCS#11 (бібліотеку токена)";

@@ -252,9 +252,12 @@ std::string HexText(const TBytes& bytes)
     return bytes.empty() ? "—" : HexDigits(bytes);
 }
 
-std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri, bool withSkipped)
+std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri, bool withSkipped,
+                     const std::string& module)
 {
     std::string text = "Токен: " + tokenUri + "\r\n";
+    if (!module.empty())
+        text += "Модуль: " + module + "\r\n";
     for (const TKeyRun& key : plan.keys) {
         text += "Ключ «" + key.key.name + "»: " + KeyTypeText(key.key) + ", CKA_ID " + HexText(key.tokenId) + "\r\n";
         text +=
@@ -433,7 +436,7 @@ std::string TokenNotFoundText(const std::string& wanted, const std::vector<TToke
 {
     std::string text = "Токен «" + wanted + "» не знайдено.\r\nПідключені токени (мітка, серійний номер):";
     for (const TTokenEntry& entry : entries)
-        text += "\r\n«" + entry.label + "», " + entry.serial;
+        text += "\r\n«" + entry.label + "», " + entry.serial + (entry.module.empty() ? "" : ", модуль " + entry.module);
     return text;
 }
 
@@ -448,6 +451,17 @@ std::string TokenNameText(const TTokenName& token)
 
 std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching)
 {
+    // One token seen through several modules has one label and serial number: only the
+    // module's attributes tell its entries apart.
+    if (std::any_of(matching.begin(), matching.end(),
+                    [&](const TTokenEntry& entry) { return entry.module != matching.front().module; })) {
+        std::string text = "Токен «" + wanted +
+            "» не визначено однозначно: його видно через кілька модулів PKCS#11.\r\nВкажіть для /t URI токена з "
+            "атрибутом library-description або library-manufacturer потрібного модуля, наприклад:";
+        for (const TTokenEntry& entry : matching)
+            text += "\r\n" + TokenUriOf(entry) + " — модуль " + entry.module;
+        return text;
+    }
     std::string text = "Токен «" + wanted + "» не визначено однозначно: " +
         (IsTokenUri(wanted) ? "цей URI підходить до кількох підключених токенів.\r\nДодайте до URI "
                               "атрибут, що відрізняє потрібний токен.\r\n"
@@ -468,7 +482,8 @@ std::string TokenUriFaultText(const std::string& wanted, const TTokenUri& uri)
     const std::string head = "PKCS#11 URI «" + wanted + "» ";
     const std::string part = "«" + uri.part + "»";
     const std::string tokenAttributes =
-        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
+        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id, "
+        "library-description, library-manufacturer.";
     switch (uri.fault) {
     case TUriFault::None:
     case TUriFault::PinValue: break;

@@ -82,12 +82,14 @@ std::string TokenLockText(TTokenLockOutcome outcome);
 // The general error report's text: a Ukrainian sentence, then the error's own text.
 std::string ErrorReportText(const std::exception& error);
 
-// /t named no token present: the tokens there are listed by label and serial number.
+// /t named no token present: the tokens there are listed by label and serial number, and by
+// module where the list names modules.
 std::string TokenNotFoundText(const std::string& wanted, const std::vector<TTokenEntry>& entries);
 
 // /t named more than one token present (a label shared, one token's label another's serial
 // number, or a URI that more than one token fits): the matching tokens are listed by label,
-// serial number and slot.
+// serial number and slot; when they come through different modules, by the URI that picks
+// each through its module.
 std::string TokenAmbiguousText(const std::string& wanted, const std::vector<TTokenEntry>& matching);
 
 // Why the URI given to /t names no token: uri.fault is not None.
@@ -106,8 +108,10 @@ std::string FolderErrorText(TFolderState state, const std::string& folder);
 
 // What the run would do, for /n: tokenUri, the token's PKCS#11 URI, is the first line; now
 // is the run's moment, as a date-time number. The folder's files that are no certificate are
-// named only withSkipped (a run over every token names them once).
-std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri, bool withSkipped = true);
+// named only withSkipped (a run over every token names them once). module, when the token list
+// names the module each token comes through, follows on a line of its own.
+std::string PlanText(const TRunPlan& plan, double now, const std::string& tokenUri, bool withSkipped = true,
+                     const std::string& module = "");
 
 // One line for each folder certificate left unwritten because its time is over, by file name.
 std::string NotWrittenText(const std::vector<TFileRun>& files);

@@ -7,7 +7,8 @@ enum class TStartFailureKind {
     PinList,          // /pins cannot be taken, or comes with /p
     Setting,          // a setting cannot be taken as written
     ModuleNotLoaded,  // the module would not load; the person may pick another
-    NoToken,          // the module lists no token, or refused to start
+    NoToken,          // the module lists no token; in a window the person may pick another
+    ModuleRefused,    // the module refused to start
     TokenNotChosen,   // /t names no token or several, or the question which one was cancelled
 };
 

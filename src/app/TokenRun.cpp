@@ -115,7 +115,7 @@ void TTokenRun::RunOnToken(TTokenRunResult& result)
     WarnOfExpiry(open, result.plan, now);
     if (FOptions.planOnly) {
         Tell(PlanText(result.plan, now, FToken.entry ? TokenUriOf(*FToken.entry) : std::string(),
-                      FOptions.tellSkippedFiles),
+                      FOptions.tellSkippedFiles, FToken.entry ? FToken.entry->module : std::string()),
              mtInformation);
         result.planShown = true;
     }

@@ -87,6 +87,9 @@ public:
     }
     // Picker for an existing PKCS#11 module file. Nothing on cancel.
     virtual std::optional<std::string> PickModuleFile(const std::string& /*title*/) { return std::nullopt; }
+    // Whether the window shows ModulePickerButton beside the no-token text (wired to
+    // TForm1::BtModuleClick); a window without a picker ignores it.
+    virtual void OfferModulePicker(bool /*offered*/) { }
 
     virtual TPasswordDlg& PasswordDlg() = 0;
 

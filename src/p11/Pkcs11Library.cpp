@@ -55,6 +55,13 @@ TPKCS11Library::TPKCS11Library(const std::string& fileName) : TPKCS11API(FList)
                                 ETokenError::Refused("C_Initialize", rv).what(), rv);
 }
 
+TPKCS11Library::TPKCS11Library(const CK_FUNCTION_LIST& started) : TPKCS11API(FList), FList(started) { }
+
+bool TPKCS11Library::GetInfo(CK_INFO& info)
+{
+    return P11_CALL(C_GetInfo, &info) == CKR_OK;
+}
+
 void TPKCS11Library::ClearSlotCache()
 {
     FSlots.reset();

@@ -38,9 +38,13 @@ public:
     // Starts the module fileName: loads it, reads its entry points and calls C_Initialize
     // without arguments. Raises TModuleStartError when any of that fails.
     explicit TPKCS11Library(const std::string& fileName);
+    // A module someone else has loaded and started, through its function list.
+    explicit TPKCS11Library(const CK_FUNCTION_LIST& started);
     TPKCS11Library(const TPKCS11Library&) = delete;
     TPKCS11Library& operator=(const TPKCS11Library&) = delete;
 
+    // C_GetInfo; false when the module refuses it.
+    [[nodiscard]] bool GetInfo(CK_INFO& info);
     // Forgets the slot list so that the next use reads it afresh.
     void ClearSlotCache();
     // Number of slots, with or without a token; 0 when the module cannot list them.

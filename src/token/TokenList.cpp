@@ -5,7 +5,13 @@
 #include "token/TokenFieldText.h"
 #include "token/TokenOps.h"
 
+#include <algorithm>
+
 namespace {
+// A module's slots beyond this many are not listed: the window's key of an entry holds the
+// module's position above them.
+constexpr int SlotsPerModule = 1 << 16;
+
 // The token first, so that a narrow list still shows it; the reader last.
 std::string EntryText(const TTokenEntry& entry)
 {
@@ -14,22 +20,20 @@ std::string EntryText(const TTokenEntry& entry)
         token += token.empty() ? entry.serial : " (" + entry.serial + ")";
     return token.empty() ? entry.slot : token + " — " + entry.slot;
 }
-}  // namespace
 
-std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName)
+void ReadTokens(TPKCS11Library& lib, int moduleIndex, std::vector<TTokenEntry>& entries)
 {
-    if (!lib)
-        lib = std::make_unique<TPKCS11Library>(moduleName);
-    else
-        lib->ClearSlotCache();
-    std::vector<TTokenEntry> entries;
-    const int count = lib->GetCountSlots();
+    const int count = std::min(lib.GetCountSlots(), SlotsPerModule);
     for (int i = 0; i < count; ++i) {
-        TPKCS11Slot slot = lib->GetSlotByArrayIdx(i);
+        TPKCS11Slot slot = lib.GetSlotByArrayIdx(i);
         CK_SLOT_INFO slotInfo{};
         if (!slot.GetSlotInfo(slotInfo) || (slotInfo.flags & CKF_TOKEN_PRESENT) == 0)
             continue;
-        TTokenEntry entry{{}, i, {}, {}, FieldText(slotInfo.slotDescription), {}, {}, slot.SlotID(), {}};
+        TTokenEntry entry;
+        entry.slotIndex = i;
+        entry.slot = FieldText(slotInfo.slotDescription);
+        entry.slotId = slot.SlotID();
+        entry.moduleIndex = moduleIndex;
         // A token whose information cannot be read is still offered: the run reports why it fails.
         CK_TOKEN_INFO info{};
         if (slot.GetTokenInfo(info)) {
@@ -44,6 +48,60 @@ std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, con
         }
         entry.text = EntryText(entry);
         entries.push_back(std::move(entry));
+    }
+}
+}  // namespace
+
+int TokenKey(const TTokenEntry& entry)
+{
+    return entry.moduleIndex * SlotsPerModule + entry.slotIndex;
+}
+
+int TokenKeyModule(int key)
+{
+    return key / SlotsPerModule;
+}
+
+int TokenKeySlot(int key)
+{
+    return key % SlotsPerModule;
+}
+
+std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName)
+{
+    if (!lib)
+        lib = std::make_unique<TPKCS11Library>(moduleName);
+    else
+        lib->ClearSlotCache();
+    std::vector<TTokenEntry> entries;
+    ReadTokens(*lib, 0, entries);
+    return entries;
+}
+
+std::vector<TTokenEntry> LoadTokenList(std::optional<std::vector<TStartedModule>>& modules,
+                                       const std::string& moduleName)
+{
+    if (!modules)
+        modules = StartModules(moduleName);
+    std::vector<TTokenEntry> entries;
+    for (std::size_t m = 0; m < modules->size(); ++m) {
+        TPKCS11Library& lib = *(*modules)[m].library;
+        lib.ClearSlotCache();
+        ReadTokens(lib, static_cast<int>(m), entries);
+    }
+    const bool severalModules = std::any_of(entries.begin(), entries.end(), [&](const TTokenEntry& entry) {
+        return entry.moduleIndex != entries.front().moduleIndex;
+    });
+    for (TTokenEntry& entry : entries) {
+        const TStartedModule& module = (*modules)[static_cast<std::size_t>(entry.moduleIndex)];
+        if (module.info) {
+            entry.libraryDescription = FieldText(module.info->libraryDescription);
+            entry.libraryManufacturer = FieldText(module.info->manufacturerID);
+        }
+        if (severalModules) {
+            entry.module = module.name;
+            entry.text += " — модуль " + module.name;
+        }
     }
     return entries;
 }

@@ -7,6 +7,7 @@
 
 #include "common/KeyRecord.h"
 #include "p11/Cryptoki.h"
+#include "p11/ModuleSet.h"
 
 class TPKCS11Library;
 class TPKCS11Token;
@@ -16,7 +17,10 @@ class TTokenObjects;
 // One slot that holds an initialised token: the text shown for it ("label (serial number) —
 // slot description", the parts the token leaves blank left out), its index in the module's
 // slot list, the token's label, serial number, manufacturer and model and the slot's
-// description, without padding, the slot's ID, and the token information as the list read it.
+// description, without padding, the slot's ID, and the token information as the list read it;
+// then the module it comes through: its position among the modules the list reads, its name
+// when the list's tokens come through more than one module (the text then ends with it), and
+// its library description and manufacturer (C_GetInfo) without padding.
 struct TTokenEntry {
     std::string text;
     int slotIndex = 0;
@@ -27,12 +31,28 @@ struct TTokenEntry {
     std::string model;
     CK_SLOT_ID slotId = 0;
     std::optional<CK_TOKEN_INFO> tokenInfo;
+    int moduleIndex = 0;
+    std::string module;
+    std::string libraryDescription;
+    std::string libraryManufacturer;
 };
+
+// The number a window keeps for entry: its slot index, beyond the first module set apart by
+// the module's position. TokenKeyModule and TokenKeySlot take it apart again.
+[[nodiscard]] int TokenKey(const TTokenEntry& entry);
+[[nodiscard]] int TokenKeyModule(int key);
+[[nodiscard]] int TokenKeySlot(int key);
 
 // Starts the module into lib on the first call (raises TModuleStartError when it cannot,
 // lib left empty), afterwards only rereads the slots. Returns the slots that hold an
 // initialised token.
 std::vector<TTokenEntry> LoadTokenList(std::unique_ptr<TPKCS11Library>& lib, const std::string& moduleName);
+// The same over every module of modules, which are started from moduleName on the first call
+// (raises TModuleStartError when they cannot be, modules left empty); p11-kit's proxy reaches
+// several. One pass over each module's slots, reading the token information of each slot
+// with a token once.
+std::vector<TTokenEntry> LoadTokenList(std::optional<std::vector<TStartedModule>>& modules,
+                                       const std::string& moduleName);
 // Positions of the entries whose label or serial number is wanted (blanks around it ignored).
 [[nodiscard]] std::vector<int> FindTokens(const std::vector<TTokenEntry>& entries, const std::string& wanted);
 

@@ -10,7 +10,14 @@ namespace {
 constexpr std::string_view Scheme = "pkcs11:";
 
 // The path attributes a token entry can answer.
-constexpr std::string_view Compared[] = {"token", "serial", "manufacturer", "model", "slot-description", "slot-id"};
+constexpr std::string_view Compared[] = {"token",
+                                         "serial",
+                                         "manufacturer",
+                                         "model",
+                                         "slot-description",
+                                         "slot-id",
+                                         "library-description",
+                                         "library-manufacturer"};
 constexpr std::string_view ObjectLevel[] = {"object", "id", "type"};
 
 bool Contains(const auto& names, std::string_view name)
@@ -94,6 +101,10 @@ const std::string* Field(const TTokenEntry& entry, const std::string& name)
         return &entry.model;
     if (name == "slot-description")
         return &entry.slot;
+    if (name == "library-description")
+        return &entry.libraryDescription;
+    if (name == "library-manufacturer")
+        return &entry.libraryManufacturer;
     return nullptr;
 }
 
@@ -163,9 +174,11 @@ std::string TokenUriOf(const TTokenEntry& entry)
 {
     std::string uri(Scheme);
     const char* separator = "";
-    for (const char* name : {"token", "serial", "manufacturer", "model"}) {
+    for (const char* name :
+         {"token", "serial", "manufacturer", "model", "library-manufacturer", "library-description"}) {
         const std::string& value = *Field(entry, name);
-        if (value.empty())
+        // The module is named only where the list tells modules apart.
+        if (value.empty() || (entry.module.empty() && std::string_view(name).starts_with("library-")))
             continue;
         // Appended piece by piece: GCC 12's optimiser mistakes a prepend for an overlapping copy.
         uri += separator;

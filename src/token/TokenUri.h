@@ -19,7 +19,7 @@ enum class TUriFault {
     NoValue,      // an attribute without "="
     Repeated,     // an attribute given twice
     ObjectLevel,  // object, id or type: they name an object, and a run takes the whole token
-    NotCompared,  // library-*, slot-manufacturer, a query attribute, or one the RFC does not know
+    NotCompared,  // library-version, slot-manufacturer, a query attribute, or one the RFC does not know
     PinValue,     // pin-value anywhere: the URI holds a PIN, and no part of it may be shown
 };
 
@@ -33,7 +33,9 @@ struct TTokenUri {
 // Whether a URI carries a pin-value attribute, in its path or its query, in any case.
 [[nodiscard]] bool HoldsPinValue(std::string_view text);
 
-// The URI that names entry: token, serial, manufacturer and model as far as they are known.
+// The URI that names entry: token, serial, manufacturer and model as far as they are known;
+// where the list names the module of each entry, the module's library-manufacturer and
+// library-description too.
 [[nodiscard]] std::string TokenUriOf(const TTokenEntry& entry);
 
 // Positions of the entries that have every attribute uri wants.

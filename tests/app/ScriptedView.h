@@ -68,6 +68,7 @@ public:
     std::deque<int> extraBoxAnswers;                       // of the boxes with a further button; IdOk when run out
     std::deque<std::optional<std::string>> pickedModules;  // the module picker's answers; nothing = cancel
     std::vector<std::string> modulePickerTitles;
+    bool modulePickerOffered = false;  // beside the no-token text
     TScriptedPasswordDlg passwordDlg;
     std::vector<int> cursors;
     std::vector<std::pair<int, int>> progress;
@@ -132,6 +133,7 @@ public:
         modulePickerTitles.push_back(title);
         return TakeFront(pickedModules, std::optional<std::string>());
     }
+    void OfferModulePicker(bool offered) override { modulePickerOffered = offered; }
     TPasswordDlg& PasswordDlg() override { return passwordDlg; }
 
     void SetScreenCursor(int cursor) override { cursors.push_back(cursor); }

@@ -124,6 +124,53 @@ TEST_F(UserSettings, APickedModuleThatLoadsIsRememberedAndTheWindowGoesOn)
     EXPECT_EQ(std::string(remembered.begin(), remembered.end()), "folder=/srv/certs\nmodule=" TOKENCERT_SOFTHSM "\n");
 }
 
+// The module shows no token: the person picks the token's module beside the text, and the list
+// fills from it.
+TEST_F(UserSettings, AModulePickedBesideTheNoTokenTextFillsTheList)
+{
+    TTestToken token;
+    setenv("P11FAULT", "absent:0", 1);
+    TForm1 form(view, {"tokencert", "/m", TOKENCERT_FAULT_MODULE});
+    EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
+    unsetenv("P11FAULT");
+    EXPECT_TRUE(view.boxes.empty());
+    ASSERT_TRUE(view.noTokens);
+    EXPECT_EQ(*view.noTokens, "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію\r\n"
+                              "Модуль: " TOKENCERT_FAULT_MODULE "\r\nЗвідки: параметр /m.\r\nНатисніть «Вказати "
+                              "модуль…» і виберіть файл модуля токена, програма його запам'ятає.");
+    EXPECT_TRUE(view.modulePickerOffered);
+    view.pickedModules = {TOKENCERT_SOFTHSM};
+    form.BtModuleClick();
+    ASSERT_EQ(view.tokens.size(), 1u);
+    EXPECT_TRUE(view.tokens[0].first.starts_with("tokencert (")) << view.tokens[0].first;
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_FALSE(view.closed);
+    const TBytes remembered = ReadFile(File());
+    EXPECT_EQ(std::string(remembered.begin(), remembered.end()), "module=" TOKENCERT_SOFTHSM "\n");
+
+    EXPECT_FALSE(view.modulePickerOffered);
+}
+
+// The button beside the no-token text: a module that does not load says so and offers the
+// picker again; the one that loads fills the list and the button goes.
+TEST_F(UserSettings, TheModuleButtonPicksUntilAModuleLoads)
+{
+    TTestToken token;
+    TForm1 form(view, {"tokencert"});
+    view.extraBoxAnswers = {IdExtra};
+    view.pickedModules = {"/no/such/module.so", TOKENCERT_SOFTHSM};
+    view.modulePickerOffered = true;
+    form.BtModuleClick();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Не вдається завантажити бібліотеку PKCS#11 /no/such/module.so\r\n"
+                                               "Звідки: вибрано у вікні.\r\n"))
+        << view.boxes[0].text;
+    ASSERT_EQ(view.tokens.size(), 1u);
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_FALSE(view.modulePickerOffered);
+    EXPECT_FALSE(view.closed);
+}
+
 // Days are a whole number, so that no typo silences the warnings or sets them off every day.
 TEST_F(UserSettings, WarnDaysThatAreNoWholeNumberOfDaysAreNamed)
 {
@@ -204,13 +251,14 @@ TEST(Startup, NoTokenListedReportsWhyAndClosesWithRunAtOnce)
     const std::string conf = temp.Path() + "/softhsm2.conf";
     Shell("printf 'directories.tokendir = %s\\n' " + Quoted(temp.Path()) + " > " + Quoted(conf));
     TTestToken refusing;
+    const std::string noToken = "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію\r\n"
+                                "Модуль: " TOKENCERT_SOFTHSM "\r\nЗвідки: параметр /m.";
     struct Case {
         std::string module, conf, faults, message;
         bool runAtOnce;
     };
     const std::vector<Case> cases = {
-        {TOKENCERT_SOFTHSM, conf, "", "Немає підключених токенів або карт\r\nПідключіть пристрій і повторіть операцію",
-         true},
+        {TOKENCERT_SOFTHSM, conf, "", noToken, true},
         {TOKENCERT_FAULT_MODULE, std::getenv("SOFTHSM2_CONF"), "fail:C_Initialize=0x6",
          "Модуль PKCS#11 не вдалося запустити: CKR_FUNCTION_FAILED\r\nКод: 00000006", false},
     };
@@ -224,6 +272,7 @@ TEST(Startup, NoTokenListedReportsWhyAndClosesWithRunAtOnce)
         TForm1 form(view, args);
         EXPECT_EQ(StartForm(form, view), EXIT_FAILED) << c.module;
         EXPECT_EQ(view.boxes, OneBox(c.message, MbOk | MbIconError));
+        EXPECT_TRUE(view.extraButtons.empty()) << c.message;
         EXPECT_TRUE(view.closed);
         FinalizeSoftHsm();
     }
@@ -344,7 +393,8 @@ TEST_F(TokenSwitch, UriThatCannotNameATokenEndsTheStart)
     const std::vector<TListedToken> listed = TokensListed();
     ASSERT_EQ(listed.size(), 2u);
     const std::string tokenAttributes =
-        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id.";
+        "\r\nДля вибору токена підходять атрибути token, serial, manufacturer, model, slot-description, slot-id, "
+        "library-description, library-manufacturer.";
     const std::string both = "pkcs11:manufacturer=SoftHSM%20project";
     std::string ambiguous = "Токен «" + both +
         "» не визначено однозначно: цей URI підходить до кількох підключених "
@@ -363,9 +413,9 @@ TEST_F(TokenSwitch, UriThatCannotNameATokenEndsTheStart)
          "PKCS#11 URI «pkcs11:token=tokencert;object=k1» не підходить для /t: "
          "«object=k1» називає об'єкт на токені, а програма оновлює весь токен." +
              tokenAttributes},
-        {"pkcs11:library-manufacturer=x",
-         "PKCS#11 URI «pkcs11:library-manufacturer=x» не підходить для /t: "
-         "«library-manufacturer=x» не вдається порівняти з токеном." +
+        {"pkcs11:library-version=2.20",
+         "PKCS#11 URI «pkcs11:library-version=2.20» не підходить для /t: "
+         "«library-version=2.20» не вдається порівняти з токеном." +
              tokenAttributes},
         {"pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4",
          "Токен «pkcs11:token=%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4» не знайдено.\r\nПідключені токени (мітка, серійний "

@@ -198,7 +198,10 @@ TEST(IdleWindow, StartedWithoutATokenWaitsForOne)
     EXPECT_EQ(StartForm(form, view), EXIT_WRITTEN);
     EXPECT_TRUE(view.boxes.empty());
     EXPECT_FALSE(view.closed);
-    EXPECT_EQ(view.noTokens, NoTokensText);
+    ASSERT_TRUE(view.noTokens);
+    // The text names the module after the no-token lines.
+    EXPECT_TRUE(view.noTokens->starts_with(std::string(NoTokensText) + "\r\nМодуль: " TOKENCERT_FAULT_MODULE))
+        << *view.noTokens;
     EXPECT_FALSE(view.UpdateEnabled());
 
     form.IdleTick();

@@ -20,6 +20,7 @@ private slots:
     void windowIsFixedWithCaption();
     void textsFit();
     void tabOrder();
+    void moduleButtonOnlyWhenOffered();
     void tokenListKeepsSlotsAndSelection();
     void everyTokenEntryStandsAboveTheTokens();
     void folderTextRoundTripsUtf8();
@@ -39,6 +40,7 @@ void MainWindowTest::controlGeometry_data()
     QTest::newRow("EdDirName") << "EdDirName" << QRect(8, 62, 225, 21) << "";
     QTest::newRow("BtFolder") << "BtFolder" << QRect(240, 62, 32, 20) << "...";
     QTest::newRow("BtUpdate") << "BtUpdate" << QRect(8, 96, 265, 33) << "Записати сертифікати";
+    QTest::newRow("BtModule") << "BtModule" << QRect(150, 2, 123, 19) << "Вказати модуль…";
 }
 
 void MainWindowTest::controlGeometry()
@@ -69,7 +71,21 @@ void MainWindowTest::textsFit()
 void MainWindowTest::tabOrder()
 {
     MainWindow window;
-    QCOMPARE(TabChain(window.TokenList()), QStringList({"CbToken", "EdDirName", "BtFolder", "BtUpdate"}));
+    QCOMPARE(TabChain(window.TokenList()), QStringList({"CbToken", "EdDirName", "BtFolder", "BtUpdate", "BtModule"}));
+}
+
+// The module button shows only beside the no-token text.
+void MainWindowTest::moduleButtonOnlyWhenOffered()
+{
+    MainWindow window;
+    PasswordDialog dialog(&window);
+    QtView view(window, dialog);
+    window.show();
+    QVERIFY(!window.ModuleButton()->isVisible());
+    view.OfferModulePicker(true);
+    QVERIFY(window.ModuleButton()->isVisible());
+    view.OfferModulePicker(false);
+    QVERIFY(!window.ModuleButton()->isVisible());
 }
 
 void MainWindowTest::tokenListKeepsSlotsAndSelection()

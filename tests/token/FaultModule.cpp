@@ -56,6 +56,8 @@
 //     gone:N               from that N-th call on, every call answers CKR_DEVICE_REMOVED
 //     delay:MICROSECONDS   every call waits so long first, as on a card
 //     delay:NAME=MICROSECONDS  only NAME (e.g. C_Initialize) waits so long first
+//     library:TEXT         C_GetInfo reports the library description TEXT, padded with blanks,
+//                          as another module for the same token would
 //     batchinvalid         C_GetAttributeValue of more than one attribute answers
 //                          CKR_ATTRIBUTE_TYPE_INVALID and marks every length unavailable
 //     batchbare            ... answers CKR_ATTRIBUTE_TYPE_INVALID and fills in nothing
@@ -158,6 +160,7 @@ struct TConfig {
     bool slotEvents = false;
     std::optional<std::string> description;
     std::optional<std::string> serial;
+    std::optional<std::string> libraryDescription;
     std::optional<std::string> padPin;
     std::optional<std::string> countLowLabel;  // empty: every token
     std::map<CK_OBJECT_CLASS, CK_RV> fixedIds;
@@ -291,6 +294,8 @@ void ReadConfig()
         } else if (word == "delay" && arg.find('=') != std::string::npos) {
             config.delayOf[EntryIndex(arg.substr(0, arg.find('=')))] =
                 std::strtoul(arg.c_str() + arg.find('=') + 1, nullptr, 10);
+        } else if (word == "library") {
+            config.libraryDescription = arg;
         } else if (word == "delay") {
             config.delayMicroseconds = std::strtoul(arg.c_str(), nullptr, 10);
         } else if (word == "batchinvalid") {
@@ -429,6 +434,17 @@ void FillPadded(CK_UTF8CHAR (&field)[N], const std::string& text)
     std::memcpy(field, padded.data(), std::min(padded.size(), N));
     for (std::size_t i = padded.size() + 1; i < N; i += 2)
         field[i] = 0;
+}
+
+CK_RV CK_CALL_SPEC GetInfo(CK_INFO_PTR info)
+{
+    const CK_RV rv = FAULT_FORWARD(C_GetInfo)(info);
+    if (rv == CKR_OK && config.libraryDescription) {
+        std::memset(info->libraryDescription, ' ', sizeof info->libraryDescription);
+        std::memcpy(info->libraryDescription, config.libraryDescription->data(),
+                    std::min(config.libraryDescription->size(), sizeof info->libraryDescription));
+    }
+    return rv;
 }
 
 // The slot's index in the real module's slot list, none when it lists no such slot.
@@ -651,6 +667,7 @@ CK_FUNCTION_LIST& Own()
         CRYPTOKI_FUNCTIONS(FAULT_OWN_ENTRY)
 #undef FAULT_OWN_ENTRY
         list.C_Initialize = Initialize;
+        list.C_GetInfo = GetInfo;
         list.C_GetSlotList = GetSlotList;
         list.C_GetSlotInfo = GetSlotInfo;
         list.C_WaitForSlotEvent = WaitForSlotEvent;

@@ -85,7 +85,9 @@ TEST(TokenUri, ParsesWhatTheRfcAllowsAndNamesWhatIsWrong)
         {"pkcs11:token=a;token=b", TUriFault::Repeated, "token=b"},
         {"pkcs11:token=a;object=key;type=private", TUriFault::ObjectLevel, "object=key"},
         {"pkcs11:id=%01", TUriFault::ObjectLevel, "id=%01"},
-        {"pkcs11:library-description=SoftHSM", TUriFault::NotCompared, "library-description=SoftHSM"},
+        {"pkcs11:library-description=Vendor%20module;library-manufacturer=Vendor", TUriFault::None,
+         "library-description=Vendor module,library-manufacturer=Vendor,"},
+        {"pkcs11:library-version=2.20", TUriFault::NotCompared, "library-version=2.20"},
         {"pkcs11:slot-manufacturer=x", TUriFault::NotCompared, "slot-manufacturer=x"},
         {"pkcs11:tokens=a", TUriFault::NotCompared, "tokens=a"},
         {"pkcs11:token=a?pin-value=1234", TUriFault::PinValue, ""},
@@ -121,5 +123,40 @@ TEST(TokenUri, EveryAttributeGivenMustMatch)
     };
     for (const auto& [uri, positions] : cases)
         EXPECT_EQ(FindTokensByUri(entries, ParseTokenUri(uri)), positions) << uri;
+}
+
+TTokenEntry ThroughModule(const std::string& module, const std::string& description, const std::string& manufacturer)
+{
+    TTokenEntry entry = Entry("A", "1", "Maker", "M1");
+    entry.module = module;
+    entry.libraryDescription = description;
+    entry.libraryManufacturer = manufacturer;
+    return entry;
+}
+
+// One token seen through two modules: only what the modules tell of themselves parts its entries.
+TEST(TokenUri, TheLibraryAttributesPickTheModuleATokenComesThrough)
+{
+    const std::vector<TTokenEntry> entries = {ThroughModule("opensc", "OpenSC smartcard framework", "OpenSC Project"),
+                                              ThroughModule("vendor", "Vendor module", "Vendor")};
+    const std::pair<std::string, std::vector<int>> cases[] = {
+        {"pkcs11:serial=1", {0, 1}},
+        {"pkcs11:serial=1;library-description=Vendor%20module", {1}},
+        {"pkcs11:library-manufacturer=OpenSC%20Project", {0}},
+        {"pkcs11:library-description=Vendor%20module;library-manufacturer=OpenSC%20Project", {}},
+        {"pkcs11:library-description=vendor%20module", {}},
+    };
+    for (const auto& [uri, positions] : cases)
+        EXPECT_EQ(FindTokensByUri(entries, ParseTokenUri(uri)), positions) << uri;
+    // The URI printed for each entry picks it alone, and one without a module named leaves them out.
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(FindTokensByUri(entries, ParseTokenUri(TokenUriOf(entries[i]))),
+                  std::vector<int>{static_cast<int>(i)});
+    EXPECT_EQ(TokenUriOf(entries[1]),
+              "pkcs11:token=A;serial=1;manufacturer=Maker;model=M1;library-manufacturer=Vendor;"
+              "library-description=Vendor%20module");
+    TTokenEntry single = entries[1];
+    single.module.clear();
+    EXPECT_EQ(TokenUriOf(single), "pkcs11:token=A;serial=1;manufacturer=Maker;model=M1");
 }
 }  // namespace

@@ -53,7 +53,7 @@ void StartupMessages()
         // The current folder holds a file of the module's name, which must not be loaded.
         {"module not found", {L"/a"}, NoModule, true, true, 1},
         // A window without /a waits for a token instead.
-        {"no token", {L"/a", L"/m", fixtures.module}, NoToken, false, true, 1},
+        {"no token", {L"/a", L"/m", fixtures.module}, NoToken, true, true, 1},
         {"/m without a value",
          {L"/m"},
          L"Не вдається завантажити бібліотеку PKCS#11 \r\nЗвідки: параметр /m.\r\nНатисніть «Вказати модуль…» і виберіть "

@@ -114,6 +114,7 @@ void CheckMainWindow(HWND main)
     ExpectFont(GetDlgItem(main, IdLabel1), L"MS Sans Serif", 8);
     ExpectFont(GetDlgItem(main, IdBtUpdate), L"MS Sans Serif", 8);
     ExpectTabOrder(main, {IdCbToken, IdEdDirName, IdBtFolder, IdBtUpdate});
+    Expect(!IsWindowVisible(GetDlgItem(main, IdBtModule)), "the module button only beside the no-token text");
     Expect((GetWindowLongW(GetDlgItem(main, IdCbToken), GWL_STYLE) & 3) == CBS_DROPDOWNLIST, "no typing in the list");
 
     // Only the second slot holds a token; its entry carries slot index 1.

@@ -58,9 +58,13 @@ MainWindow::MainWindow(QWidget* parent)
     LbKey = Place<QLabel>(this, "LbKey", {8, 116, 265, 13});
     LbKey->setTextFormat(Qt::PlainText);
     LbKey->hide();
+    BtModule = Place<QPushButton>(this, "BtModule", {150, 2, 123, 19});
+    BtModule->setText(QString::fromUtf8(ModulePickerButton));
+    BtModule->hide();
     // Enter presses the focused button, as in the system's dialogs.
     BtFolder->setAutoDefault(true);
     BtUpdate->setAutoDefault(true);
+    BtModule->setAutoDefault(true);
 
     // Over the token list, two lines tall, while there is no token; hidden otherwise.
     LbNoTokens = Place<QLabel>(this, "LbNoTokens", {8, 20, 265, 28});
@@ -74,6 +78,7 @@ MainWindow::MainWindow(QWidget* parent)
     setTabOrder(CbToken, EdDirName);
     setTabOrder(EdDirName, BtFolder);
     setTabOrder(BtFolder, BtUpdate);
+    setTabOrder(BtUpdate, BtModule);
 }
 
 void MainWindow::ShowNoTokens(const QString& text)
@@ -116,7 +121,8 @@ void MainWindow::SetControlsEnabled(bool enabled)
     if (!enabled && focusWidget() != nullptr)
         FFocused = focusWidget();
     for (QWidget* control : {static_cast<QWidget*>(CbToken), static_cast<QWidget*>(EdDirName),
-                             static_cast<QWidget*>(BtFolder), static_cast<QWidget*>(BtUpdate)})
+                             static_cast<QWidget*>(BtFolder), static_cast<QWidget*>(BtUpdate),
+                             static_cast<QWidget*>(BtModule)})
         control->setEnabled(enabled);
     // Nothing to run while no token is listed.
     BtUpdate->setEnabled(enabled && LbNoTokens->isHidden());

@@ -11,7 +11,8 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 
-// The main window Form1: token list, folder field, folder button and update button.
+// The main window Form1: token list, folder field, folder button and update button; beside the
+// no-token text, a button to pick the token's module.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
     QLineEdit* FolderEdit() const { return EdDirName; }
     QPushButton* FolderButton() const { return BtFolder; }
     QPushButton* UpdateButton() const { return BtUpdate; }
+    QPushButton* ModuleButton() const { return BtModule; }
     QLabel* NoTokensLabel() const { return LbNoTokens; }
     QListWidget* RunLines() const { return LbRuns; }
 
@@ -53,6 +55,7 @@ private:
     QLineEdit* EdDirName;
     QPushButton* BtFolder;
     QPushButton* BtUpdate;
+    QPushButton* BtModule;
     QLabel* LbNoTokens;
     QListWidget* LbRuns;
     QProgressBar* PbWrite;

@@ -37,6 +37,7 @@ public:
         // The folder picker touches no token: it stays on the window's thread.
         QObject::connect(window.FolderButton(), &QPushButton::clicked, [&form] { form.BtFolderClick(); });
         QObject::connect(window.UpdateButton(), &QPushButton::clicked, [this] { Post(&TForm1::BtUpdateClick); });
+        QObject::connect(window.ModuleButton(), &QPushButton::clicked, [this] { Post(&TForm1::BtModuleClick); });
         QObject::connect(&window, &MainWindow::autoStart, [this] { Post(&TForm1::WMAutoStart); });
         window.SetCloseGuard([this] { return MayClose(); });
     }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -122,6 +123,11 @@ int QtView::ShowMessageBoxWithButton(const std::string& text, const std::string&
 std::optional<std::string> QtView::PickModuleFile(const std::string& title)
 {
     return PickQtModuleFile(&FWindow, title);
+}
+
+void QtView::OfferModulePicker(bool offered)
+{
+    FWindow.ModuleButton()->setVisible(offered);
 }
 
 TPasswordDlg& QtView::PasswordDlg()

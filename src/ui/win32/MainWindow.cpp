@@ -40,9 +40,11 @@ const TControlLayout Controls[] = {
     {L"STATIC", L"", SS_LEFT, 0, 8, 20, 265, 28, IdLbNoTokens},
     {L"LISTBOX", L"", WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, 8, 137, 265, RunLinesHeight,
      IdLbRuns},
+    // Shown beside the no-token text only.
+    {L"BUTTON", L"Вказати модуль…", WS_TABSTOP | BS_PUSHBUTTON, 0, 150, 2, 123, 19, IdBtModule},
 };
 // The controls the user works with, off while a handler works on the token.
-constexpr int UserControls[] = {IdCbToken, IdEdDirName, IdBtFolder, IdBtUpdate};
+constexpr int UserControls[] = {IdCbToken, IdEdDirName, IdBtFolder, IdBtUpdate, IdBtModule};
 constexpr int ProgressControls[] = {IdPbWrite, IdLbWritten, IdLbKey};
 
 void RegisterMainWindowClass(WNDPROC proc)
@@ -113,6 +115,7 @@ void TWin32View::CreateControls()
     LbRuns = GetDlgItem(FWindow, IdLbRuns);
     ShowWindow(LbNoTokens, SW_HIDE);
     ShowWindow(LbRuns, SW_HIDE);
+    ShowWindow(GetDlgItem(FWindow, IdBtModule), SW_HIDE);
     static const TUiFont font(L"MS Sans Serif", 8);
     SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
     font.ApplyToChildren(FWindow);
@@ -245,6 +248,11 @@ int TWin32View::ShowMessageBoxWithButton(const std::string& text, const std::str
     return MessageBoxWithExtraButton(FWindow, text, caption, flags, extraButton);
 }
 
+void TWin32View::OfferModulePicker(bool offered)
+{
+    ShowWindow(GetDlgItem(FWindow, IdBtModule), offered ? SW_SHOW : SW_HIDE);
+}
+
 std::optional<std::string> TWin32View::PickModuleFile(const std::string& title)
 {
     return PickModuleFileDialog(FWindow, title);
@@ -341,12 +349,14 @@ LRESULT TWin32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) == IDOK && lParam == 0) {
             const HWND focus = GetFocus();
             const int id = GetDlgCtrlID(focus);
-            if (GetParent(focus) == FWindow && (id == IdBtFolder || id == IdBtUpdate))
+            if (GetParent(focus) == FWindow && (id == IdBtFolder || id == IdBtUpdate || id == IdBtModule))
                 SendMessageW(focus, BM_CLICK, 0, 0);
         } else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtFolder)
             Run(FHandlers.folderClick);
         else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtUpdate)
             Run(FHandlers.updateClick);
+        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IdBtModule)
+            Run(FHandlers.moduleClick);
         return 0;
     case WM_AUTOSTART: Run(FHandlers.autoStart); return 0;
     case WM_CLOSE:

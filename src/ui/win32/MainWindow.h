@@ -11,7 +11,7 @@
 
 // Control identifiers, clear of IDOK and IDCANCEL (the dialog manager sends those for Enter and
 // Esc, which do nothing in this window).
-enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate };
+enum : int { IdLabel1 = 101, IdCbToken, IdLabel2, IdEdDirName, IdBtFolder, IdBtUpdate, IdBtModule };
 // The writes' progress, shown in place of the update button while a run writes.
 enum : int { IdPbWrite = 120, IdLbWritten, IdLbKey };
 // The text in place of an empty token list, and the wait's lines (/w).
@@ -27,6 +27,7 @@ struct TMainWindowHandlers {
     std::function<void()> updateClick;
     std::function<void()> autoStart;
     std::function<bool()> mayClose;  // asked as the window is to close: false keeps it open
+    std::function<void()> moduleClick;
 };
 
 // The main window Form1 as a native window, and the view port the logic drives it through.
@@ -63,6 +64,7 @@ public:
     int ShowMessageBoxWithButton(const std::string& text, const std::string& caption, unsigned flags,
                                  const std::string& extraButton) override;
     std::optional<std::string> PickModuleFile(const std::string& title) override;
+    void OfferModulePicker(bool offered) override;
 
     TPasswordDlg& PasswordDlg() override { return FPasswordDlg; }
 

@@ -47,7 +47,8 @@ public:
     {
         // The folder picker touches no token: it stays on the window's thread.
         FView.SetHandlers({[&form] { form.BtFolderClick(); }, [this] { Post(&TForm1::BtUpdateClick); },
-                           [this] { Post(&TForm1::WMAutoStart); }, [this] { return MayClose(); }});
+                           [this] { Post(&TForm1::WMAutoStart); }, [this] { return MayClose(); },
+                           [this] { Post(&TForm1::BtModuleClick); }});
     }
     ~TWin32FormHost() override { FView.SetHandlers({}); }
     TWin32FormHost(const TWin32FormHost&) = delete;
