@@ -357,11 +357,6 @@ std::string WrittenText(std::size_t count, const TKeptIds& kept)
         KeptIdsText(kept);
 }
 
-std::string WrittenOfText(int written, int total)
-{
-    return "Записано " + std::to_string(written) + " з " + std::to_string(total);
-}
-
 std::string WrittenText(const TRunPlan& plan)
 {
     TKeptIds kept;

@@ -64,8 +64,11 @@ struct TKeptIds {
     std::size_t taken = 0;
 };
 std::string WrittenText(std::size_t count, const TKeptIds& kept);
-// "Записано N з M": written of total.
-std::string WrittenOfText(int written, int total);
+// "Записано N з M": written of total. Inline, for the windows' progress bars too.
+inline std::string WrittenOfText(int written, int total)
+{
+    return "Записано " + std::to_string(written) + " з " + std::to_string(total);
+}
 // The same for the keys of plan written. When some renewals were left (their time over or not
 // yet begun), "Записано N з M" with a line for each of them instead; and in details a line for
 // each key written, then the folder's files left unwritten because their time is over.

@@ -30,8 +30,13 @@ TTokenWatch::TTokenWatch(TPKCS11Library& lib, std::vector<TPresentToken> listed,
 bool TTokenWatch::Changed(TTime now)
 {
     if (!FPolls)
-        if (const std::optional<bool> came = SlotEventsCame())
-            return *came;
+        if (const std::optional<bool> came = SlotEventsCame()) {
+            if (!*came)
+                return SlotsChanged(now);
+            FSlotsSeen.reset();
+            FLastPoll = now;
+            return true;
+        }
     if (FLastPoll && now - *FLastPoll < FPollEvery)
         return false;
     FLastPoll = now;
@@ -40,6 +45,21 @@ bool TTokenWatch::Changed(TTime now)
         return false;
     FSeen = std::move(seen);
     return true;
+}
+
+// Some modules answer that no event came, whatever came: their slot list is still re-read once
+// a poll interval has passed, one call, so that a token plugged in or pulled out is noticed.
+bool TTokenWatch::SlotsChanged(TTime now)
+{
+    if (FLastPoll && now - *FLastPoll < FPollEvery)
+        return false;
+    FLastPoll = now;
+    std::vector<CK_SLOT_ID> slots = FLib.SlotsWithToken();
+    std::sort(slots.begin(), slots.end());
+    // The first read, and the first after the events' own, is the one later reads compare with.
+    const bool changed = FSlotsSeen && slots != *FSlotsSeen;
+    FSlotsSeen = std::move(slots);
+    return changed;
 }
 
 std::optional<bool> TTokenWatch::SlotEventsCame()

@@ -24,8 +24,9 @@ struct TPresentToken {
 std::vector<TPresentToken> PresentTokens(const std::vector<TTokenEntry>& entries);
 
 // Notices tokens plugged in, pulled out or swapped in a started module, asking it little: a
-// module that tells its slot events answers one call a look; any other has its slots re-read
-// (the slots holding a token, then each token's information) once a poll interval has passed.
+// module that tells its slot events answers one call a look, and its slot list is read once a
+// poll interval; any other has its slots re-read (the slots holding a token, then each token's
+// information) once a poll interval has passed.
 class TTokenWatch {
 public:
     using TTime = std::chrono::steady_clock::time_point;
@@ -41,11 +42,14 @@ public:
 private:
     // The module's events since the last look; none when it does not tell them.
     std::optional<bool> SlotEventsCame();
+    // Whether the slots holding a token changed, read once a poll interval has passed.
+    bool SlotsChanged(TTime now);
     std::vector<TPresentToken> ReadPresentTokens();
 
     TPKCS11Library& FLib;
     std::vector<TPresentToken> FSeen;
     std::chrono::milliseconds FPollEvery;
     std::optional<TTime> FLastPoll;
+    std::optional<std::vector<CK_SLOT_ID>> FSlotsSeen;  // while the module tells its events
     bool FPolls = false;
 };

@@ -152,7 +152,7 @@ TEST_P(PluggedTokens, WaitingWindowRunsEachTokenAsItComes)
 }
 
 // /p, which "Склад" refuses, is sent to it once: plugged in again, the token is asked for its
-// PIN at once (here the dialog is cancelled both times).
+// PIN at once (here the dialog is cancelled both times, and the line says so).
 TEST_P(PluggedTokens, WaitingWindowSendsARefusedPinOnce)
 {
     TForm1 form(view,
@@ -172,7 +172,7 @@ TEST_P(PluggedTokens, WaitingWindowSendsARefusedPinOnce)
     Plug();
     form.IdleTick();
     ASSERT_EQ(view.runLines.size(), 3u);
-    EXPECT_EQ(view.runLines.back(), TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — не виконано через помилку");
+    EXPECT_EQ(view.runLines.back(), TTwoTokens::NameOf(TTwoTokens::OtherLabel) + " — скасовано");
     EXPECT_EQ(wrongPinBoxes(), 1);
     EXPECT_EQ(view.passwordDlg.prompts.size(), asked + 1);
     EXPECT_TRUE(tokens.HoldsNewCertificate());

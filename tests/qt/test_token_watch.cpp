@@ -40,9 +40,11 @@ void TokenWatchTest::waitsForTheTokenPluggedIn()
         auto* button = window->findChild<QPushButton*>(QStringLiteral("BtUpdate"));
         if (!pluggedIn && text->isVisible() && WindowIdle(window)) {
             pluggedIn = true;
+            // The text goes on to name the module that shows no token.
             waited = !list->isVisible() && !button->isEnabled() &&
-                text->text() ==
-                    QStringLiteral("Немає підключених токенів або карт\nПідключіть пристрій і повторіть операцію");
+                text->text().startsWith(
+                    QStringLiteral("Немає підключених токенів або карт\nПідключіть пристрій і повторіть операцію\n")) &&
+                text->text().contains(QStringLiteral(TOKENCERT_FAULT_MODULE));
             std::ofstream{plugged};
         } else if (pluggedIn && list->count() == 1 && button->isEnabled()) {
             watch.stop();

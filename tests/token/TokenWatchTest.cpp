@@ -74,6 +74,30 @@ TEST_P(TokenWatch, TellsAnotherTokenInTheSameSlotByItsSerialNumber)
     EXPECT_FALSE(watch.Changed(start));
 }
 
+// SoftHSM2, under the fault module, answers every look that no event came, also after the
+// token was pulled out or plugged in: the slot list, read once a poll interval, still tells.
+TEST(TokenWatchWithoutEvents, SeesATokenComeAndGoWhileTheModuleTellsNoEvent)
+{
+    TTempDir temp;
+    const std::string plugged = temp.File("plugged").string();
+    std::ofstream{plugged};
+    TSnapshotToken token("present:0=" + plugged);
+    std::unique_ptr<TPKCS11Library> lib;
+    const std::vector<TTokenEntry> entries = LoadTokenList(lib, FaultModule);
+    ASSERT_EQ(entries.size(), 1u);
+    TTokenWatch watch(*lib, PresentTokens(entries), 2s);
+    const TTokenWatch::TTime start{};
+
+    EXPECT_FALSE(watch.Changed(start));
+    std::filesystem::remove(plugged);
+    EXPECT_FALSE(watch.Changed(start + 1s));
+    EXPECT_TRUE(watch.Changed(start + 2s));
+    EXPECT_FALSE(watch.Changed(start + 4s));
+    std::ofstream{plugged};
+    EXPECT_TRUE(watch.Changed(start + 6s));
+    EXPECT_FALSE(watch.Polls());
+}
+
 INSTANTIATE_TEST_SUITE_P(SlotEventsOrPolling, TokenWatch, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& tested) {
                              return tested.param ? "SlotEvents" : "Polling";

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "app/FmMain.h"
+#include "app/RunText.h"
 #include "ui/qt/ProgramIcon.h"
 
 namespace {
@@ -138,7 +139,7 @@ void MainWindow::ShowProgress(int written, int total, const QString& keyName)
 {
     PbWrite->setRange(0, total);
     PbWrite->setValue(written);
-    PbWrite->setFormat(QStringLiteral("Записано %1 з %2").arg(written).arg(total));
+    PbWrite->setFormat(QString::fromStdString(WrittenOfText(written, total)));
     LbKey->setText(LbKey->fontMetrics().elidedText(keyName, Qt::ElideMiddle, LbKey->width()));
     BtUpdate->hide();
     PbWrite->show();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/FmMain.h"
+#include "app/RunText.h"
 #include "common/WideText.h"
 #include "ui/win32/Controls.h"
 #include "ui/win32/DetailsBox.h"
@@ -305,8 +306,7 @@ void TWin32View::WriteProgress(int written, int total, const std::string& keyNam
     const HWND bar = GetDlgItem(FWindow, IdPbWrite);
     SendMessageW(bar, PBM_SETRANGE32, 0, total);
     SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(written), 0);
-    const std::wstring count = L"Записано " + std::to_wstring(written) + L" з " + std::to_wstring(total);
-    SetWindowTextW(GetDlgItem(FWindow, IdLbWritten), count.c_str());
+    SetWindowTextW(GetDlgItem(FWindow, IdLbWritten), Widen(WrittenOfText(written, total)).c_str());
     SetWindowTextW(GetDlgItem(FWindow, IdLbKey), Widen(keyName).c_str());
     ShowProgressControls(true);
 }
