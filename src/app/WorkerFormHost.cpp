@@ -28,7 +28,7 @@ void TWorkerFormHost::Post(void (TForm1::*handler)())
     if (FJobs++ == 0)
         FWindow.SetControlsEnabled(false);
     FWorker->Post([this, handler] {
-        const bool stopAsked = RunStoppable([this, handler] { (FForm->*handler)(); });
+        const bool stopAsked = RunStoppable(handler);
         FThread.Call([this, stopAsked] {
             if (stopAsked)
                 FClosing = true;
@@ -42,7 +42,7 @@ void TWorkerFormHost::Post(void (TForm1::*handler)())
 void TWorkerFormHost::Tick()
 {
     FTicking = true;
-    const bool stopAsked = RunStoppable([this] { FForm->IdleTick(); });
+    const bool stopAsked = RunStoppable(&TForm1::IdleTick);
     FTicking = false;
     if (stopAsked)
         FClosing = true;
@@ -53,16 +53,16 @@ void TWorkerFormHost::Tick()
         });
 }
 
-bool TWorkerFormHost::RunStoppable(const std::function<void()>& body)
+bool TWorkerFormHost::RunStoppable(void (TForm1::*handler)())
 {
     if (FClosing)
         return false;
-    // A signal or a close while the body works stops it as the console's Ctrl-C would, never
+    // A signal or a close while the handler works stops it as the console's Ctrl-C would, never
     // in the middle of a pair; the window closes after it.
     const TStopRequests stops;
     if (FClosing)
         RequestStop();
-    body();
+    (FForm->*handler)();
     return StopRequested();
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 #include <atomic>
-#include <functional>
 
 #include "app/StartUp.h"
 
@@ -34,8 +33,9 @@ protected:
 
 private:
     void Tick();
-    // Runs body so that a stop asked meanwhile ends it after the pair in hand; whether one was asked.
-    bool RunStoppable(const std::function<void()>& body);
+    // Runs the form's handler so that a stop asked meanwhile ends it after the pair in hand;
+    // whether one was asked.
+    bool RunStoppable(void (TForm1::*handler)());
     void JobEnds();
 
     TWindowThread& FThread;
