@@ -207,24 +207,77 @@ typedef CK_RV(CK_CALL_SPEC* CK_C_WaitForSlotEvent)(CK_FLAGS, CK_SLOT_ID_PTR, CK_
 }
 
 // Every entry of the function list, in the standard's order.
-#define CRYPTOKI_FUNCTIONS(X)                                                                                          \
-    X(C_Initialize)                                                                                                    \
-    X(C_Finalize) X(C_GetInfo) X(C_GetFunctionList) X(C_GetSlotList) X(C_GetSlotInfo) X(C_GetTokenInfo)                \
-        X(C_GetMechanismList) X(C_GetMechanismInfo) X(C_InitToken) X(C_InitPIN) X(C_SetPIN) X(C_OpenSession)           \
-            X(C_CloseSession) X(C_CloseAllSessions) X(C_GetSessionInfo) X(C_GetOperationState) X(C_SetOperationState)  \
-                X(C_Login) X(C_Logout) X(C_CreateObject) X(C_CopyObject) X(C_DestroyObject) X(C_GetObjectSize)         \
-                    X(C_GetAttributeValue) X(C_SetAttributeValue) X(C_FindObjectsInit) X(C_FindObjects)                \
-                        X(C_FindObjectsFinal) X(C_EncryptInit) X(C_Encrypt) X(C_EncryptUpdate) X(C_EncryptFinal)       \
-                            X(C_DecryptInit) X(C_Decrypt) X(C_DecryptUpdate) X(C_DecryptFinal) X(C_DigestInit)         \
-                                X(C_Digest) X(C_DigestUpdate) X(C_DigestKey) X(C_DigestFinal) X(C_SignInit) X(C_Sign)  \
-                                    X(C_SignUpdate) X(C_SignFinal) X(C_SignRecoverInit) X(C_SignRecover)               \
-                                        X(C_VerifyInit) X(C_Verify) X(C_VerifyUpdate) X(C_VerifyFinal)                 \
-                                            X(C_VerifyRecoverInit) X(C_VerifyRecover) X(C_DigestEncryptUpdate)         \
-                                                X(C_DecryptDigestUpdate) X(C_SignEncryptUpdate)                        \
-                                                    X(C_DecryptVerifyUpdate) X(C_GenerateKey) X(C_GenerateKeyPair)     \
-                                                        X(C_WrapKey) X(C_UnwrapKey) X(C_DeriveKey) X(C_SeedRandom)     \
-                                                            X(C_GenerateRandom) X(C_GetFunctionStatus)                 \
-                                                                X(C_CancelFunction) X(C_WaitForSlotEvent)
+// clang-format off
+#define CRYPTOKI_FUNCTIONS(X) \
+    X(C_Initialize) \
+    X(C_Finalize) \
+    X(C_GetInfo) \
+    X(C_GetFunctionList) \
+    X(C_GetSlotList) \
+    X(C_GetSlotInfo) \
+    X(C_GetTokenInfo) \
+    X(C_GetMechanismList) \
+    X(C_GetMechanismInfo) \
+    X(C_InitToken) \
+    X(C_InitPIN) \
+    X(C_SetPIN) \
+    X(C_OpenSession) \
+    X(C_CloseSession) \
+    X(C_CloseAllSessions) \
+    X(C_GetSessionInfo) \
+    X(C_GetOperationState) \
+    X(C_SetOperationState) \
+    X(C_Login) \
+    X(C_Logout) \
+    X(C_CreateObject) \
+    X(C_CopyObject) \
+    X(C_DestroyObject) \
+    X(C_GetObjectSize) \
+    X(C_GetAttributeValue) \
+    X(C_SetAttributeValue) \
+    X(C_FindObjectsInit) \
+    X(C_FindObjects) \
+    X(C_FindObjectsFinal) \
+    X(C_EncryptInit) \
+    X(C_Encrypt) \
+    X(C_EncryptUpdate) \
+    X(C_EncryptFinal) \
+    X(C_DecryptInit) \
+    X(C_Decrypt) \
+    X(C_DecryptUpdate) \
+    X(C_DecryptFinal) \
+    X(C_DigestInit) \
+    X(C_Digest) \
+    X(C_DigestUpdate) \
+    X(C_DigestKey) \
+    X(C_DigestFinal) \
+    X(C_SignInit) \
+    X(C_Sign) \
+    X(C_SignUpdate) \
+    X(C_SignFinal) \
+    X(C_SignRecoverInit) \
+    X(C_SignRecover) \
+    X(C_VerifyInit) \
+    X(C_Verify) \
+    X(C_VerifyUpdate) \
+    X(C_VerifyFinal) \
+    X(C_VerifyRecoverInit) \
+    X(C_VerifyRecover) \
+    X(C_DigestEncryptUpdate) \
+    X(C_DecryptDigestUpdate) \
+    X(C_SignEncryptUpdate) \
+    X(C_DecryptVerifyUpdate) \
+    X(C_GenerateKey) \
+    X(C_GenerateKeyPair) \
+    X(C_WrapKey) \
+    X(C_UnwrapKey) \
+    X(C_DeriveKey) \
+    X(C_SeedRandom) \
+    X(C_GenerateRandom) \
+    X(C_GetFunctionStatus) \
+    X(C_CancelFunction) \
+    X(C_WaitForSlotEvent)
+// clang-format on
 
 struct CK_FUNCTION_LIST {
     CK_VERSION version;
@@ -263,73 +316,97 @@ constexpr CK_ATTRIBUTE_TYPE CKA_CLASS = 0x0, CKA_TOKEN = 0x1, CKA_PRIVATE = 0x2,
                             CKA_MODULUS_BITS = 0x121, CKA_EC_PARAMS = 0x180, CKA_EC_POINT = 0x181;
 
 // Every return value that interface 2.20 defines (amendments included), with its name.
-#define CRYPTOKI_RETURN_VALUES(X)                                                                                      \
-    X(CKR_OK, 0x000)                                                                                                   \
-    X(CKR_CANCEL, 0x001) X(CKR_HOST_MEMORY, 0x002) X(CKR_SLOT_ID_INVALID, 0x003) X(CKR_GENERAL_ERROR, 0x005) X(        \
-        CKR_FUNCTION_FAILED, 0x006) X(CKR_ARGUMENTS_BAD, 0x007) X(CKR_NO_EVENT, 0x008)                                 \
-        X(CKR_NEED_TO_CREATE_THREADS, 0x009) X(CKR_CANT_LOCK, 0x00A) X(CKR_ATTRIBUTE_READ_ONLY, 0x010) X(              \
-            CKR_ATTRIBUTE_SENSITIVE, 0x011) X(CKR_ATTRIBUTE_TYPE_INVALID, 0x012) X(CKR_ATTRIBUTE_VALUE_INVALID, 0x013) \
-            X(CKR_DATA_INVALID, 0x020) X(CKR_DATA_LEN_RANGE, 0x021) X(CKR_DEVICE_ERROR, 0x030) X(                      \
-                CKR_DEVICE_MEMORY, 0x031) X(CKR_DEVICE_REMOVED, 0x032) X(CKR_ENCRYPTED_DATA_INVALID, 0x040)            \
-                X(CKR_ENCRYPTED_DATA_LEN_RANGE, 0x041) X(CKR_FUNCTION_CANCELED, 0x050) X(                              \
-                    CKR_FUNCTION_NOT_PARALLEL, 0x051) X(CKR_FUNCTION_NOT_SUPPORTED, 0x054)                             \
-                    X(CKR_KEY_HANDLE_INVALID, 0x060) X(CKR_KEY_SIZE_RANGE, 0x062) X(CKR_KEY_TYPE_INCONSISTENT, 0x063)  \
-                        X(CKR_KEY_NOT_NEEDED, 0x064) X(CKR_KEY_CHANGED, 0x065) X(CKR_KEY_NEEDED, 0x066)                \
-                            X(CKR_KEY_INDIGESTIBLE, 0x067) X(CKR_KEY_FUNCTION_NOT_PERMITTED, 0x068) X(                 \
-                                CKR_KEY_NOT_WRAPPABLE,                                                                 \
-                                0x069) X(CKR_KEY_UNEXTRACTABLE,                                                        \
-                                         0x06A) X(CKR_MECHANISM_INVALID, 0x070)                                        \
-                                X(CKR_MECHANISM_PARAM_INVALID, 0x071) X(CKR_OBJECT_HANDLE_INVALID, 0x082) X(           \
-                                    CKR_OPERATION_ACTIVE,                                                              \
-                                    0x090) X(CKR_OPERATION_NOT_INITIALIZED,                                            \
-                                             0x091) X(CKR_PIN_INCORRECT, 0x0A0)                                        \
-                                    X(CKR_PIN_INVALID, 0x0A1) X(CKR_PIN_LEN_RANGE, 0x0A2) X(CKR_PIN_EXPIRED, 0x0A3) X( \
-                                        CKR_PIN_LOCKED,                                                                \
-                                        0x0A4) X(CKR_SESSION_CLOSED,                                                   \
-                                                 0x0B0) X(CKR_SESSION_COUNT, 0x0B1)                                    \
-                                        X(CKR_SESSION_HANDLE_INVALID,                                                  \
-                                          0x0B3) X(CKR_SESSION_PARALLEL_NOT_SUPPORTED, 0x0B4) X(CKR_SESSION_READ_ONLY, \
-                                                                                                0x0B5)                 \
-                                            X(CKR_SESSION_EXISTS, 0x0B6) X(CKR_SESSION_READ_ONLY_EXISTS, 0x0B7) X(     \
-                                                CKR_SESSION_READ_WRITE_SO_EXISTS,                                      \
-                                                0x0B8) X(CKR_SIGNATURE_INVALID, 0x0C0)                                 \
-                                                X(CKR_SIGNATURE_LEN_RANGE, 0x0C1) X(CKR_TEMPLATE_INCOMPLETE, 0x0D0) X( \
-                                                    CKR_TEMPLATE_INCONSISTENT,                                         \
-                                                    0x0D1) X(CKR_TOKEN_NOT_PRESENT,                                    \
-                                                             0x0E0) X(CKR_TOKEN_NOT_RECOGNIZED, 0x0E1)                 \
-                                                    X(CKR_TOKEN_WRITE_PROTECTED,                                       \
-                                                      0x0E2) X(CKR_UNWRAPPING_KEY_HANDLE_INVALID,                      \
-                                                               0x0F0) X(CKR_UNWRAPPING_KEY_SIZE_RANGE, 0x0F1)          \
-                                                        X(CKR_UNWRAPPING_KEY_TYPE_INCONSISTENT,                        \
-                                                          0x0F2) X(CKR_USER_ALREADY_LOGGED_IN,                         \
-                                                                   0x100) X(CKR_USER_NOT_LOGGED_IN, 0x101)             \
-                                                            X(CKR_USER_PIN_NOT_INITIALIZED, 0x102) X(                  \
-                                                                CKR_USER_TYPE_INVALID,                                 \
-                                                                0x103) X(CKR_USER_ANOTHER_ALREADY_LOGGED_IN,           \
-                                                                         0x104) X(CKR_USER_TOO_MANY_TYPES, 0x105)      \
-                                                                X(CKR_WRAPPED_KEY_INVALID, 0x110) X(                   \
-                                                                    CKR_WRAPPED_KEY_LEN_RANGE,                         \
-                                                                    0x112) X(CKR_WRAPPING_KEY_HANDLE_INVALID, 0x113)   \
-                                                                    X(CKR_WRAPPING_KEY_SIZE_RANGE, 0x114) X(           \
-                                                                        CKR_WRAPPING_KEY_TYPE_INCONSISTENT,            \
-                                                                        0x115) X(CKR_RANDOM_SEED_NOT_SUPPORTED,        \
-                                                                                 0x120) X(CKR_RANDOM_NO_RNG, 0x121)    \
-                                                                        X(CKR_DOMAIN_PARAMS_INVALID, 0x130) X(         \
-                                                                            CKR_BUFFER_TOO_SMALL,                      \
-                                                                            0x150) X(CKR_SAVED_STATE_INVALID, 0x160)   \
-                                                                            X(CKR_INFORMATION_SENSITIVE, 0x170) X(     \
-                                                                                CKR_STATE_UNSAVEABLE,                  \
-                                                                                0x180) X(CKR_CRYPTOKI_NOT_INITIALIZED, \
-                                                                                         0x190)                        \
-                                                                                X(CKR_CRYPTOKI_ALREADY_INITIALIZED,    \
-                                                                                  0x191) X(CKR_MUTEX_BAD, 0x1A0)       \
-                                                                                    X(CKR_MUTEX_NOT_LOCKED, 0x1A1)     \
-                                                                                        X(CKR_NEW_PIN_MODE, 0x1B0)     \
-                                                                                            X(CKR_NEXT_OTP, 0x1B1) X(  \
-                                                                                                CKR_FUNCTION_REJECTED, \
-                                                                                                0x200)                 \
-                                                                                                X(CKR_VENDOR_DEFINED,  \
-                                                                                                  0x80000000)
+// clang-format off
+#define CRYPTOKI_RETURN_VALUES(X) \
+    X(CKR_OK, 0x000) \
+    X(CKR_CANCEL, 0x001) \
+    X(CKR_HOST_MEMORY, 0x002) \
+    X(CKR_SLOT_ID_INVALID, 0x003) \
+    X(CKR_GENERAL_ERROR, 0x005) \
+    X(CKR_FUNCTION_FAILED, 0x006) \
+    X(CKR_ARGUMENTS_BAD, 0x007) \
+    X(CKR_NO_EVENT, 0x008) \
+    X(CKR_NEED_TO_CREATE_THREADS, 0x009) \
+    X(CKR_CANT_LOCK, 0x00A) \
+    X(CKR_ATTRIBUTE_READ_ONLY, 0x010) \
+    X(CKR_ATTRIBUTE_SENSITIVE, 0x011) \
+    X(CKR_ATTRIBUTE_TYPE_INVALID, 0x012) \
+    X(CKR_ATTRIBUTE_VALUE_INVALID, 0x013) \
+    X(CKR_DATA_INVALID, 0x020) \
+    X(CKR_DATA_LEN_RANGE, 0x021) \
+    X(CKR_DEVICE_ERROR, 0x030) \
+    X(CKR_DEVICE_MEMORY, 0x031) \
+    X(CKR_DEVICE_REMOVED, 0x032) \
+    X(CKR_ENCRYPTED_DATA_INVALID, 0x040) \
+    X(CKR_ENCRYPTED_DATA_LEN_RANGE, 0x041) \
+    X(CKR_FUNCTION_CANCELED, 0x050) \
+    X(CKR_FUNCTION_NOT_PARALLEL, 0x051) \
+    X(CKR_FUNCTION_NOT_SUPPORTED, 0x054) \
+    X(CKR_KEY_HANDLE_INVALID, 0x060) \
+    X(CKR_KEY_SIZE_RANGE, 0x062) \
+    X(CKR_KEY_TYPE_INCONSISTENT, 0x063) \
+    X(CKR_KEY_NOT_NEEDED, 0x064) \
+    X(CKR_KEY_CHANGED, 0x065) \
+    X(CKR_KEY_NEEDED, 0x066) \
+    X(CKR_KEY_INDIGESTIBLE, 0x067) \
+    X(CKR_KEY_FUNCTION_NOT_PERMITTED, 0x068) \
+    X(CKR_KEY_NOT_WRAPPABLE, 0x069) \
+    X(CKR_KEY_UNEXTRACTABLE, 0x06A) \
+    X(CKR_MECHANISM_INVALID, 0x070) \
+    X(CKR_MECHANISM_PARAM_INVALID, 0x071) \
+    X(CKR_OBJECT_HANDLE_INVALID, 0x082) \
+    X(CKR_OPERATION_ACTIVE, 0x090) \
+    X(CKR_OPERATION_NOT_INITIALIZED, 0x091) \
+    X(CKR_PIN_INCORRECT, 0x0A0) \
+    X(CKR_PIN_INVALID, 0x0A1) \
+    X(CKR_PIN_LEN_RANGE, 0x0A2) \
+    X(CKR_PIN_EXPIRED, 0x0A3) \
+    X(CKR_PIN_LOCKED, 0x0A4) \
+    X(CKR_SESSION_CLOSED, 0x0B0) \
+    X(CKR_SESSION_COUNT, 0x0B1) \
+    X(CKR_SESSION_HANDLE_INVALID, 0x0B3) \
+    X(CKR_SESSION_PARALLEL_NOT_SUPPORTED, 0x0B4) \
+    X(CKR_SESSION_READ_ONLY, 0x0B5) \
+    X(CKR_SESSION_EXISTS, 0x0B6) \
+    X(CKR_SESSION_READ_ONLY_EXISTS, 0x0B7) \
+    X(CKR_SESSION_READ_WRITE_SO_EXISTS, 0x0B8) \
+    X(CKR_SIGNATURE_INVALID, 0x0C0) \
+    X(CKR_SIGNATURE_LEN_RANGE, 0x0C1) \
+    X(CKR_TEMPLATE_INCOMPLETE, 0x0D0) \
+    X(CKR_TEMPLATE_INCONSISTENT, 0x0D1) \
+    X(CKR_TOKEN_NOT_PRESENT, 0x0E0) \
+    X(CKR_TOKEN_NOT_RECOGNIZED, 0x0E1) \
+    X(CKR_TOKEN_WRITE_PROTECTED, 0x0E2) \
+    X(CKR_UNWRAPPING_KEY_HANDLE_INVALID, 0x0F0) \
+    X(CKR_UNWRAPPING_KEY_SIZE_RANGE, 0x0F1) \
+    X(CKR_UNWRAPPING_KEY_TYPE_INCONSISTENT, 0x0F2) \
+    X(CKR_USER_ALREADY_LOGGED_IN, 0x100) \
+    X(CKR_USER_NOT_LOGGED_IN, 0x101) \
+    X(CKR_USER_PIN_NOT_INITIALIZED, 0x102) \
+    X(CKR_USER_TYPE_INVALID, 0x103) \
+    X(CKR_USER_ANOTHER_ALREADY_LOGGED_IN, 0x104) \
+    X(CKR_USER_TOO_MANY_TYPES, 0x105) \
+    X(CKR_WRAPPED_KEY_INVALID, 0x110) \
+    X(CKR_WRAPPED_KEY_LEN_RANGE, 0x112) \
+    X(CKR_WRAPPING_KEY_HANDLE_INVALID, 0x113) \
+    X(CKR_WRAPPING_KEY_SIZE_RANGE, 0x114) \
+    X(CKR_WRAPPING_KEY_TYPE_INCONSISTENT, 0x115) \
+    X(CKR_RANDOM_SEED_NOT_SUPPORTED, 0x120) \
+    X(CKR_RANDOM_NO_RNG, 0x121) \
+    X(CKR_DOMAIN_PARAMS_INVALID, 0x130) \
+    X(CKR_BUFFER_TOO_SMALL, 0x150) \
+    X(CKR_SAVED_STATE_INVALID, 0x160) \
+    X(CKR_INFORMATION_SENSITIVE, 0x170) \
+    X(CKR_STATE_UNSAVEABLE, 0x180) \
+    X(CKR_CRYPTOKI_NOT_INITIALIZED, 0x190) \
+    X(CKR_CRYPTOKI_ALREADY_INITIALIZED, 0x191) \
+    X(CKR_MUTEX_BAD, 0x1A0) \
+    X(CKR_MUTEX_NOT_LOCKED, 0x1A1) \
+    X(CKR_NEW_PIN_MODE, 0x1B0) \
+    X(CKR_NEXT_OTP, 0x1B1) \
+    X(CKR_FUNCTION_REJECTED, 0x200) \
+    X(CKR_VENDOR_DEFINED, 0x80000000)
+// clang-format on
 
 #define CRYPTOKI_RETURN_VALUE(name, value) constexpr CK_RV name = value;
 CRYPTOKI_RETURN_VALUES(CRYPTOKI_RETURN_VALUE)
